@@ -1,0 +1,243 @@
+#include "platform/hive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace veskar::platform {
+
+namespace {
+
+constexpr std::string_view lockSuffix = ".lock";
+constexpr std::string_view damagedSuffix = ".damaged";
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Closes the descriptor on every way out.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads the whole file: nullopt on failure, an empty optional string for an absent file is
+// reported through absent.
+std::optional<std::string> readWhole(const std::string& path, bool& absent, struct stat& info)
+{
+    absent = false;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        absent = errno == ENOENT || errno == ENOTDIR;
+        return absent ? std::optional<std::string>(std::string{}) : std::nullopt;
+    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > hiveFileBytesMax) {
+        return std::nullopt;
+    }
+    std::string data;
+    char chunk[16384];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(chunk, static_cast<std::size_t>(n));
+        if (data.size() > hiveFileBytesMax) {
+            return std::nullopt;
+        }
+    }
+    return data;
+}
+
+void syncFolder(const std::string& folder)
+{
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+}  // namespace
+
+bool makeFolders(const std::string& path, mode_t mode)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode);
+    }
+    if (errno != ENOENT) {
+        return false;
+    }
+    const std::string parent = parentOf(path);
+    if (parent != path && !makeFolders(parent, mode)) {
+        return false;
+    }
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode)
+{
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    temp.assign(pattern.data());
+    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+    if (::close(fd.release()) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncFolder(parentOf(path));
+    return true;
+}
+
+HiveFile::HiveFile(std::string path, mode_t dirMode, mode_t fileMode)
+    : m_path(std::move(path)), m_dirMode(dirMode), m_fileMode(fileMode)
+{
+}
+
+std::shared_ptr<const RegistryHive> HiveFile::load() const
+{
+    struct stat info {};
+    Stamp stamp;
+    if (::stat(m_path.c_str(), &info) == 0) {
+        stamp = {info.st_dev, info.st_ino,
+                 static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 info.st_size};
+    }
+    if (m_cached && stamp == m_cachedStamp) {
+        return m_cached;
+    }
+    bool absent = false;
+    const auto text = readWhole(m_path, absent, info);
+    if (!text) {
+        return nullptr;
+    }
+    m_cached = std::make_shared<const RegistryHive>(RegistryHive::parse(*text));
+    m_cachedStamp = absent ? Stamp{} : stamp;
+    return m_cached;
+}
+
+RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change)
+{
+    const std::string folder = parentOf(m_path);
+    if (!makeFolders(folder, m_dirMode)) {
+        return RegResult::AccessDenied;
+    }
+    const std::string lockPath = m_path + std::string(lockSuffix);
+    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, m_fileMode));
+    if (lock.get() < 0) {
+        return errno == EACCES || errno == EROFS || errno == EPERM ? RegResult::AccessDenied : RegResult::IoError;
+    }
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return RegResult::IoError;
+        }
+    }
+    // The lock goes with the descriptor when it closes.
+    bool absent = false;
+    struct stat info {};
+    const auto text = readWhole(m_path, absent, info);
+    if (!text) {
+        return RegResult::IoError;
+    }
+    RegistryHive hive = RegistryHive::parse(*text);
+    const RegResult result = change(hive);
+    if (result != RegResult::Ok) {
+        return result;
+    }
+    if (hive.skippedLines() > 0 && !text->empty()) {
+        // Keep the first damaged original; a later one would only be a rewrite of it.
+        const std::string damaged = m_path + std::string(damagedSuffix);
+        Fd copy(::open(damaged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (copy.get() >= 0) {
+            if (!writeAll(copy.get(), *text) || ::fsync(copy.get()) != 0) {
+                return RegResult::IoError;
+            }
+        } else if (errno != EEXIST) {
+            return RegResult::IoError;
+        }
+    }
+    const mode_t mode = absent ? m_fileMode : (info.st_mode & 07777);
+    if (!replaceFileAtomically(m_path, hive.serialise(), mode)) {
+        return RegResult::IoError;
+    }
+    m_cached.reset();
+    return RegResult::Ok;
+}
+
+bool HiveFile::writable() const
+{
+    std::string folder = parentOf(m_path);
+    // The nearest folder that exists decides: its missing children would be made in it.
+    while (::access(folder.c_str(), F_OK) != 0) {
+        if (errno != ENOENT) {
+            return false;
+        }
+        const std::string parent = parentOf(folder);
+        if (parent == folder) {
+            return false;
+        }
+        folder = parent;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || ::access(folder.c_str(), W_OK) != 0) {
+        return false;
+    }
+    return ::access(m_path.c_str(), F_OK) != 0 || ::access(m_path.c_str(), W_OK) == 0;
+}
+
+}  // namespace veskar::platform

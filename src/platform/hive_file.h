@@ -1,0 +1,73 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/registry_hive.h"
+
+namespace veskar::platform {
+
+// Outcomes of registry operations, after the registry's own: callers branch on them, nothing is
+// ever thrown.
+enum class RegResult {
+    Ok,
+    NotFound,
+    MoreData,  // the buffer is smaller than the value; the needed size is reported, nothing copied
+    AccessDenied,
+    HasSubKeys,
+    InvalidArgument,
+    IoError,
+};
+
+// A hive file bigger than this is not a hive we wrote; it is left alone rather than parsed.
+inline constexpr std::size_t hiveFileBytesMax = 64 * 1024 * 1024;
+
+// One hive on disk. Readers see the last complete file (every write is a rename); writers take an
+// advisory lock on "<hive>.lock", re-read the hive, apply one change and replace the file, so two
+// processes writing different values both keep theirs.
+class HiveFile {
+public:
+    // dirMode and fileMode apply to folders and files this creates; an existing hive keeps its mode.
+    HiveFile(std::string path, mode_t dirMode, mode_t fileMode);
+
+    const std::string& path() const { return m_path; }
+
+    // The hive as it is now; an absent file is an empty hive. Null when the file exists but cannot
+    // be read. Parsed hives are kept while the file stays the same.
+    std::shared_ptr<const RegistryHive> load() const;
+
+    // Applies change to a freshly read hive under the lock and writes the result when change says
+    // Ok. A hive that cannot be read is never overwritten (IoError), and a hive with lines that
+    // could not be read is first copied to "<hive>.damaged" so nothing of it is lost.
+    RegResult update(const std::function<RegResult(RegistryHive&)>& change);
+
+    // Whether a change could be written: the folder exists and is writable or could be made.
+    bool writable() const;
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t mtimeNs = 0;
+        off_t size = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    mutable std::shared_ptr<const RegistryHive> m_cached;
+    mutable Stamp m_cachedStamp;
+    std::string m_path;
+    mode_t m_dirMode;
+    mode_t m_fileMode;
+};
+
+// Creates the folder and its missing parents with mode; true when it exists afterwards.
+bool makeFolders(const std::string& path, mode_t mode);
+// Writes data to path through a temporary file beside it: write, fsync, rename, fsync the folder.
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
+
+}  // namespace veskar::platform
