@@ -1,0 +1,104 @@
+#include "app/app_core.h"
+
+#include <algorithm>
+
+#include "core/wire_text.h"
+
+namespace veskar::app {
+
+AppCore::AppCore(Services services, Settings settings)
+    : m_services(services), m_settings(std::move(settings)),
+      m_own(core::OwnIdentity::derive(m_settings, services.host.loginName(), services.host.computerName()))
+{
+    m_transports = std::make_unique<core::LanTransports>(services.loop, services.net, m_own,
+                                                         [this](const std::string& text) { logLine(text); });
+}
+
+AppCore::~AppCore()
+{
+    // Ports detach from their transports before the transports go.
+    while (!m_networks.empty()) {
+        removeNetwork(*m_networks.back());
+    }
+    m_transports.reset();
+}
+
+void AppCore::logLine(const std::string& text)
+{
+    if (logSink) {
+        logSink(text);
+    }
+}
+
+core::Network& AppCore::createNetwork(core::NetworkKind kind)
+{
+    m_networks.push_back(std::make_unique<core::Network>(kind, m_settings, *this));
+    core::Network& network = *m_networks.back();
+    networkAdded(network);
+    return network;
+}
+
+void AppCore::removeNetwork(core::Network& network)
+{
+    auto it = std::find_if(m_networks.begin(), m_networks.end(),
+                           [&](const std::unique_ptr<core::Network>& n) { return n.get() == &network; });
+    if (it == m_networks.end()) {
+        return;
+    }
+    std::unique_ptr<core::Network> owned = std::move(*it);
+    m_networks.erase(it);
+    while (!owned->ports().empty()) {
+        owned->removePort(*owned->ports().back());
+    }
+    networkRemoved(*owned);
+}
+
+core::Network* AppCore::lan() const
+{
+    for (const auto& network : m_networks) {
+        if (network->isLan()) {
+            return network.get();
+        }
+    }
+    return nullptr;
+}
+
+core::Network* AppCore::findNetworkByServerAddress(std::string_view address) const
+{
+    for (const auto& network : m_networks) {
+        if (!network->isLan() && core::sameName(network->serverAddress, address)) {
+            return network.get();
+        }
+    }
+    return nullptr;
+}
+
+core::Network* AppCore::findNetwork(core::Serial serial) const
+{
+    for (const auto& network : m_networks) {
+        if (network->serial() == serial) {
+            return network.get();
+        }
+    }
+    return nullptr;
+}
+
+core::Port* AppCore::findPort(core::Serial network, core::Serial port) const
+{
+    core::Network* found = findNetwork(network);
+    return found ? found->findPortBySerial(port) : nullptr;
+}
+
+core::Room* AppCore::findRoom(core::Serial network, core::Serial port, core::Serial room) const
+{
+    core::Port* found = findPort(network, port);
+    return found ? found->findRoomBySerial(room) : nullptr;
+}
+
+void AppCore::userLine(core::Room& room, const core::PeerUser* user, std::string_view text)
+{
+    frontend().userLine(room, user, text);
+    frontend().showLine(room, LineKind::Others, text);
+}
+
+}  // namespace veskar::app

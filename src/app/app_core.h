@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frontend.h"
+#include "app/settings.h"
+#include "core/lan_transports.h"
+#include "core/network.h"
+#include "core/own_identity.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
+#include "platform/net.h"
+
+namespace veskar::app {
+
+// The application core: settings, own identity, the open networks and the registries of the
+// transport layer. Everything the program does is reached from here; it takes its loop, network
+// stack and host facts from outside so the same core runs on real sockets and in the simulated world.
+class AppCore final : public core::ModelListener {
+public:
+    struct Services {
+        platform::EventLoop& loop;
+        platform::NetStack& net;
+        platform::HostInfo& host;
+        Frontend& frontend;
+    };
+
+    AppCore(Services services, Settings settings);
+    ~AppCore() override;
+    AppCore(const AppCore&) = delete;
+    AppCore& operator=(const AppCore&) = delete;
+
+    platform::EventLoop& loop() const { return m_services.loop; }
+    platform::NetStack& net() const { return m_services.net; }
+    platform::HostInfo& host() const { return m_services.host; }
+    Frontend& frontend() const { return m_services.frontend; }
+
+    Settings& settings() { return m_settings; }
+    core::OwnIdentity& own() { return m_own; }
+    core::LanTransports& transports() { return *m_transports; }
+
+    // Written to the chat log when it is open.
+    std::function<void(const std::string&)> logSink;
+    void logLine(const std::string& text);
+
+    const std::vector<std::unique_ptr<core::Network>>& networks() const { return m_networks; }
+    core::Network& createNetwork(core::NetworkKind kind);
+    void removeNetwork(core::Network& network);
+    core::Network* lan() const;
+    core::Network* findNetworkByServerAddress(std::string_view address) const;
+    core::Network* findNetwork(core::Serial serial) const;
+    // A deferred command re-finds its objects by serial; any of them gone means the command is
+    // dropped.
+    core::Port* findPort(core::Serial network, core::Serial port) const;
+    core::Room* findRoom(core::Serial network, core::Serial port, core::Serial room) const;
+
+    // Model changes go on to the front end.
+    void networkAdded(core::Network& n) override { frontend().networkAdded(n); }
+    void networkRemoved(core::Network& n) override { frontend().networkRemoved(n); }
+    void portAdded(core::Port& p) override { frontend().portAdded(p); }
+    void portRemoved(core::Port& p) override { frontend().portRemoved(p); }
+    void userAdded(core::PeerUser& u) override { frontend().userAdded(u); }
+    void userChanged(core::PeerUser& u) override { frontend().userChanged(u); }
+    void userRemoved(core::PeerUser& u) override { frontend().userRemoved(u); }
+    void roomAdded(core::Room& r) override { frontend().roomAdded(r); }
+    void roomChanged(core::Room& r) override { frontend().roomChanged(r); }
+    void roomRemoved(core::Room& r) override { frontend().roomRemoved(r); }
+    void memberAdded(core::Room& r, core::PeerUser& u) override { frontend().memberAdded(r, u); }
+    void memberChanged(core::Room& r, core::PeerUser& u) override { frontend().memberChanged(r, u); }
+    void memberRemoved(core::Room& r, core::PeerUser& u) override { frontend().memberRemoved(r, u); }
+    void userLine(core::Room& r, const core::PeerUser* u, std::string_view text) override;
+
+private:
+    Services m_services;
+    Settings m_settings;
+    core::OwnIdentity m_own;
+    std::unique_ptr<core::LanTransports> m_transports;
+    std::vector<std::unique_ptr<core::Network>> m_networks;
+};
+
+}  // namespace veskar::app

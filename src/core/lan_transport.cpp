@@ -1,0 +1,375 @@
+#include "core/lan_transport.h"
+
+#include <algorithm>
+
+#include "core/lan_transports.h"
+#include "core/own_identity.h"
+#include "core/port_link.h"
+#include "platform/byte_io.h"
+
+namespace veskar::core {
+
+namespace {
+
+using platform::Ipv4Address;
+
+constexpr std::uint8_t probeSlot = 255;
+
+std::string fieldText(const Packet& packet, std::size_t offset, std::size_t width)
+{
+    platform::ByteReader reader(packet.bytes());
+    reader.seek(offset);
+    return reader.fixedText(width);
+}
+
+}  // namespace
+
+LanTransport::LanTransport(LanTransports& registry, std::uint8_t number) : m_registry(&registry), m_number(number) {}
+
+LanTransport::~LanTransport()
+{
+    beginClose();
+    finishClose();
+}
+
+std::size_t LanTransport::linksAttached() const
+{
+    return static_cast<std::size_t>(std::count_if(m_slots.begin(), m_slots.end(), [](PortLink* l) { return l; }));
+}
+
+void LanTransport::open()
+{
+    m_opened = true;
+    if (m_number == 255) {
+        // Port 255 of the LAN lives inside this instance; the probe loops back and names every
+        // user FF.FF.FF.FF.
+        m_addressFixed = true;
+        sendProbe();
+        return;
+    }
+    openSocket();
+    if (addressKnown()) {
+        notifyAddressKnown();
+    } else if (!m_openFailed) {
+        sendProbe();
+    }
+}
+
+void LanTransport::openSocket()
+{
+    OwnIdentity& own = m_registry->own();
+    platform::UdpOptions options;
+    if (auto lan = Ipv4Address::parse(own.currentLanAddress); lan && !lan->isZero()) {
+        m_addressFixed = true;
+        m_ownAddress = *lan;
+        m_broadcast = platform::broadcastFor(*lan, m_registry->net().interfaces());
+        own.broadcastAddress = m_broadcast.toString();
+        options.lanAddress = *lan;
+    }
+    m_socket = m_registry->net().createUdp();
+    m_openError = m_socket->open(static_cast<std::uint16_t>(udpBasePort + m_number), options);
+    if (m_openError != platform::NetError::None) {
+        m_openFailed = true;
+        m_socket.reset();
+        return;
+    }
+    m_openFailed = false;
+    m_socket->setReadHandler([this] { onReadable(); });
+    m_socket->setWriteHandler([this] { flushSendQueue(); });
+}
+
+void LanTransport::notifyAddressKnown()
+{
+    for (std::size_t slot = 0; slot < slotCount && !m_closed; ++slot) {
+        if (PortLink* link = m_slots[slot]) {
+            link->notify(LinkEvent::SlotAssigned, m_ownAddress.wire(), static_cast<std::uint32_t>(slot));
+        }
+    }
+}
+
+void LanTransport::sendProbe()
+{
+    const OwnIdentity& own = m_registry->own();
+    Packet probe(PacketType::Announce);
+    probe.setTarget(Ipv4Address::allOnes(), probeSlot);
+    probe.setSenderSlot(probeSlot);
+    probe.setRoomKey(RoomKey{Ipv4Address::allOnes(), probeSlot, probeSlot});
+    platform::ByteWriter writer(probe.bytes());
+    writer.seek(nickOffset);
+    writer.fixedText(own.nick, nameFieldBytes);
+    writer.seek(computerNameOffset);
+    writer.fixedText(own.computerName, nameFieldBytes);
+    send(probe);
+}
+
+bool LanTransport::isOwnProbe(const Packet& packet) const
+{
+    const OwnIdentity& own = m_registry->own();
+    return packet.type() == PacketType::Announce && packet.targetAddress() == Ipv4Address::allOnes() &&
+           packet.targetSlot() == probeSlot &&
+           fieldText(packet, nickOffset, nameFieldBytes) == own.nick.substr(0, nameFieldBytes - 1) &&
+           fieldText(packet, computerNameOffset, nameFieldBytes) == own.computerName.substr(0, nameFieldBytes - 1);
+}
+
+void LanTransport::adoptDetectedAddress(Ipv4Address address)
+{
+    m_ownAddress = address;
+    if (!m_addressFixed) {
+        OwnIdentity& own = m_registry->own();
+        own.currentLanAddress = address.toString();
+        m_registry->logLine("Automatic IP detection. Your IP is " + own.currentLanAddress);
+        // Re-open bound to the address found, so the socket speaks for that LAN only.
+        retireSocket();
+        openSocket();
+    }
+    notifyAddressKnown();
+}
+
+bool LanTransport::attach(PortLink& link)
+{
+    auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
+    if (free == m_slots.end()) {
+        link.notify(LinkEvent::TooManyConnections);
+        return false;
+    }
+    const auto slot = static_cast<std::uint8_t>(free - m_slots.begin());
+    *free = &link;
+    link.m_ownSlot = slot;
+    if (m_openFailed) {
+        link.notify(LinkEvent::LanUnreachable);
+    } else if (addressKnown()) {
+        link.notify(LinkEvent::SlotAssigned, m_ownAddress.wire(), slot);
+    }
+    return true;
+}
+
+void LanTransport::detach(PortLink& link)
+{
+    auto it = std::find(m_slots.begin(), m_slots.end(), &link);
+    if (it == m_slots.end()) {
+        return;
+    }
+    const auto slot = static_cast<std::uint8_t>(it - m_slots.begin());
+    if (link.active()) {
+        Packet bye(PacketType::Bye);
+        bye.setSenderSlot(slot);
+        send(bye);
+    }
+    *it = nullptr;
+    // The link's timers go with it; another link may take the slot.
+    for (auto timer = m_timers.begin(); timer != m_timers.end();) {
+        if (timer->slot == slot) {
+            m_registry->loop().cancelTimer(timer->timer);
+            timer = m_timers.erase(timer);
+        } else {
+            ++timer;
+        }
+    }
+    if (linksAttached() == 0) {
+        m_registry->release(*this);
+    }
+}
+
+void LanTransport::send(Packet& packet)
+{
+    if (m_closed) {
+        return;
+    }
+    packet.setSequence(m_sequence++);
+    if (m_number == 255) {
+        packet.setSenderAddress(Ipv4Address::allOnes());
+        m_registry->loopBack(*this, packet);
+        return;
+    }
+    if (addressKnown() && packet.targetAddress() == m_ownAddress) {
+        packet.setSenderAddress(m_ownAddress);
+        m_registry->loopBack(*this, packet);
+        return;
+    }
+    if (!m_socket) {
+        return;
+    }
+    const auto datagram = packet.datagram();
+    if (!m_broadcast.isZero()) {
+        transmit(datagram, m_broadcast);
+        return;
+    }
+    // No broadcast address yet: Linux often has no route for 255.255.255.255, so speak on every
+    // interface that can broadcast.
+    bool sent = false;
+    for (const auto& info : m_registry->net().interfaces()) {
+        if (info.up && !info.loopback && !info.broadcast.isZero()) {
+            transmit(datagram, info.broadcast);
+            sent = true;
+        }
+    }
+    if (!sent) {
+        transmit(datagram, Ipv4Address::allOnes());
+    }
+}
+
+void LanTransport::transmit(std::span<const std::uint8_t> datagram, Ipv4Address to)
+{
+    const platform::SocketAddress target{to, static_cast<std::uint16_t>(udpBasePort + m_number)};
+    if (m_sendQueue.empty()) {
+        const platform::NetError error = m_socket->sendTo(datagram, target);
+        if (error != platform::NetError::WouldBlock) {
+            return;  // other send errors are not reported
+        }
+    }
+    // Never block the loop: keep the datagram until the socket can take it again.
+    if (m_sendQueue.size() < sendQueueDatagramsMax) {
+        m_sendQueue.push_back(QueuedDatagram{{datagram.begin(), datagram.end()}, target});
+    }
+}
+
+void LanTransport::flushSendQueue()
+{
+    while (m_socket && !m_sendQueue.empty()) {
+        const QueuedDatagram& next = m_sendQueue.front();
+        if (m_socket->sendTo(next.bytes, next.to) == platform::NetError::WouldBlock) {
+            return;
+        }
+        m_sendQueue.pop_front();
+    }
+}
+
+void LanTransport::onReadable()
+{
+    if (!m_socket) {
+        return;
+    }
+    std::array<std::uint8_t, Packet::datagramBytesMax> buffer{};
+    const auto datagram = m_socket->receiveFrom(buffer);
+    if (!datagram) {
+        return;
+    }
+    const auto packet = Packet::fromDatagram(std::span(buffer).first(datagram->size), datagram->source.address);
+    if (packet) {
+        receive(*packet);
+    }
+}
+
+bool LanTransport::passesDuplicateFilter(const Packet& packet)
+{
+    if (packet.magic() != packetMagic) {
+        return false;
+    }
+    const Ipv4Address sender = packet.senderAddress();
+    const std::size_t count = (m_recentWrite + recentSendersCount - m_recentOldest) % recentSendersCount;
+    for (std::size_t k = 0; k < count; ++k) {
+        RecentSender& entry = m_recent[(m_recentWrite + recentSendersCount - 1 - k) % recentSendersCount];
+        if (entry.address == sender) {
+            if (entry.sequence == packet.sequence()) {
+                return false;
+            }
+            entry.sequence = packet.sequence();
+            return true;
+        }
+    }
+    m_recent[m_recentWrite] = RecentSender{sender, packet.sequence()};
+    m_recentWrite = (m_recentWrite + 1) % recentSendersCount;
+    if (m_recentWrite == m_recentOldest) {
+        m_recentOldest = (m_recentOldest + 1) % recentSendersCount;
+    }
+    return true;
+}
+
+void LanTransport::receive(const Packet& packet)
+{
+    if (m_closed || !passesDuplicateFilter(packet)) {
+        return;
+    }
+    if (!addressKnown()) {
+        if (isOwnProbe(packet) && !packet.senderAddress().isZero()) {
+            adoptDetectedAddress(packet.senderAddress());
+        }
+        return;
+    }
+    const Ipv4Address target = packet.targetAddress();
+    for (std::size_t slot = 0; slot < slotCount; ++slot) {
+        PortLink* link = m_slots[slot];
+        if (!link) {
+            continue;
+        }
+        if (!target.isZero() && !(target == m_ownAddress && packet.targetSlot() == slot)) {
+            continue;
+        }
+        link->deliver(packet);
+        if (m_closed) {
+            return;  // a handler closed the port
+        }
+    }
+}
+
+void LanTransport::startRequestTimer(std::uint32_t token, std::uint32_t ms, std::uint8_t slot)
+{
+    RequestTimer record;
+    record.token = token;
+    record.slot = slot;
+    record.timer = m_registry->loop().startOneShot(ms, [this, token, slot] {
+        // Find by value: the list may have changed since the timer started.
+        auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const RequestTimer& t) {
+            return t.token == token && t.slot == slot && !m_registry->loop().timerActive(t.timer);
+        });
+        if (it == m_timers.end()) {
+            return;
+        }
+        m_timers.erase(it);
+        if (!m_closed && m_slots[slot]) {
+            m_slots[slot]->notify(LinkEvent::RequestTimedOut, token, 0);
+        }
+    });
+    m_timers.push_back(record);
+}
+
+void LanTransport::cancelRequestTimer(std::uint32_t token, std::uint8_t slot)
+{
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->token == token && it->slot == slot) {
+            m_registry->loop().cancelTimer(it->timer);
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LanTransport::retireSocket()
+{
+    if (m_socket) {
+        m_socket->setReadHandler({});
+        m_socket->setWriteHandler({});
+        m_socket->close();
+        m_registry->retire(std::move(m_socket));
+    }
+    m_sendQueue.clear();
+}
+
+void LanTransport::beginClose()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    for (const RequestTimer& timer : m_timers) {
+        m_registry->loop().cancelTimer(timer.timer);
+    }
+    m_timers.clear();
+    if (m_socket) {
+        m_socket->setReadHandler({});
+        m_socket->setWriteHandler({});
+        m_socket->shutdown();
+    }
+}
+
+void LanTransport::finishClose()
+{
+    if (m_socket) {
+        m_socket->close();
+        m_socket.reset();
+    }
+    m_sendQueue.clear();
+}
+
+}  // namespace veskar::core

@@ -1,0 +1,75 @@
+#include "core/network.h"
+
+#include <algorithm>
+
+#include "core/model_listener.h"
+
+namespace veskar::core {
+
+Network::Network(NetworkKind kind, const app::Settings& settings, ModelListener& listener)
+    : m_kind(kind), m_settings(&settings), m_listener(&listener)
+{
+    if (kind == NetworkKind::Lan) {
+        name = lanName;
+    }
+}
+
+Network::~Network()
+{
+    while (!m_ports.empty()) {
+        removePort(*m_ports.back());
+    }
+}
+
+Port* Network::findPort(std::uint8_t number) const
+{
+    for (const auto& port : m_ports) {
+        if (port->number() == number) {
+            return port.get();
+        }
+    }
+    return nullptr;
+}
+
+Port* Network::findPortBySerial(Serial serial) const
+{
+    for (const auto& port : m_ports) {
+        if (port->serial() == serial) {
+            return port.get();
+        }
+    }
+    return nullptr;
+}
+
+OpenPortResult Network::addPort(int number, Port*& port)
+{
+    port = nullptr;
+    if (!isValidPortNumber(number)) {
+        return OpenPortResult::InvalidNumber;
+    }
+    if (Port* open = findPort(static_cast<std::uint8_t>(number))) {
+        port = open;
+        return OpenPortResult::AlreadyOpen;
+    }
+    m_ports.push_back(std::make_unique<Port>(*this, static_cast<std::uint8_t>(number), *m_settings, *m_listener));
+    port = m_ports.back().get();
+    m_listener->portAdded(*port);
+    return OpenPortResult::Opened;
+}
+
+void Network::removePort(Port& port)
+{
+    auto it = std::find_if(m_ports.begin(), m_ports.end(),
+                           [&](const std::unique_ptr<Port>& entry) { return entry.get() == &port; });
+    if (it == m_ports.end()) {
+        return;
+    }
+    if (currentMainRoom == &port.mainRoom()) {
+        currentMainRoom = nullptr;
+    }
+    port.clear();
+    m_listener->portRemoved(port);
+    m_ports.erase(it);
+}
+
+}  // namespace veskar::core

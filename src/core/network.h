@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/port.h"
+#include "core/serial.h"
+
+namespace veskar::core {
+
+enum class NetworkKind : std::uint8_t { Lan = 0, Ovix = 1 };
+
+enum class OpenPortResult : std::uint8_t { Opened, AlreadyOpen, InvalidNumber };
+
+// One joined network: the LAN, or an Ovix network reached through a relay server.
+class Network {
+public:
+    static constexpr const char* lanName = "LAN";
+    static constexpr const char* invalidPortText = "Invalid port number. Select a port in the range 0 to 99";
+
+    Network(NetworkKind kind, const app::Settings& settings, ModelListener& listener);
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    Serial serial() const { return m_serial; }
+    NetworkKind kind() const { return m_kind; }
+    bool isLan() const { return m_kind == NetworkKind::Lan; }
+
+    std::string name;
+    std::string serverAddress;  // Ovix: host name or address of the server
+    std::string proxyAddress;   // Ovix: proxy address, or empty
+    Room* currentMainRoom = nullptr;
+
+    const std::vector<std::unique_ptr<Port>>& ports() const { return m_ports; }
+    Port* findPort(std::uint8_t number) const;
+    Port* findPortBySerial(Serial serial) const;
+
+    // Users may open 0..99; 255 is opened by the network itself.
+    static bool isValidPortNumber(int number) { return (number >= 0 && number <= portNumberMax) || number == ovixPortNumber; }
+    static bool isUserPortNumber(int number) { return number >= 0 && number <= portNumberMax; }
+
+    // Creates the port's model; the caller attaches its link and announces it. A port that is
+    // already open is returned as it is.
+    OpenPortResult addPort(int number, Port*& port);
+    void removePort(Port& port);
+
+private:
+    Serial m_serial = nextSerial();
+    NetworkKind m_kind;
+    const app::Settings* m_settings;
+    ModelListener* m_listener;
+    std::vector<std::unique_ptr<Port>> m_ports;
+};
+
+}  // namespace veskar::core

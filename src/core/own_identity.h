@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace veskar::app {
+struct Settings;
+}
+
+namespace veskar::core {
+
+// Who this instance is on every port.
+struct OwnIdentity {
+    static constexpr std::size_t nickCharsMax = 15;
+    static constexpr std::size_t computerNameCharsMax = 15;
+    static constexpr const char* unknownComputerName = "NONAME";
+
+    std::string nick;
+    std::string computerName;
+    // Real name, company, address, phone, e-mail, web page, notes: sent on request.
+    std::array<std::string, 7> userInfo;
+    bool away = false;
+    std::string currentLanAddress;  // dotted text; empty until known
+    std::string broadcastAddress;   // dotted text; empty means 255.255.255.255
+
+    // Nick: the chosen one, else the login name cut to 15, else the computer name. Computer name:
+    // cut to 15, "NONAME" when it cannot be read.
+    static OwnIdentity derive(const app::Settings& settings, const std::string& loginName,
+                              const std::string& computerName);
+};
+
+}  // namespace veskar::core

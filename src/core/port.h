@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fragment_assembler.h"
+#include "core/large_packet.h"
+#include "core/message_id_counter.h"
+#include "core/peer_user.h"
+#include "core/port_link.h"
+#include "core/room.h"
+#include "core/serial.h"
+#include "platform/clock.h"
+
+namespace veskar::app {
+struct Settings;
+}
+
+namespace veskar::core {
+
+class Network;
+class ModelListener;
+class Port;
+
+// Where a port's traffic goes once it has arrived: the dispatcher installs these.
+struct PortHandlers {
+    std::function<void(Port&, const Packet&)> packet;
+    std::function<void(Port&, const LargePacket&)> largePacket;
+    std::function<void(Port&, LinkEvent, std::uint32_t, std::uint32_t)> linkEvent;
+};
+
+// What this instance offers on a port, sent in its user record.
+namespace PortFlag {
+constexpr std::uint32_t acceptOvix = 0x01;
+constexpr std::uint32_t acceptOvixToLan = 0x02;
+constexpr std::uint32_t acceptOvixProxy = 0x04;
+constexpr std::uint32_t internetAccess = 0x08;
+constexpr std::uint32_t delayedMsgServer = 0x10;
+}  // namespace PortFlag
+
+constexpr std::uint8_t ovixPortNumber = 255;
+constexpr std::uint8_t portNumberMax = 99;
+// Ports from this number on are owned by whoever opens them first.
+constexpr std::uint8_t firstOwnedPortNumber = 19;
+
+// One open port of a network: its users, its main room and its other rooms.
+class Port final : public PortLinkOwner {
+public:
+    Port(Network& network, std::uint8_t number, const app::Settings& settings, ModelListener& listener);
+    ~Port() override;
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+
+    Serial serial() const { return m_serial; }
+    Network& network() const { return *m_network; }
+    std::uint8_t number() const { return m_number; }
+    std::uint32_t portFlags = 0;
+    std::uint8_t roomNumberCounter = 0;
+    PeerUser* me = nullptr;  // this instance's own record, once its user record came back
+
+    // Attaches the port to its transport (LAN) or relay link (Ovix).
+    void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);
+    PortLink* link() const { return m_link.get(); }
+    void detachLink();
+    PortHandlers handlers;
+    FragmentAssembler& assembler() { return m_assembler; }
+    MessageIdCounter& messageIds() { return m_messageIds; }
+    // Sends a large packet as fragments under a new message id.
+    void sendLarge(LargePacket& packet);
+
+    void linkDeliver(const Packet& packet) override;
+    void linkNotify(LinkEvent event, std::uint32_t a, std::uint32_t b) override;
+
+    Room& mainRoom() { return *m_mainRoom; }
+    const Room& mainRoom() const { return *m_mainRoom; }
+    const std::vector<std::unique_ptr<PeerUser>>& users() const { return m_users; }
+    const std::vector<std::unique_ptr<Room>>& rooms() const { return m_rooms; }
+
+    // Look-ups (linear; a port holds at most a few hundred users).
+    PeerUser* findUser(const UserId& id, const Room* within = nullptr) const;
+    PeerUser* findUserByNick(std::string_view nick) const;
+    // An empty criterion matches any.
+    PeerUser* findUserByNickAndComputer(std::string_view nick, std::string_view computer) const;
+    Room* findRoom(const RoomKey& key) const;
+    Room* findRoomByName(std::string_view name) const;
+    Room* findRoomBySerial(Serial serial) const;
+    PeerUser* findUserBySerial(Serial serial) const;
+
+    // Creates a room of this port (not the main room); its members come later.
+    Room& createRoom(const RoomKey& key, std::string name);
+
+    // Adds a user to the main room, creating its entry from the record. Does nothing and returns
+    // the existing user when that id is already known.
+    PeerUser& addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t talk);
+    // Adds a known user to a room with its rights; nothing when already a member.
+    void addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk);
+    // Removes a user from a room with an optional reason. From the main room: the user leaves
+    // every room of the port and is deleted. A room other than the main room that loses its last
+    // member is deleted.
+    void removeMember(Room& room, PeerUser& user, std::optional<std::string_view> reason = std::nullopt);
+    void setMemberRights(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk);
+    void setAway(PeerUser& user, std::uint8_t away);
+    // A user's new nick, with the display-name announcements.
+    void renameUser(PeerUser& user, std::string_view newNick);
+    // Removes a room with all its members (used when this instance leaves a room it alone sees).
+    void deleteRoom(Room& room);
+
+    // Closing: every user leaves silently and every room goes; the main room stays until the port
+    // is deleted.
+    void clear();
+
+private:
+    void recomputeDisplayNames(std::string_view nick, bool announce);
+    void eraseUser(PeerUser& user);
+
+    Serial m_serial = nextSerial();
+    Network* m_network;
+    std::uint8_t m_number;
+    ModelListener* m_listener;
+    std::unique_ptr<Room> m_mainRoom;
+    std::vector<std::unique_ptr<PeerUser>> m_users;
+    std::vector<std::unique_ptr<Room>> m_rooms;
+    std::unique_ptr<PortLink> m_link;
+    const platform::Clock* m_clock = nullptr;
+    FragmentAssembler m_assembler;
+    MessageIdCounter m_messageIds;
+};
+
+}  // namespace veskar::core
