@@ -95,6 +95,14 @@ core::Room* AppCore::findRoom(core::Serial network, core::Serial port, core::Ser
     return found ? found->findRoomBySerial(room) : nullptr;
 }
 
+void AppCore::notice(core::Room& room, std::string_view text, bool popup)
+{
+    frontend().showLine(room, LineKind::Others, text);
+    if (popup) {
+        frontend().messageBox(text);
+    }
+}
+
 void AppCore::userLine(core::Room& room, const core::PeerUser* user, std::string_view text)
 {
     frontend().userLine(room, user, text);

@@ -8,6 +8,7 @@
 
 #include "app/frontend.h"
 #include "app/settings.h"
+#include "core/dispatcher.h"
 #include "core/lan_transports.h"
 #include "core/network.h"
 #include "core/own_identity.h"
@@ -42,6 +43,12 @@ public:
     Settings& settings() { return m_settings; }
     core::OwnIdentity& own() { return m_own; }
     core::LanTransports& transports() { return *m_transports; }
+    // The packet-type table every port dispatches through; each room installs its handlers.
+    core::Dispatcher& dispatcher() { return m_dispatcher; }
+
+    // A notice line in a room (the port's main room when no room is concerned); with popup set it
+    // is also shown in a message box.
+    void notice(core::Room& room, std::string_view text, bool popup = false);
 
     // Written to the chat log when it is open.
     std::function<void(const std::string&)> logSink;
@@ -78,6 +85,7 @@ private:
     Services m_services;
     Settings m_settings;
     core::OwnIdentity m_own;
+    core::Dispatcher m_dispatcher;
     std::unique_ptr<core::LanTransports> m_transports;
     std::vector<std::unique_ptr<core::Network>> m_networks;
 };

@@ -93,6 +93,9 @@ void Port::sendLarge(LargePacket& packet)
 void Port::linkDeliver(const Packet& packet)
 {
     if (packet.type() == PacketType::Fragment) {
+        if (!m_link || !m_link->active()) {
+            return;  // fragments count only once the port is active
+        }
         const std::uint64_t now = m_clock ? m_clock->monotonicMs() : 0;
         if (auto large = m_assembler.receive(packet, now); large && handlers.largePacket) {
             handlers.largePacket(*this, *large);

@@ -295,8 +295,9 @@ TEST_F(TransportFixture, AllSlotsTakenRefusesTheNextLink)
 TEST_F(TransportFixture, LargePacketCrossesAsFragments)
 {
     Port& port = ann->open(5);
-    bob->open(5);
+    Port& bobPort = bob->open(5);
     settle();
+    bobPort.link()->control(LinkEvent::PortActive);  // fragments count only on an active port
     LargePacket message(PacketType::InstantMessage, 50000);
     for (std::size_t i = 0; i < 50000; ++i) {
         message.body()[i] = static_cast<std::uint8_t>(i * 7 + 1);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/large_packet.h"
+#include "core/link_event.h"
+#include "core/packet.h"
+
+namespace veskar::core {
+
+class Port;
+
+// When a handler runs: some packets are handled before the port's own announce came back,
+// everything else only while the port is active.
+enum class HandleWhen : std::uint8_t { Always, ActiveOnly };
+
+using PacketHandler = std::function<void(Port&, const Packet&)>;
+using LargePacketHandler = std::function<void(Port&, const LargePacket&)>;
+using LinkEventHandler = std::function<void(Port&, LinkEvent, std::uint32_t, std::uint32_t)>;
+
+// The table from packet type to handler. Each room of the program installs its own handlers;
+// the dispatcher knows none of them.
+class Dispatcher {
+public:
+    void on(PacketType type, HandleWhen when, PacketHandler handler);
+    // A rebuilt large packet by its own type (fragments are handled only while active).
+    void onLarge(PacketType type, LargePacketHandler handler);
+    // Link events go to every installed handler in installation order.
+    void onLinkEvent(LinkEventHandler handler);
+
+    bool handles(PacketType type) const;
+
+    void dispatch(Port& port, const Packet& packet) const;
+    void dispatchLarge(Port& port, const LargePacket& packet) const;
+    void dispatchLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::uint32_t b) const;
+
+    // Points the port's link output at this table.
+    void install(Port& port) const;
+
+private:
+    struct Entry {
+        HandleWhen when = HandleWhen::ActiveOnly;
+        PacketHandler handler;
+    };
+    std::array<Entry, 256> m_entries{};
+    std::array<LargePacketHandler, 256> m_large{};
+    std::vector<LinkEventHandler> m_linkEvents;
+};
+
+}  // namespace veskar::core
