@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         }
     }
 #endif
-    tidyout::TerminalFrontend terminal(std::cin, std::cout);
+    tidyout::TerminalFrontend terminal(std::cin, std::cout, ::isatty(STDIN_FILENO) == 0);
     tidyout::runTidyout(commandLine, terminal, registry, sleepMs);
     // The program has no exit status of meaning.
     return 0;

@@ -22,6 +22,9 @@ bool TerminalFrontend::askYesNo(std::string_view text)
         m_out << '\n';
         return false;
     }
+    if (m_echoAnswers) {
+        m_out << answer << '\n';
+    }
     std::string word;
     for (const char c : answer) {
         if (!std::isspace(static_cast<unsigned char>(c))) {

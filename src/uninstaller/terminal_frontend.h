@@ -11,7 +11,12 @@ namespace veskar::tidyout {
 // of input (no line at all is No), and each step's result printed as it comes.
 class TerminalFrontend final : public Frontend {
 public:
-    TerminalFrontend(std::istream& in, std::ostream& out) : m_in(in), m_out(out) {}
+    // echoAnswers: the input is not a terminal, so the answer read is printed to keep the lines
+    // readable.
+    TerminalFrontend(std::istream& in, std::ostream& out, bool echoAnswers = false)
+        : m_in(in), m_out(out), m_echoAnswers(echoAnswers)
+    {
+    }
 
     void showMessage(std::string_view text, MessageIcon icon) override;
     bool askYesNo(std::string_view text) override;
@@ -20,6 +25,7 @@ public:
 private:
     std::istream& m_in;
     std::ostream& m_out;
+    bool m_echoAnswers;
 };
 
 }  // namespace veskar::tidyout
