@@ -1,0 +1,269 @@
+#include "platform/posix_udp.h"
+
+#include "platform/posix_net.h"
+
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace veskar::platform {
+
+namespace {
+
+// Room for one IP_PKTINFO control message.
+constexpr std::size_t pktInfoControlBytes = CMSG_SPACE(sizeof(in_pktinfo));
+
+int setFlag(int fd, int level, int option, bool on)
+{
+    const int value = on ? 1 : 0;
+    return ::setsockopt(fd, level, option, &value, sizeof(value));
+}
+
+} // namespace
+
+PosixUdpSocket::PosixUdpSocket(PollLoop& loop, bool bindToDevice) : m_loop(loop), m_bindToDevice(bindToDevice)
+{
+}
+
+PosixUdpSocket::~PosixUdpSocket()
+{
+    close();
+}
+
+NetError PosixUdpSocket::open(std::uint16_t port, const UdpOptions& options)
+{
+    if (m_fd >= 0) {
+        return NetError::Other;
+    }
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) {
+        return netErrorFromErrno(errno);
+    }
+    m_shut = false;
+    m_writeWanted = false;
+    NetError result = NetError::None;
+    if (options.reuseAddress && setFlag(m_fd, SOL_SOCKET, SO_REUSEADDR, true) != 0) {
+        result = netErrorFromErrno(errno);
+    }
+    if (result == NetError::None && options.broadcast && setFlag(m_fd, SOL_SOCKET, SO_BROADCAST, true) != 0) {
+        result = netErrorFromErrno(errno);
+    }
+    if (result == NetError::None && !options.lanAddress.isZero()) {
+        result = tieToInterface(options.lanAddress);
+    }
+    if (result == NetError::None) {
+        const sockaddr_in address = toSockaddr(SocketAddress{Ipv4Address::any(), port});
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            result = netErrorFromErrno(errno);
+        }
+    }
+    if (result != NetError::None) {
+        close();
+        return result;
+    }
+    updateWatch();
+    return NetError::None;
+}
+
+NetError PosixUdpSocket::tieToInterface(Ipv4Address lanAddress)
+{
+    const auto ref = interfaceHolding(lanAddress);
+    if (!ref) {
+        return NetError::AddressNotAvailable; // what binding to a foreign address would say
+    }
+    m_lanAddress = lanAddress;
+    m_ifIndex = ref->index;
+    // The source address is chosen per datagram either way; the arrival interface is needed only
+    // when the kernel cannot filter for us.
+    if (setFlag(m_fd, IPPROTO_IP, IP_PKTINFO, true) != 0) {
+        return netErrorFromErrno(errno);
+    }
+    if (m_bindToDevice && ::setsockopt(m_fd, SOL_SOCKET, SO_BINDTODEVICE, ref->device.c_str(),
+                                       static_cast<socklen_t>(ref->device.size())) == 0) {
+        m_tie = Tie::Device;
+        return NetError::None;
+    }
+    if (m_bindToDevice && errno != EPERM && errno != EACCES) {
+        return netErrorFromErrno(errno);
+    }
+    m_tie = Tie::PacketFilter;
+    return NetError::None;
+}
+
+NetError PosixUdpSocket::sendTo(std::span<const std::uint8_t> data, SocketAddress to)
+{
+    if (m_fd < 0 || m_shut) {
+        return NetError::Closed;
+    }
+    sockaddr_in target = toSockaddr(to);
+    iovec part{const_cast<std::uint8_t*>(data.data()), data.size()};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof(target);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) unsigned char control[pktInfoControlBytes] = {};
+    if (m_tie != Tie::None) {
+        // Speak with the LAN address. Only the all-ones broadcast is pinned to its interface,
+        // since it has no route of its own; everything else goes where the routes say.
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = to.address == Ipv4Address::allOnes() ? static_cast<int>(m_ifIndex) : 0;
+        info.ipi_spec_dst = toInAddr(m_lanAddress);
+        std::memcpy(CMSG_DATA(header), &info, sizeof(info));
+    }
+    ssize_t sent = -1;
+    do {
+        sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent >= 0) {
+        return NetError::None;
+    }
+    const NetError error = netErrorFromErrno(errno);
+    if (error == NetError::WouldBlock) {
+        m_writeWanted = true;
+        updateWatch();
+    }
+    return error;
+}
+
+std::optional<Datagram> PosixUdpSocket::receiveFrom(std::span<std::uint8_t> buffer)
+{
+    for (int attempt = 0; m_fd >= 0 && attempt < foreignDatagramsPerReadMax; ++attempt) {
+        sockaddr_in source{};
+        iovec part{buffer.data(), buffer.size()};
+        msghdr message{};
+        message.msg_name = &source;
+        message.msg_namelen = sizeof(source);
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) unsigned char control[pktInfoControlBytes] = {};
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const ssize_t received = ::recvmsg(m_fd, &message, 0);
+        if (received < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt; // nothing waits, or a stale error report that recvmsg consumed
+        }
+        if (m_tie == Tie::PacketFilter) {
+            bool ours = false;
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+                 header = CMSG_NXTHDR(&message, header)) {
+                if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) {
+                    continue;
+                }
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(header), sizeof(info));
+                // Our interface's traffic, or a datagram for our very address whichever way
+                // it came in (from this machine it arrives on loopback).
+                ours = info.ipi_ifindex == static_cast<int>(m_ifIndex) ||
+                       fromInAddr(info.ipi_addr) == m_lanAddress;
+            }
+            if (!ours) {
+                continue;
+            }
+        }
+        Datagram datagram;
+        datagram.size = std::min(static_cast<std::size_t>(received), buffer.size());
+        datagram.source = fromSockaddr(source);
+        return datagram;
+    }
+    return std::nullopt;
+}
+
+void PosixUdpSocket::setReadHandler(ReadyHandler handler)
+{
+    m_readHandler = std::move(handler);
+    updateWatch();
+}
+
+void PosixUdpSocket::setWriteHandler(ReadyHandler handler)
+{
+    m_writeHandler = std::move(handler);
+}
+
+void PosixUdpSocket::shutdown()
+{
+    if (m_fd < 0) {
+        return;
+    }
+    m_shut = true;
+    updateWatch();
+    // Unconnected UDP answers ENOTCONN but still marks both directions shut.
+    ::shutdown(m_fd, SHUT_RDWR);
+}
+
+void PosixUdpSocket::close()
+{
+    if (m_watch != 0) {
+        m_loop.unwatch(m_watch);
+        m_watch = 0;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_tie = Tie::None;
+    m_lanAddress = Ipv4Address::any();
+    m_ifIndex = 0;
+    m_writeWanted = false;
+}
+
+SocketAddress PosixUdpSocket::local() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return SocketAddress{};
+    }
+    return fromSockaddr(address);
+}
+
+void PosixUdpSocket::updateWatch()
+{
+    std::uint8_t flags = 0;
+    if (m_fd >= 0 && !m_shut) {
+        flags |= m_readHandler ? fdWatch::readable : 0;
+        flags |= m_writeWanted ? fdWatch::writable : 0;
+    }
+    if (flags == 0) {
+        if (m_watch != 0) {
+            m_loop.unwatch(m_watch);
+            m_watch = 0;
+        }
+        return;
+    }
+    if (m_watch == 0) {
+        m_watch = m_loop.watch(m_fd, flags, [this](std::uint8_t events) { onReady(events); });
+    } else {
+        m_loop.change(m_watch, flags);
+    }
+}
+
+void PosixUdpSocket::onReady(std::uint8_t events)
+{
+    // Nothing of this socket is touched after a handler: it may have destroyed the socket.
+    if ((events & fdEvent::writable) != 0) {
+        m_writeWanted = false;
+        updateWatch();
+        if (ReadyHandler handler = m_writeHandler) {
+            handler();
+        }
+    } else if ((events & fdEvent::readable) != 0) {
+        if (ReadyHandler handler = m_readHandler) {
+            handler();
+        }
+    }
+}
+
+} // namespace veskar::platform
