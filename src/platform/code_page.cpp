@@ -1,0 +1,360 @@
+#include "platform/code_page.h"
+
+#include "platform/byte_io.h"
+
+#include <algorithm>
+#include <iconv.h>
+
+namespace veskar::platform {
+
+namespace {
+
+constexpr char32_t undefinedMark = 0xFFFFFFFF;
+
+// Windows-1252's upper control range; the rest of the code page is Latin-1. Used only when the
+// system's iconv lacks the code page, so the default never fails.
+constexpr std::array<char32_t, 32> windows1252High = {
+    0x20AC,        undefinedMark, 0x201A, 0x0192, 0x201E, 0x2026,        0x2020, 0x2021,
+    0x02C6,        0x2030,        0x0160, 0x2039, 0x0152, undefinedMark, 0x017D, undefinedMark,
+    undefinedMark, 0x2018,        0x2019, 0x201C, 0x201D, 0x2022,        0x2013, 0x2014,
+    0x02DC,        0x2122,        0x0161, 0x203A, 0x0153, undefinedMark, 0x017E, 0x0178,
+};
+
+// Simple (one character to one character) case mappings of the scripts single-byte code pages
+// carry: Latin, Greek, Cyrillic. Deliberately independent of the process locale.
+char32_t upperOf(char32_t c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+        return c - 0x20;
+    }
+    if (c == 0xFF) {
+        return 0x178;
+    }
+    if (c == 0x131) {
+        return 'I';
+    }
+    if (((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) &&
+        (c & 1) != 0) {
+        return c - 1;
+    }
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c & 1) == 0) {
+        return c - 1;
+    }
+    if (c == 0x192) {
+        return 0x191;
+    }
+    if (c == 0x3AC) {
+        return 0x386;
+    }
+    if (c >= 0x3AD && c <= 0x3AF) {
+        return c - 0x25;
+    }
+    if (c == 0x3C2) {
+        return 0x3A3;
+    }
+    if ((c >= 0x3B1 && c <= 0x3C1) || (c >= 0x3C3 && c <= 0x3CB)) {
+        return c - 0x20;
+    }
+    if (c == 0x3CC) {
+        return 0x38C;
+    }
+    if (c >= 0x3CD && c <= 0x3CE) {
+        return c - 0x3F;
+    }
+    if (c >= 0x430 && c <= 0x44F) {
+        return c - 0x20;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return c - 0x50;
+    }
+    if (((c >= 0x460 && c <= 0x481) || (c >= 0x490 && c <= 0x4BF)) && (c & 1) != 0) {
+        return c - 1;
+    }
+    return c;
+}
+
+char32_t lowerOf(char32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return c + 0x20;
+    }
+    if (c == 0x178) {
+        return 0xFF;
+    }
+    if (c == 0x130) {
+        return 'i';
+    }
+    if (((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) &&
+        (c & 1) == 0) {
+        return c + 1;
+    }
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c & 1) != 0) {
+        return c + 1;
+    }
+    if (c == 0x191) {
+        return 0x192;
+    }
+    if (c == 0x386) {
+        return 0x3AC;
+    }
+    if (c >= 0x388 && c <= 0x38A) {
+        return c + 0x25;
+    }
+    if (c == 0x38C) {
+        return 0x3CC;
+    }
+    if (c >= 0x38E && c <= 0x38F) {
+        return c + 0x3F;
+    }
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) {
+        return c + 0x20;
+    }
+    if (c >= 0x410 && c <= 0x42F) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) {
+        return c + 0x50;
+    }
+    if (((c >= 0x460 && c <= 0x481) || (c >= 0x490 && c <= 0x4BF)) && (c & 1) == 0) {
+        return c + 1;
+    }
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[pos]. On malformed input (stray continuation, overlong form,
+// surrogate, beyond U+10FFFF, cut short) yields U+FFFD and consumes one byte.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos)
+{
+    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byteAt(pos);
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++pos;
+        return CodePage::replacementCharacter;
+    }
+    if (pos + static_cast<std::size_t>(length) > text.size()) {
+        ++pos;
+        return CodePage::replacementCharacter;
+    }
+    for (int i = 1; i < length; ++i) {
+        const std::uint8_t next = byteAt(pos + static_cast<std::size_t>(i));
+        if ((next & 0xC0) != 0x80) {
+            ++pos;
+            return CodePage::replacementCharacter;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++pos;
+        return CodePage::replacementCharacter;
+    }
+    pos += static_cast<std::size_t>(length);
+    return value;
+}
+
+// Asks iconv what each byte is, alone. Undefined bytes (and any that iconv turns into more than
+// one character) come back as undefinedMark. False when iconv does not know the name.
+bool readFromIconv(const std::string& name, std::array<char32_t, 256>& codePoints)
+{
+    iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    for (int value = 0; value < 256; ++value) {
+        char in = static_cast<char>(value);
+        std::uint8_t out[16] = {};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof(out);
+        iconv(converter, nullptr, nullptr, nullptr, nullptr); // a fresh shift state per byte
+        const std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+        const std::size_t produced = sizeof(out) - outLeft;
+        codePoints[static_cast<std::size_t>(value)] = undefinedMark;
+        if (result != static_cast<std::size_t>(-1) && inLeft == 0 && produced == 4) {
+            ByteReader reader(std::span<const std::uint8_t>(out, produced));
+            codePoints[static_cast<std::size_t>(value)] = reader.u32();
+        }
+    }
+    iconv_close(converter);
+    return true;
+}
+
+} // namespace
+
+const CodePage& CodePage::windows1252()
+{
+    static const std::unique_ptr<CodePage> instance = [] {
+        if (auto made = create("WINDOWS-1252")) {
+            return made;
+        }
+        std::array<char32_t, 256> codePoints{};
+        for (std::size_t i = 0; i < 256; ++i) {
+            codePoints[i] = i >= 0x80 && i < 0xA0 ? windows1252High[i - 0x80] : static_cast<char32_t>(i);
+        }
+        std::unique_ptr<CodePage> builtIn(new CodePage()); // private constructor
+        builtIn->m_name = "WINDOWS-1252";
+        builtIn->build(codePoints);
+        return builtIn;
+    }();
+    return *instance;
+}
+
+std::unique_ptr<CodePage> CodePage::create(const std::string& iconvName)
+{
+    std::array<char32_t, 256> codePoints{};
+    if (iconvName.empty() || !readFromIconv(iconvName, codePoints)) {
+        return nullptr;
+    }
+    std::unique_ptr<CodePage> made(new CodePage()); // private constructor
+    made->m_name = iconvName;
+    if (!made->build(codePoints)) {
+        return nullptr;
+    }
+    return made;
+}
+
+bool CodePage::build(const std::array<char32_t, 256>& codePoints)
+{
+    int undefined = 0;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const char32_t c = codePoints[i];
+        if (i < 0x80 && c != i) {
+            return false; // the protocol's own texts are ASCII and must stay readable
+        }
+        m_defined[i] = c != undefinedMark;
+        undefined += m_defined[i] ? 0 : 1;
+        m_codePoints[i] = c;
+        if (m_defined[i]) {
+            m_bytes.emplace(c, static_cast<std::uint8_t>(i)); // the first byte wins a duplicate
+        }
+    }
+    if (undefined > undefinedBytesMax) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (m_defined[i]) {
+            continue;
+        }
+        const auto control = static_cast<char32_t>(i);
+        const bool controlFree = m_bytes.count(control) == 0;
+        m_codePoints[i] = controlFree ? control : replacementCharacter;
+        if (controlFree) {
+            m_bytes.emplace(control, static_cast<std::uint8_t>(i));
+        }
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto self = static_cast<std::uint8_t>(i);
+        const int upper = m_defined[i] ? byteFor(upperOf(m_codePoints[i])) : -1;
+        const int lower = m_defined[i] ? byteFor(lowerOf(m_codePoints[i])) : -1;
+        m_upper[i] = upper >= 0 ? static_cast<std::uint8_t>(upper) : self;
+        m_lower[i] = lower >= 0 ? static_cast<std::uint8_t>(lower) : self;
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        m_fold[i] = m_lower[m_upper[i]];
+    }
+    return true;
+}
+
+int CodePage::byteFor(char32_t codePoint) const
+{
+    if (codePoint < 0x80) {
+        return static_cast<int>(codePoint);
+    }
+    const auto it = m_bytes.find(codePoint);
+    return it == m_bytes.end() ? -1 : it->second;
+}
+
+std::string CodePage::toUtf8(std::string_view bytes) const
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char byte : bytes) {
+        appendUtf8(out, m_codePoints[static_cast<std::uint8_t>(byte)]);
+    }
+    return out;
+}
+
+std::string CodePage::fromUtf8(std::string_view utf8) const
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t c = decodeUtf8(utf8, pos);
+        const int byte = c == replacementCharacter ? -1 : byteFor(c);
+        out.push_back(byte >= 0 ? static_cast<char>(byte) : unmappableByte);
+    }
+    return out;
+}
+
+std::string CodePage::toUpper(std::string_view text) const
+{
+    std::string out(text);
+    for (char& byte : out) {
+        byte = static_cast<char>(m_upper[static_cast<std::uint8_t>(byte)]);
+    }
+    return out;
+}
+
+std::string CodePage::toLower(std::string_view text) const
+{
+    std::string out(text);
+    for (char& byte : out) {
+        byte = static_cast<char>(m_lower[static_cast<std::uint8_t>(byte)]);
+    }
+    return out;
+}
+
+bool CodePage::equalNoCase(std::string_view a, std::string_view b) const
+{
+    return a.size() == b.size() && compareNoCase(a, b) == 0;
+}
+
+int CodePage::compareNoCase(std::string_view a, std::string_view b) const
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const int left = m_fold[static_cast<std::uint8_t>(a[i])];
+        const int right = m_fold[static_cast<std::uint8_t>(b[i])];
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace veskar::platform
