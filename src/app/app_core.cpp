@@ -12,6 +12,36 @@ AppCore::AppCore(Services services, Settings settings)
 {
     m_transports = std::make_unique<core::LanTransports>(services.loop, services.net, m_own,
                                                          [this](const std::string& text) { logLine(text); });
+    m_presence.install();
+}
+
+void AppCore::start()
+{
+    joinNetwork(core::NetworkKind::Lan);
+    m_presenceTimer = loop().startPeriodic(core::Presence::keepAliveIntervalMs, [this] { m_presence.tick(); });
+}
+
+core::Network& AppCore::joinNetwork(core::NetworkKind kind)
+{
+    core::Network& network = createNetwork(kind);
+    m_presence.openPort(network, core::ovixPortNumber);
+    return network;
+}
+
+void AppCore::shutdown()
+{
+    if (m_presenceTimer) {
+        loop().cancelTimer(m_presenceTimer);
+        m_presenceTimer = 0;
+    }
+    while (!m_networks.empty()) {
+        m_presence.closeNetwork(*m_networks.front());
+    }
+    // Packets this instance sent to itself are dispatched before the core goes.
+    std::uint8_t counter = 0;
+    while (m_transports->loopbackPending() > 0) {
+        loop().pumpOne(counter);
+    }
 }
 
 AppCore::~AppCore()
@@ -98,7 +128,7 @@ core::Room* AppCore::findRoom(core::Serial network, core::Serial port, core::Ser
 void AppCore::notice(core::Room& room, std::string_view text, bool popup)
 {
     frontend().showLine(room, LineKind::Others, text);
-    if (popup) {
+    if (popup && !frontend().isInForeground(room)) {
         frontend().messageBox(text);
     }
 }

@@ -12,6 +12,7 @@
 #include "core/lan_transports.h"
 #include "core/network.h"
 #include "core/own_identity.h"
+#include "core/presence.h"
 #include "platform/event_loop.h"
 #include "platform/host_info.h"
 #include "platform/net.h"
@@ -35,6 +36,14 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
+    // Opens the start-up networks (the LAN at least, each with its port 255) and starts the
+    // presence timer.
+    void start();
+    // Stops the timer, closes every network while pumping, drains what is looped back.
+    void shutdown();
+    // Creates a network and opens its port 255.
+    core::Network& joinNetwork(core::NetworkKind kind);
+
     platform::EventLoop& loop() const { return m_services.loop; }
     platform::NetStack& net() const { return m_services.net; }
     platform::HostInfo& host() const { return m_services.host; }
@@ -45,6 +54,7 @@ public:
     core::LanTransports& transports() { return *m_transports; }
     // The packet-type table every port dispatches through; each room installs its handlers.
     core::Dispatcher& dispatcher() { return m_dispatcher; }
+    core::Presence& presence() { return m_presence; }
 
     // A notice line in a room (the port's main room when no room is concerned); with popup set it
     // is also shown in a message box.
@@ -86,6 +96,8 @@ private:
     Settings m_settings;
     core::OwnIdentity m_own;
     core::Dispatcher m_dispatcher;
+    core::Presence m_presence{*this};
+    platform::TimerId m_presenceTimer = 0;
     std::unique_ptr<core::LanTransports> m_transports;
     std::vector<std::unique_ptr<core::Network>> m_networks;
 };

@@ -1,10 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/user_id.h"
 
 #include "app/notify_icons.h"
 #include "core/model_listener.h"
+
+namespace veskar::permissions {
+class PasswordPrompt;
+class QueryDialog;
+class RoomRightsPicker;
+}  // namespace veskar::permissions
 
 namespace veskar::app {
 
@@ -20,6 +30,26 @@ public:
     virtual void showLine(core::Room& room, LineKind kind, std::string_view text) = 0;
     // The program's OK box, captioned "Veskar alert".
     virtual void messageBox(std::string_view text) = 0;
+    // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the
+    // network's port 255 forced.
+    virtual void confirmCloseOvixNetwork(core::Network&) {}
+    // Opens a room's window, or brings it forward.
+    virtual void showRoom(core::Room&) {}
+    // Whether the room's window is the foreground window (pop-ups are skipped then).
+    virtual bool isInForeground(const core::Room&) const { return false; }
+    // One of the two parts of a user-information reply (part 0: nick, computer, real name, company,
+    // e-mail, web page, phone; part 1: address, notes).
+    virtual void userInfoReply(core::Port&, const core::UserId&, int /*part*/, const std::vector<std::string>&) {}
+
+    // Modeless permission dialogs. Each model lives until it reports closed; the front end shows it
+    // and forwards the user's clicks to it (its allow/deny, ok/cancel). A front end that shows none
+    // leaves the requester to its time-out.
+    virtual void queryOpened(permissions::QueryDialog&) {}
+    virtual void queryClosed(permissions::QueryDialog&) {}
+    virtual void passwordPromptOpened(permissions::PasswordPrompt&) {}
+    virtual void passwordPromptClosed(permissions::PasswordPrompt&) {}
+    virtual void roomRightsOpened(permissions::RoomRightsPicker&) {}
+    virtual void roomRightsClosed(permissions::RoomRightsPicker&) {}
 
     // The program icon's image changed (its tooltip is programIconTip(icon)).
     virtual void showProgramIcon(ProgramIcon /*icon*/) {}

@@ -24,7 +24,10 @@ std::string fieldText(const Packet& packet, std::size_t offset, std::size_t widt
 
 }  // namespace
 
-LanTransport::LanTransport(LanTransports& registry, std::uint8_t number) : m_registry(&registry), m_number(number) {}
+LanTransport::LanTransport(LanTransports& registry, std::uint8_t number)
+    : m_registry(&registry), m_number(number), m_sequence(registry.sequenceStart(number))
+{
+}
 
 LanTransport::~LanTransport()
 {
@@ -352,6 +355,7 @@ void LanTransport::beginClose()
         return;
     }
     m_closed = true;
+    m_registry->rememberSequence(m_number, m_sequence);
     for (const RequestTimer& timer : m_timers) {
         m_registry->loop().cancelTimer(timer.timer);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +45,12 @@ public:
     // The last link left: the transport moves to the closing list and is deleted 10 ms later.
     void release(LanTransport& transport);
 
+    // Where the sequence of a new transport for the number starts: where the previous one for that
+    // number stopped, so peers whose duplicate filter still holds its last sequence do not drop
+    // the new transport's first packet.
+    std::uint16_t sequenceStart(std::uint8_t number) const { return m_lastSequence[number]; }
+    void rememberSequence(std::uint8_t number, std::uint16_t next) { m_lastSequence[number] = next; }
+
     // Queues a copy of the packet and posts command 153 for it.
     void loopBack(const LanTransport& transport, const Packet& packet);
     std::size_t loopbackPending() const { return m_loopback.size(); }
@@ -70,6 +77,7 @@ private:
     std::vector<std::unique_ptr<LanTransport>> m_closing;
     std::vector<platform::TimerId> m_closeTimers;
     std::deque<LoopbackEntry> m_loopback;
+    std::array<std::uint16_t, 256> m_lastSequence{};
     std::uint64_t m_nextLoopbackId = 1;
     std::vector<std::unique_ptr<platform::UdpSocket>> m_retired;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -33,6 +33,8 @@ public:
     std::string serverAddress;  // Ovix: host name or address of the server
     std::string proxyAddress;   // Ovix: proxy address, or empty
     Room* currentMainRoom = nullptr;
+    // Ovix: the relay link that carries this network's ports.
+    RelayCarrier* relayCarrier = nullptr;
 
     const std::vector<std::unique_ptr<Port>>& ports() const { return m_ports; }
     Port* findPort(std::uint8_t number) const;

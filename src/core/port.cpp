@@ -205,7 +205,7 @@ Room& Port::createRoom(const RoomKey& key, std::string name)
     return room;
 }
 
-PeerUser& Port::addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t talk)
+PeerUser& Port::addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t talk, bool own)
 {
     if (PeerUser* known = findUser(record.id)) {
         return *known;
@@ -217,6 +217,9 @@ PeerUser& Port::addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t
     user->displayName = user->nick;
     m_users.push_back(std::move(user));
     PeerUser& added = *m_users.back();
+    if (own) {
+        me = &added;
+    }
     m_listener->userAdded(added);
     recomputeDisplayNames(added.nick, false);
     addMember(*m_mainRoom, added, owner, talk);

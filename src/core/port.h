@@ -15,6 +15,7 @@
 #include "core/port_link.h"
 #include "core/room.h"
 #include "core/serial.h"
+#include "permissions/port_permissions.h"
 #include "platform/clock.h"
 
 namespace veskar::app {
@@ -62,6 +63,8 @@ public:
     std::uint32_t portFlags = 0;
     std::uint8_t roomNumberCounter = 0;
     PeerUser* me = nullptr;  // this instance's own record, once its user record came back
+    // Outstanding requests and what this instance answers requests with.
+    permissions::PortPermissions permissions;
 
     // Attaches the port to its transport (LAN) or relay link (Ovix).
     void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);
@@ -96,7 +99,8 @@ public:
 
     // Adds a user to the main room, creating its entry from the record. Does nothing and returns
     // the existing user when that id is already known.
-    PeerUser& addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t talk);
+    // With own set the record is this instance's: it becomes the port's "me" before it joins.
+    PeerUser& addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t talk, bool own = false);
     // Adds a known user to a room with its rights; nothing when already a member.
     void addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk);
     // Removes a user from a room with an optional reason. From the main room: the user leaves

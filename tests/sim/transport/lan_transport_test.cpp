@@ -213,7 +213,8 @@ TEST_F(TransportFixture, ReopeningWithinTheCloseDelayGetsAWorkingSocket)
     ann->close(7);
     EXPECT_EQ(ann->core.transports().closingCount(), 1u);
     Port& again = ann->open(7);  // well within the 10 ms
-    settle();
+    EXPECT_FALSE(ann->core.transports().findOpen(7)->opened()) << "waits for the closing socket";
+    world.advance(50);
     EXPECT_EQ(ann->core.transports().closingCount(), 0u);
     Packet packet = chatPacket(9);
     again.link()->send(packet);

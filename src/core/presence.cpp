@@ -1,0 +1,477 @@
+#include "core/presence.h"
+
+#include <algorithm>
+
+#include "app/app_core.h"
+#include "core/packet_body.h"
+#include "core/presence_bodies.h"
+
+namespace veskar::core {
+
+namespace {
+
+using platform::Ipv4Address;
+
+// Texts in each part of a user-information reply; trailing empty ones do not travel, so the
+// reader takes the count from the part.
+constexpr std::size_t whoisPart0Texts = 7;
+constexpr std::size_t whoisPart1Texts = 2;
+
+}  // namespace
+
+UserId senderOf(const Packet& packet)
+{
+    return UserId{packet.senderAddress(), packet.senderSlot()};
+}
+
+Presence::Presence(app::AppCore& app) : m_app(app) {}
+
+void Presence::install()
+{
+    Dispatcher& table = m_app.dispatcher();
+    auto bind = [this](void (Presence::*handler)(Port&, const Packet&)) {
+        return [this, handler](Port& port, const Packet& packet) { (this->*handler)(port, packet); };
+    };
+    table.on(PacketType::Announce, HandleWhen::Always, bind(&Presence::onAnnounce));
+    table.on(PacketType::UserInfo, HandleWhen::ActiveOnly, bind(&Presence::onUserInfo));
+    table.on(PacketType::Alive, HandleWhen::ActiveOnly, bind(&Presence::onAlive));
+    table.on(PacketType::RoomLeave, HandleWhen::ActiveOnly, bind(&Presence::onRoomLeave));
+    table.on(PacketType::Bye, HandleWhen::ActiveOnly, bind(&Presence::onBye));
+    table.on(PacketType::NickChange, HandleWhen::ActiveOnly, bind(&Presence::onNickChange));
+    table.on(PacketType::WhoisQuery, HandleWhen::Always, bind(&Presence::onWhoisQuery));
+    table.on(PacketType::WhoisReply, HandleWhen::ActiveOnly, bind(&Presence::onWhoisReply));
+    table.onLinkEvent([this](Port& port, LinkEvent e, std::uint32_t a, std::uint32_t b) { onLinkEvent(port, e, a, b); });
+}
+
+bool Presence::isOwn(const Port& port, const UserId& id) const
+{
+    return port.link() && id == ownId(port);
+}
+
+UserId Presence::ownId(const Port& port) const
+{
+    return UserId{port.link()->ownAddress(), port.link()->ownSlot()};
+}
+
+void Presence::send(Port& port, Packet& packet)
+{
+    if (port.link()) {
+        port.link()->send(packet);
+    }
+}
+
+// ---- opening and announcing ----
+
+OpenPortResult Presence::openPort(Network& network, int number)
+{
+    Port* port = nullptr;
+    const OpenPortResult result = network.addPort(number, port);
+    if (result == OpenPortResult::InvalidNumber) {
+        m_app.frontend().messageBox(Network::invalidPortText);
+        return result;
+    }
+    if (result == OpenPortResult::AlreadyOpen) {
+        network.currentMainRoom = &port->mainRoom();
+        m_app.frontend().showRoom(port->mainRoom());
+        return result;
+    }
+    m_app.dispatcher().install(*port);
+    network.currentMainRoom = &port->mainRoom();
+    m_app.frontend().showRoom(port->mainRoom());
+    m_app.notice(port->mainRoom(), "Establishing connections for " + port->mainRoom().name());
+    // Attaching may report the own address at once (a fixed LAN address), which sends the announce.
+    port->attachLink(m_app.transports(), m_app.loop().clock(), network.relayCarrier);
+    return result;
+}
+
+void Presence::sendAnnounce(Port& port)
+{
+    Packet announce(PacketType::Announce);
+    const UserId own = ownId(port);
+    announce.setTarget(own.address, own.slot);
+    if (port.mainRoom().owned && admissionRequest && admissionRequest(port, announce)) {
+        return;  // the owners decide; a time-out sends the bare announce
+    }
+    send(port, announce);
+}
+
+void Presence::onAnnounce(Port& port, const Packet& packet)
+{
+    const UserId sender = senderOf(packet);
+    const bool own = isOwn(port, sender);
+    if (!port.link()->active()) {
+        if (own) {
+            port.link()->control(LinkEvent::PortActive);
+            Packet toAll = packet;
+            toAll.setTarget(Ipv4Address{}, 0);
+            send(port, toAll);
+        }
+        return;
+    }
+    if (own) {
+        sendOwnRecord(port, std::nullopt);
+        return;
+    }
+    sendOwnRecord(port, sender);
+    for (const auto& room : port.rooms()) {
+        if (room->joined && !room->privatePeer) {
+            sendMembershipRecord(port, *room, std::nullopt);
+        }
+    }
+}
+
+void Presence::sendOwnRecord(Port& port, std::optional<UserId> to)
+{
+    const OwnIdentity& own = m_app.own();
+    const Room& main = port.mainRoom();
+    Packet record(PacketType::UserInfo);
+    if (to) {
+        record.setTarget(to->address, to->slot);
+    }
+    BodyWriter body(record);
+    body.u8(userRecord::ownerOffset, main.owned);
+    body.u8(userRecord::talkOffset, main.myTalk);
+    body.u8(userRecord::awayOffset, own.away ? 1 : 0);
+    body.textField(userRecord::nickOffset, own.nick);
+    body.textField(userRecord::computerNameOffset, own.computerName);
+    body.u32(userRecord::portFlagsOffset, port.portFlags);
+    send(port, record);
+}
+
+void Presence::sendMembershipRecord(Port& port, const Room& room, std::optional<UserId> to)
+{
+    Packet record(PacketType::UserInfo);
+    if (to) {
+        record.setTarget(to->address, to->slot);
+    }
+    record.setRoomKey(room.key());
+    BodyWriter body(record);
+    body.u8(membershipRecord::ownerOffset, room.owned);
+    body.u8(membershipRecord::talkOffset, room.myTalk);
+    body.u8(membershipRecord::accessModeOffset, room.accessMode);
+    body.u8(membershipRecord::chatModeOffset, room.chatMode);
+    body.textField(membershipRecord::roomNameOffset, room.name());
+    send(port, record);
+}
+
+void Presence::sendMemberState(Port& port, const Room& room, const UserId& member, std::uint8_t owner,
+                               std::uint8_t talk, std::uint8_t away)
+{
+    Packet state(PacketType::MemberState);
+    state.setRoomKey(room.key());
+    BodyWriter body(state);
+    body.address(memberState::addressOffset, member.address);
+    body.u8(memberState::slotOffset, member.slot);
+    body.u8(memberState::ownerOffset, owner);
+    body.u8(memberState::talkOffset, talk);
+    body.u8(memberState::awayOffset, away);
+    send(port, state);
+}
+
+// ---- learning about users ----
+
+void Presence::onUserInfo(Port& port, const Packet& packet)
+{
+    const UserId sender = senderOf(packet);
+    const RoomKey key = packet.roomKey();
+    BodyReader body(packet);
+    PeerUser* user = port.findUser(sender);
+
+    if (key.isMainRoom()) {
+        if (user) {
+            return;
+        }
+        PeerUser record;
+        record.id = sender;
+        record.nick = body.textField(userRecord::nickOffset);
+        record.computerName = body.textField(userRecord::computerNameOffset);
+        record.away = body.u8(userRecord::awayOffset) ? 1 : 0;
+        record.portFlags = body.u32(userRecord::portFlagsOffset);
+        const bool own = isOwn(port, sender);
+        port.addUser(record, body.u8(userRecord::ownerOffset), body.u8(userRecord::talkOffset), own);
+        if (own) {
+            m_app.notice(port.mainRoom(), "Connection established");
+            if (port.portFlags & PortFlag::delayedMsgServer) {
+                m_app.notice(port.mainRoom(), "Delayed messaging server enabled");
+            }
+        }
+        if (deliverStoredMessages) {
+            deliverStoredMessages(port);
+        }
+        return;
+    }
+
+    Room* room = port.findRoom(key);
+    if (!room) {
+        room = &port.createRoom(key, body.textField(membershipRecord::roomNameOffset));
+        room->accessMode = body.u8(membershipRecord::accessModeOffset);
+        room->chatMode = body.u8(membershipRecord::chatModeOffset);
+    }
+    const std::uint8_t claimsOwner = body.u8(membershipRecord::ownerOffset);
+    if (user) {
+        port.addMember(*room, *user, claimsOwner, body.u8(membershipRecord::talkOffset));
+    }
+    // An owner who is the room's first owner does not accept a second one arriving.
+    if (user && !isOwn(port, sender) && room->owned && claimsOwner && port.me) {
+        RoomMember* first = room->owner();
+        if (first && first->user == port.me) {
+            sendMemberState(port, *room, sender, 0, unchangedByte, unchangedByte);
+        }
+    }
+    // A room that an unknown user named and nobody is in is not kept.
+    if (room->members().empty()) {
+        port.deleteRoom(*room);
+    }
+}
+
+void Presence::onAlive(Port& port, const Packet& packet)
+{
+    if (PeerUser* user = port.findUser(senderOf(packet))) {
+        user->pingCounter = PeerUser::pingCounterStart;
+    }
+}
+
+void Presence::onRoomLeave(Port& port, const Packet& packet)
+{
+    PeerUser* user = port.findUser(senderOf(packet));
+    Room* room = port.findRoom(packet.roomKey());
+    if (!user || !room || user == port.me) {
+        return;
+    }
+    const std::string reason = BodyReader(packet).text(leaveReasonOffset, Packet::sizeBytes - leaveReasonOffset);
+    port.removeMember(*room, *user, reason.empty() ? std::nullopt : std::optional<std::string_view>(reason));
+}
+
+void Presence::onBye(Port& port, const Packet& packet)
+{
+    PeerUser* user = port.findUser(senderOf(packet));
+    if (user && user != port.me) {
+        port.removeMember(port.mainRoom(), *user, connectionFailedReason);
+    }
+}
+
+void Presence::onNickChange(Port& port, const Packet& packet)
+{
+    PeerUser* user = port.findUser(senderOf(packet));
+    if (!user) {
+        return;
+    }
+    port.renameUser(*user, BodyReader(packet).textField(newNickOffset));
+    if ((port.portFlags & PortFlag::delayedMsgServer) && deliverStoredMessages) {
+        deliverStoredMessages(port);
+    }
+}
+
+void Presence::onWhoisQuery(Port& port, const Packet& packet)
+{
+    const UserId asker = senderOf(packet);
+    const OwnIdentity& own = m_app.own();
+    const app::Settings& settings = m_app.settings();
+    const std::vector<std::string> parts[2] = {
+        {own.nick, own.computerName, settings.realName, settings.companyName, settings.email, settings.webUrl,
+         settings.phoneNumber},
+        {settings.address, settings.notes},
+    };
+    for (std::uint8_t part = 0; part < 2; ++part) {
+        Packet reply(PacketType::WhoisReply);
+        reply.setTarget(asker.address, asker.slot);
+        BodyWriter body(reply);
+        body.u8(whoisReply::partOffset, part);
+        platform::ByteWriter run = body.writerAt(whoisReply::stringsOffset);
+        for (const std::string& text : parts[part]) {
+            // Cut to what still fits, keeping room for the NULs of the texts after it.
+            if (!run.cStringCut(text, run.size())) {
+                break;
+            }
+        }
+        send(port, reply);
+    }
+}
+
+void Presence::onWhoisReply(Port& port, const Packet& packet)
+{
+    BodyReader body(packet);
+    const int part = body.u8(whoisReply::partOffset) ? 1 : 0;
+    platform::ByteReader run = body.readerAt(whoisReply::stringsOffset);
+    std::vector<std::string> texts;
+    const std::size_t count = part == 0 ? whoisPart0Texts : whoisPart1Texts;
+    while (texts.size() < count) {
+        auto text = run.cString();
+        if (!text) {
+            break;
+        }
+        texts.push_back(std::move(*text));
+    }
+    m_app.frontend().userInfoReply(port, senderOf(packet), part, texts);
+}
+
+void Presence::requestWhois(Port& port, const PeerUser& user)
+{
+    Packet query(PacketType::WhoisQuery);
+    query.setTarget(user.id.address, user.id.slot);
+    send(port, query);
+}
+
+// ---- link events ----
+
+void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::uint32_t /*b*/)
+{
+    Room& main = port.mainRoom();
+    switch (event) {
+    case LinkEvent::SlotAssigned:
+        sendAnnounce(port);
+        break;
+    case LinkEvent::RequestTimedOut:
+        if (requestTimedOut) {
+            requestTimedOut(port, a);
+        }
+        break;
+    case LinkEvent::Disconnected: {
+        std::vector<Room*> joined;
+        if (main.joined) {
+            joined.push_back(&main);
+        }
+        for (const auto& room : port.rooms()) {
+            if (room->joined) {
+                joined.push_back(room.get());
+            }
+        }
+        for (Room* room : joined) {
+            m_app.notice(*room, "Disconnected from Ovix server !!!");
+            room->joined = false;
+            m_app.frontend().roomChanged(*room);
+        }
+        break;
+    }
+    case LinkEvent::ServerNotFound: m_app.notice(main, "Server not found !!!", true); break;
+    case LinkEvent::ServerContacted: m_app.notice(main, "Ovix server contacted. Waiting for reply..."); break;
+    case LinkEvent::Welcome: m_app.notice(main, "Welcome to Ovix server " + port.network().name); break;
+    case LinkEvent::ProxyContacted: m_app.notice(main, "Proxy server contacted. Waiting for reply..."); break;
+    case LinkEvent::AccessDenied: m_app.notice(main, "Access denied to server", true); break;
+    case LinkEvent::LanUnreachable: m_app.notice(main, "Connection aborted: LAN is unreacheable !", true); break;
+    case LinkEvent::TooManyConnections:
+        m_app.notice(main, "Connection aborted. Too many connections to this server!", true);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- keep-alive, nick, away ----
+
+void Presence::tick()
+{
+    for (const auto& network : m_app.networks()) {
+        for (const auto& port : network->ports()) {
+            if (port->link() && port->link()->active()) {
+                Packet alive(PacketType::Alive);
+                send(*port, alive);
+            }
+            std::vector<PeerUser*> silent;
+            for (const auto& user : port->users()) {
+                if (user->pingCounter > 0) {
+                    --user->pingCounter;
+                }
+                if (user->pingCounter == 0 && user.get() != port->me) {
+                    silent.push_back(user.get());
+                }
+            }
+            for (PeerUser* user : silent) {
+                port->removeMember(port->mainRoom(), *user, pingTimeoutReason);
+            }
+        }
+    }
+}
+
+void Presence::changeNick(std::string_view newNick)
+{
+    m_app.settings().nickName = std::string(newNick);
+    m_app.own().nick = OwnIdentity::derive(m_app.settings(), m_app.host().loginName(), m_app.own().computerName).nick;
+    for (const auto& network : m_app.networks()) {
+        for (const auto& port : network->ports()) {
+            Packet change(PacketType::NickChange);
+            BodyWriter(change).textField(newNickOffset, m_app.own().nick);
+            send(*port, change);
+        }
+    }
+}
+
+void Presence::toggleAway()
+{
+    OwnIdentity& own = m_app.own();
+    own.away = !own.away;
+    for (const auto& network : m_app.networks()) {
+        for (const auto& port : network->ports()) {
+            if (port->link() && port->link()->active()) {
+                sendMemberState(*port, port->mainRoom(), ownId(*port), unchangedByte, unchangedByte, own.away ? 1 : 0);
+                m_app.frontend().roomChanged(port->mainRoom());
+            }
+        }
+    }
+}
+
+// ---- leaving ----
+
+bool Presence::closePort(Port& port, bool forced, std::string_view reason)
+{
+    Network& network = port.network();
+    if (port.number() == ovixPortNumber && !forced) {
+        if (network.isLan()) {
+            m_app.notice(port.mainRoom(), "You can't close this port!", true);
+        } else {
+            m_app.frontend().confirmCloseOvixNetwork(network);
+        }
+        return false;
+    }
+    if (handOverStoredMessages && handOverStoredMessages(port)) {
+        return false;  // closes when the hand-over ends
+    }
+    Room& main = port.mainRoom();
+    if (main.joined && port.link()) {
+        if (main.owned && port.me) {
+            if (RoomMember* auditor = main.auditor()) {
+                sendMemberState(port, main, auditor->user->id, 1, unchangedByte, unchangedByte);
+            }
+        }
+        Packet leave(PacketType::RoomLeave);
+        if (!reason.empty()) {
+            BodyWriter(leave).text(leaveReasonOffset, reason, Packet::sizeBytes - leaveReasonOffset);
+        }
+        send(port, leave);
+        port.link()->control(LinkEvent::PortInactive);
+    }
+    const bool wholeNetwork = !network.isLan() && port.number() == ovixPortNumber && !m_closingNetwork;
+    closeLocally(port);
+    if (wholeNetwork) {
+        closeNetwork(network);
+    }
+    return true;
+}
+
+void Presence::closeLocally(Port& port)
+{
+    port.detachLink();
+    port.network().removePort(port);
+}
+
+void Presence::closeNetwork(Network& network)
+{
+    const bool nested = m_closingNetwork;
+    m_closingNetwork = true;
+    while (!network.ports().empty()) {
+        Port& port = *network.ports().back();
+        const Serial serial = port.serial();
+        if (!closePort(port, true)) {
+            // A port handing over its stored messages closes when that ends; keep the program
+            // alive meanwhile.
+            std::uint8_t counter = 0;
+            while (network.findPortBySerial(serial)) {
+                m_app.loop().pumpOne(counter);
+            }
+        }
+    }
+    m_closingNetwork = nested;
+    m_app.removeNetwork(network);
+}
+
+}  // namespace veskar::core

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_core.h"
+#include "core/packet.h"
+#include "sim/sim_host.h"
+#include "sim/sim_loop.h"
+#include "sim/sim_world.h"
+#include "support/recording_frontend.h"
+
+namespace veskar::core {
+namespace {
+
+using platform::Ipv4Address;
+using sim::SimHost;
+using sim::SimWorld;
+
+struct UserInfoRecorder : testing::RecordingFrontend {
+    std::vector<std::vector<std::string>> whois;
+    void userInfoReply(Port&, const UserId&, int part, const std::vector<std::string>& texts) override
+    {
+        whois.resize(2);
+        whois[static_cast<std::size_t>(part)] = texts;
+    }
+};
+
+struct Instance {
+    explicit Instance(SimHost& host, app::Settings settings = {})
+        : host(host), core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+    {
+        core.start();
+    }
+
+    Port& open(int number)
+    {
+        core.presence().openPort(*core.lan(), number);
+        return *port(number);
+    }
+    Port* port(int number) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
+    bool active(int number) const { return port(number) && port(number)->link()->active(); }
+    std::size_t users(int number) const { return port(number) ? port(number)->users().size() : 0; }
+    bool saw(const std::string& text) const
+    {
+        return std::any_of(frontend.lines.begin(), frontend.lines.end(),
+                           [&](const auto& line) { return line.text == text; });
+    }
+
+    SimHost& host;
+    UserInfoRecorder frontend;
+    app::AppCore core;
+};
+
+struct PresenceFixture : ::testing::Test {
+    SimWorld world{SimWorld::seedFromEnvironment()};
+    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+    std::vector<std::unique_ptr<Instance>> instances;
+
+    Instance& add(const std::string& computer, const std::string& login, std::uint8_t lastOctet)
+    {
+        SimHost& host = world.addHost({computer, login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        instances.push_back(std::make_unique<Instance>(host));
+        return *instances.back();
+    }
+    void settle() { world.runUntilIdle(60000); }
+};
+
+TEST_F(PresenceFixture, PortWithoutOwnerRightBecomesActiveAtOnceAndSeesItself)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    ann.open(5);
+    settle();
+    EXPECT_TRUE(ann.active(5));
+    ASSERT_NE(ann.port(5)->me, nullptr);
+    EXPECT_EQ(ann.port(5)->me->nick, "ann");
+    EXPECT_TRUE(ann.port(5)->mainRoom().joined);
+    EXPECT_TRUE(ann.saw("Establishing connections for Port 05"));
+    EXPECT_TRUE(ann.saw("Connection established"));
+    EXPECT_TRUE(ann.active(255)) << "the LAN's own port 255 is open from the start";
+}
+
+TEST_F(PresenceFixture, ThreeInstancesEachSeeThreeUsers)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    Instance& cy = add("PC3", "cy", 3);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    cy.open(5);
+    settle();
+    for (Instance* who : {&ann, &bob, &cy}) {
+        EXPECT_EQ(who->users(5), 3u) << who->host.computerName();
+    }
+    EXPECT_TRUE(ann.saw("cy joins chat room"));
+}
+
+TEST_F(PresenceFixture, SilentInstanceIsDroppedAfterThreeToFourMinutes)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    ASSERT_EQ(ann.users(5), 2u);
+
+    world.setUdpSendBlocked(bob.host, true);  // bob's machine goes quiet without leaving
+    world.advance(3 * 60000 - 1000);
+    EXPECT_EQ(ann.users(5), 2u);
+    world.advance(60000 + 1000);
+    EXPECT_EQ(ann.users(5), 1u);
+    EXPECT_TRUE(ann.saw("bob leaves chat room (Ping timeout!)"));
+}
+
+TEST_F(PresenceFixture, LeavingThePortIsSeenByOthers)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    EXPECT_TRUE(bob.core.presence().closePort(*bob.port(5), false, "bye all"));
+    settle();
+    EXPECT_EQ(bob.port(5), nullptr);
+    EXPECT_EQ(ann.users(5), 1u);
+    EXPECT_TRUE(ann.saw("bob leaves chat room (bye all)"));
+}
+
+TEST_F(PresenceFixture, LanPort255CannotBeClosed)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    settle();
+    EXPECT_FALSE(ann.core.presence().closePort(*ann.port(255), false));
+    EXPECT_NE(ann.port(255), nullptr);
+    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{"You can't close this port!"});
+}
+
+TEST_F(PresenceFixture, NickChangeIsAnnouncedToOthers)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    bob.core.presence().changeNick("ann");
+    settle();
+    EXPECT_TRUE(ann.saw("ann is known as ann (PC1)"));
+    EXPECT_TRUE(ann.saw("bob is known as ann (PC2)"));
+    EXPECT_EQ(bob.port(5)->me->displayName, "ann (PC2)");
+}
+
+TEST_F(PresenceFixture, WhoisIsAnsweredEvenWhileInactive)
+{
+    app::Settings settings;
+    settings.realName = "Ann Example";
+    settings.notes = "at the front desk";
+    SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    instances.push_back(std::make_unique<Instance>(annHost, settings));
+    Instance& ann = *instances.back();
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    ann.port(5)->link()->control(LinkEvent::PortInactive);
+
+    const PeerUser* target = bob.port(5)->findUserByNick("ann");
+    ASSERT_NE(target, nullptr);
+    bob.core.presence().requestWhois(*bob.port(5), *target);
+    settle();
+    ASSERT_EQ(bob.frontend.whois.size(), 2u);
+    EXPECT_EQ(bob.frontend.whois[0],
+              (std::vector<std::string>{"ann", "PC1", "Ann Example", "", "", "http://www.", ""}));
+    EXPECT_EQ(bob.frontend.whois[1], (std::vector<std::string>{"", "at the front desk"}));
+}
+
+TEST_F(PresenceFixture, InvalidPortNumberIsToldAndOpensNothing)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    EXPECT_EQ(ann.core.presence().openPort(*ann.core.lan(), 100), OpenPortResult::InvalidNumber);
+    EXPECT_EQ(ann.frontend.boxes,
+              std::vector<std::string>{"Invalid port number. Select a port in the range 0 to 99"});
+    EXPECT_EQ(ann.core.lan()->ports().size(), 1u);
+}
+
+TEST_F(PresenceFixture, ShutdownLeavesEveryPortAndOthersSeeIt)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    bob.core.shutdown();
+    settle();
+    EXPECT_TRUE(bob.core.networks().empty());
+    EXPECT_EQ(ann.users(5), 1u);
+    EXPECT_TRUE(ann.saw("bob leaves chat room"));
+}
+
+}  // namespace
+}  // namespace veskar::core
