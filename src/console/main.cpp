@@ -1,14 +1,18 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console_app.h"
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: veskar [--console] [/HIDE]");
-            return 0;
-        }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    veskar::console::ConsoleOptions options;
+    std::string message;
+    int exitCode = 0;
+    if (!veskar::console::parseOptions(args, options, message, exitCode)) {
+        std::fputs(message.c_str(), exitCode == 0 ? stdout : stderr);
+        return exitCode;
     }
-    std::puts("Veskar version 3.0 Ovix");
-    return 0;
+    return veskar::console::runConsole(options);
 }

@@ -1,0 +1,170 @@
+#include "console/console_app.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/app_core.h"
+#include "console/console_frontend.h"
+#include "platform/clock.h"
+#include "platform/host_info.h"
+#include "platform/poll_loop.h"
+#include "platform/posix_net.h"
+
+namespace veskar::console {
+
+namespace {
+
+constexpr std::size_t inputLineBytesMax = 4096;
+
+const char* usageText =
+    "usage: veskar [--console] [--quit-at-eof] [/HIDE]\n"
+    "\n"
+    "Veskar, a chat for the local network. This build runs the console front end: every chat\n"
+    "line is printed with its room, and what you type goes to the current room. Type :help once\n"
+    "it runs for the console's own commands.\n"
+    "\n"
+    "  --console       use the terminal front end (the default where no graphical one exists)\n"
+    "  --quit-at-eof   leave every port and end when standard input ends; without it the program\n"
+    "                  keeps serving with its input closed (for servers)\n"
+    "  /HIDE           start hidden (any case; accepted for the log-on command line)\n"
+    "  --help          this text\n";
+
+void writeLine(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool startsHidden(std::string_view arg)
+{
+    if (arg.size() < 5) {
+        return false;
+    }
+    static constexpr std::string_view hide = "/HIDE";
+    for (std::size_t i = 0; i < hide.size(); ++i) {
+        char c = arg[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 32);
+        }
+        if (c != hide[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options, std::string& message, int& exitCode)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            message = usageText;
+            exitCode = 0;
+            return false;
+        }
+        if (arg == "--console") {
+            continue;
+        }
+        if (arg == "--quit-at-eof") {
+            options.quitAtEof = true;
+        } else if (i == 0 && startsHidden(arg)) {
+            options.hidden = true;
+        } else {
+            message = "veskar: unknown option " + arg + "\n" + usageText;
+            exitCode = 2;
+            return false;
+        }
+    }
+    return true;
+}
+
+int runConsole(const ConsoleOptions& options)
+{
+    platform::SystemClock clock;
+    platform::PollLoop loop(clock);
+    platform::PosixNetStack net(loop);
+    platform::SystemHostInfo host;
+    ConsoleFrontend frontend(writeLine);
+
+    app::AppCore core(app::AppCore::Services{loop, net, host, frontend}, app::Settings{});
+    frontend.attach(core);
+
+    bool stopping = false;
+    auto stop = [&] {
+        if (stopping) {
+            return;
+        }
+        stopping = true;
+        core.shutdown();
+        loop.quit();
+    };
+    frontend.quitRequested = [&] { loop.post(stop); };
+
+    // SIGINT and SIGTERM arrive through the loop, so the shutdown runs like any other command.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const int signalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd >= 0) {
+        loop.watch(signalFd, platform::fdWatch::readable, [&](std::uint8_t) {
+            signalfd_siginfo info{};
+            while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            }
+            loop.post(stop);
+        });
+    }
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string pending;
+    platform::WatchId inputWatch = 0;
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    inputWatch = loop.watch(STDIN_FILENO, platform::fdWatch::readable, [&](std::uint8_t) {
+        char buffer[4096];
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got > 0) {
+            pending.append(buffer, static_cast<std::size_t>(got));
+            std::size_t newline;
+            while ((newline = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, newline);
+                pending.erase(0, newline + 1);
+                frontend.handleInput(line);
+            }
+            if (pending.size() > inputLineBytesMax) {
+                pending.clear();  // a line longer than any chat line can be is dropped
+            }
+            return;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
+        // End of input: a server keeps serving; with --quit-at-eof the program ends.
+        loop.unwatch(inputWatch);
+        if (!pending.empty()) {
+            frontend.handleInput(pending);
+            pending.clear();
+        }
+        if (options.quitAtEof) {
+            loop.post(stop);
+        }
+    });
+
+    writeLine("Veskar version 3.0 Ovix - console. Type :help for the console's commands.");
+    core.start();
+    loop.run();
+    if (signalFd >= 0) {
+        close(signalFd);
+    }
+    return 0;
+}
+
+}  // namespace veskar::console

@@ -1,0 +1,371 @@
+#include "console/console_frontend.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "app/app_core.h"
+#include "permissions/password_prompt.h"
+#include "permissions/query_dialog.h"
+#include "permissions/request_sender.h"
+#include "platform/code_page.h"
+
+namespace veskar::console {
+
+namespace {
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::pair<std::string_view, std::string_view> splitWord(std::string_view text)
+{
+    text = trim(text);
+    const auto space = text.find(' ');
+    if (space == std::string_view::npos) {
+        return {text, {}};
+    }
+    return {text.substr(0, space), trim(text.substr(space + 1))};
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+    return out;
+}
+
+const char* helpText =
+    "Console commands:\n"
+    "  :help               this text\n"
+    "  :open N             open LAN port N (0-99) and make its main room current\n"
+    "  :close              close the current room's port\n"
+    "  :networks           list the open networks and their ports\n"
+    "  :rooms              list the rooms of the current port (numbered)\n"
+    "  :room N             make room N of that list current (0: the main room)\n"
+    "  :users              list the users of the current port\n"
+    "  :questions          list the questions waiting for an answer\n"
+    "  :quit               leave every port and end the program\n"
+    "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
+    "Everything else is typed into the current room: chat text, or a /command.";
+
+}  // namespace
+
+ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)) {}
+
+ConsoleFrontend::~ConsoleFrontend() = default;
+
+std::string ConsoleFrontend::utf8(std::string_view wire) const
+{
+    return platform::CodePage::windows1252().toUtf8(wire);
+}
+
+std::string ConsoleFrontend::describe(const core::Room& room) const
+{
+    return utf8(permissions::roomDescription(room));
+}
+
+core::Room* ConsoleFrontend::currentRoom() const
+{
+    return m_app ? m_app->findRoom(m_currentNetwork, m_currentPort, m_currentRoom) : nullptr;
+}
+
+// ---- output ----
+
+void ConsoleFrontend::showLine(core::Room& room, app::LineKind kind, std::string_view text)
+{
+    const char* mark = kind == app::LineKind::Own ? ">" : kind == app::LineKind::System ? "*" : " ";
+    print("[" + describe(room) + "] " + mark + " " + utf8(text));
+}
+
+void ConsoleFrontend::messageBox(std::string_view text)
+{
+    print("[Veskar alert] " + utf8(text));
+}
+
+void ConsoleFrontend::showRoom(core::Room& room)
+{
+    m_currentNetwork = room.port().network().serial();
+    m_currentPort = room.port().serial();
+    m_currentRoom = room.serial();
+}
+
+bool ConsoleFrontend::isInForeground(const core::Room& room) const
+{
+    // The terminal shows every room's lines as they come, so no room needs a pop-up on top.
+    (void)room;
+    return true;
+}
+
+void ConsoleFrontend::roomRemoved(core::Room& room)
+{
+    if (room.serial() == m_currentRoom) {
+        m_currentRoom = room.port().mainRoom().serial();
+    }
+}
+
+void ConsoleFrontend::portRemoved(core::Port& port)
+{
+    if (port.serial() == m_currentPort) {
+        m_currentNetwork = m_currentPort = m_currentRoom = 0;
+        // The most recently opened port that is still there becomes current.
+        if (m_app) {
+            for (const auto& network : m_app->networks()) {
+                for (const auto& other : network->ports()) {
+                    if (other.get() != &port) {
+                        m_currentNetwork = network->serial();
+                        m_currentPort = other->serial();
+                        m_currentRoom = other->mainRoom().serial();
+                    }
+                }
+            }
+        }
+    }
+}
+
+void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int part,
+                                    const std::vector<std::string>& texts)
+{
+    static const char* const labels[2][7] = {
+        {"Nick", "Computer", "Real name", "Company", "E-mail", "Web page", "Phone"},
+        {"Contact address", "Notes"},
+    };
+    print("[Veskar userinfo] " + user.toString());
+    const std::size_t count = part == 0 ? 7 : 2;
+    for (std::size_t i = 0; i < texts.size() && i < count; ++i) {
+        print(std::string("  ") + labels[part][i] + ": " + utf8(texts[i]));
+    }
+}
+
+void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)
+{
+    print(std::string("(icon) ") + std::string(app::programIconTip(icon)));
+}
+
+void ConsoleFrontend::showFilesIcon(app::FilesIcon icon)
+{
+    switch (icon) {
+    case app::FilesIcon::None: print("(files) no received files"); break;
+    case app::FilesIcon::PartialOnly: print("(files) incomplete files wait in the downloads folder"); break;
+    case app::FilesIcon::Received: print("(files) received files wait in the downloads folder"); break;
+    }
+}
+
+// ---- questions ----
+
+int ConsoleFrontend::ask(const void* owner, std::string text, std::map<std::string, Answer> answers)
+{
+    Question question;
+    question.number = m_nextQuestion++;
+    question.owner = owner;
+    question.text = std::move(text);
+    question.answers = std::move(answers);
+    std::string choices;
+    for (const auto& [word, action] : question.answers) {
+        choices += choices.empty() ? word : " | " + word;
+    }
+    print("?" + std::to_string(question.number) + " " + question.text + "  [#" +
+          std::to_string(question.number) + " " + choices + "]");
+    m_questions.push_back(std::move(question));
+    return m_questions.back().number;
+}
+
+void ConsoleFrontend::forget(const void* owner)
+{
+    std::erase_if(m_questions, [&](const Question& q) { return q.owner == owner; });
+}
+
+void ConsoleFrontend::queryOpened(permissions::QueryDialog& dialog)
+{
+    ask(&dialog, utf8(dialog.text()),
+        {{"allow", [&dialog](std::string_view) { dialog.allow(); }},
+         {"deny", [&dialog](std::string_view) { dialog.deny(); }},
+         {"info", [&dialog](std::string_view) { dialog.getUserInfo(); }}});
+}
+
+void ConsoleFrontend::queryClosed(permissions::QueryDialog& dialog)
+{
+    forget(&dialog);
+}
+
+void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
+{
+    ask(&prompt, utf8(prompt.text()),
+        {{"password", [&prompt](std::string_view typed) {
+              prompt.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+              prompt.ok();
+          }},
+         {"cancel", [&prompt](std::string_view) { prompt.cancel(); }}});
+}
+
+void ConsoleFrontend::passwordPromptClosed(permissions::PasswordPrompt& prompt)
+{
+    forget(&prompt);
+}
+
+void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
+{
+    const core::Serial serial = network.serial();
+    ask(&network, "Closing this Ovix port will close entire network. Proceed anyway?",
+        {{"yes", [this, serial](std::string_view) {
+              core::Network* still = m_app ? m_app->findNetwork(serial) : nullptr;
+              if (still) {
+                  if (core::Port* ovix = still->findPort(core::ovixPortNumber)) {
+                      m_app->presence().closePort(*ovix, true);
+                  }
+              }
+          }},
+         {"no", [](std::string_view) {}}});
+}
+
+void ConsoleFrontend::answer(std::string_view input)
+{
+    auto [head, rest] = splitWord(input.substr(1));
+    int number = 0;
+    if (std::from_chars(head.data(), head.data() + head.size(), number).ec != std::errc{}) {
+        print("Answer a question with #N and one of its answers, e.g. #1 yes.");
+        return;
+    }
+    auto it = std::find_if(m_questions.begin(), m_questions.end(), [&](const Question& q) { return q.number == number; });
+    if (it == m_questions.end()) {
+        print("No question #" + std::to_string(number) + " is waiting.");
+        return;
+    }
+    auto [word, argument] = splitWord(rest);
+    auto action = it->answers.find(lower(word));
+    if (action == it->answers.end()) {
+        print("Question #" + std::to_string(number) + " has no answer \"" + std::string(word) + "\".");
+        return;
+    }
+    Answer run = action->second;
+    const void* owner = it->owner;
+    // The question goes first: the answer may close its dialog, which forgets it again.
+    forget(owner);
+    run(argument);
+}
+
+// ---- input ----
+
+void ConsoleFrontend::handleInput(std::string_view line)
+{
+    line = trim(line);
+    if (line.empty()) {
+        return;
+    }
+    if (line.front() == '#') {
+        answer(line);
+        return;
+    }
+    if (line.front() == ':') {
+        consoleCommand(line.substr(1));
+        return;
+    }
+    core::Room* room = currentRoom();
+    if (!room) {
+        print("No room is current: open a port first (:open N).");
+        return;
+    }
+    if (roomInput) {
+        roomInput(*room, platform::CodePage::windows1252().fromUtf8(line));
+    }
+}
+
+void ConsoleFrontend::consoleCommand(std::string_view input)
+{
+    auto [word, rest] = splitWord(input);
+    const std::string command = lower(word);
+    if (command == "help") {
+        print(helpText);
+    } else if (command == "quit" || command == "exit") {
+        if (quitRequested) {
+            quitRequested();
+        }
+    } else if (command == "open") {
+        int number = -1;
+        if (rest.empty() || std::from_chars(rest.data(), rest.data() + rest.size(), number).ec != std::errc{}) {
+            number = -1;
+        }
+        if (m_app && m_app->lan()) {
+            m_app->presence().openPort(*m_app->lan(), number);
+        }
+    } else if (command == "close") {
+        core::Room* room = currentRoom();
+        if (room) {
+            m_app->presence().closePort(room->port(), false);
+        } else {
+            print("No room is current.");
+        }
+    } else if (command == "networks") {
+        for (const auto& network : m_app->networks()) {
+            std::string ports;
+            for (const auto& port : network->ports()) {
+                ports += " " + std::to_string(port->number()) + (port->link() && port->link()->active() ? "" : "(inactive)");
+            }
+            print(utf8(network->name) + ":" + ports);
+        }
+    } else if (command == "rooms") {
+        listRooms();
+    } else if (command == "room") {
+        core::Room* room = currentRoom();
+        int index = -1;
+        std::from_chars(rest.data(), rest.data() + rest.size(), index);
+        if (!room || index < 0 || static_cast<std::size_t>(index) > room->port().rooms().size()) {
+            print("No such room; :rooms lists them.");
+            return;
+        }
+        core::Room& chosen = index == 0 ? room->port().mainRoom() : *room->port().rooms()[static_cast<std::size_t>(index - 1)];
+        showRoom(chosen);
+        print("Current room: " + describe(chosen));
+    } else if (command == "users") {
+        listUsers();
+    } else if (command == "questions") {
+        if (m_questions.empty()) {
+            print("No question is waiting.");
+        }
+        for (const auto& q : m_questions) {
+            print("?" + std::to_string(q.number) + " " + q.text);
+        }
+    } else {
+        print("Unknown console command :" + std::string(word) + " (:help lists them).");
+    }
+}
+
+void ConsoleFrontend::listRooms()
+{
+    core::Room* room = currentRoom();
+    if (!room) {
+        print("No room is current.");
+        return;
+    }
+    core::Port& port = room->port();
+    print("0 " + describe(port.mainRoom()) + " (" + std::to_string(port.mainRoom().members().size()) + " users)");
+    int index = 1;
+    for (const auto& other : port.rooms()) {
+        print(std::to_string(index++) + " " + describe(*other) + (other->joined ? " (joined, " : " (") +
+              std::to_string(other->members().size()) + " members)");
+    }
+}
+
+void ConsoleFrontend::listUsers()
+{
+    core::Room* room = currentRoom();
+    if (!room) {
+        print("No room is current.");
+        return;
+    }
+    for (const auto& user : room->port().users()) {
+        print(user->id.toString() + " " + utf8(user->displayName) + (user->away ? " (away)" : "") +
+              (user.get() == room->port().me ? " (you)" : ""));
+    }
+}
+
+}  // namespace veskar::console

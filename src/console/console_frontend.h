@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frontend.h"
+#include "core/serial.h"
+
+namespace veskar::app {
+class AppCore;
+}
+
+namespace veskar::console {
+
+// The terminal front end. Every line shown in any room is printed with the room's description in
+// front and a mark for its kind (">" own text, " " others' text and notices, "*" system lines).
+// What the graphical front end would ask in a dialog becomes a numbered question ("?3 ..."),
+// answered with "#3 <answer>". Lines that start with ":" are the console's own commands; anything
+// else is typed into the current room, exactly as into a chat panel's input line.
+class ConsoleFrontend final : public app::Frontend {
+public:
+    using Writer = std::function<void(std::string_view utf8Line)>;
+    // The current room's parser: slash commands and chat text, in wire text.
+    using RoomInput = std::function<void(core::Room& room, std::string_view wireText)>;
+
+    explicit ConsoleFrontend(Writer out);
+    ~ConsoleFrontend() override;
+
+    void attach(app::AppCore& app) { m_app = &app; }
+    RoomInput roomInput;
+    // Set by ":quit".
+    std::function<void()> quitRequested;
+
+    // One line the user typed (UTF-8).
+    void handleInput(std::string_view utf8Line);
+
+    core::Room* currentRoom() const;
+    std::size_t openQuestions() const { return m_questions.size(); }
+
+    // ---- app::Frontend ----
+    void showLine(core::Room& room, app::LineKind kind, std::string_view text) override;
+    void messageBox(std::string_view text) override;
+    void showRoom(core::Room& room) override;
+    bool isInForeground(const core::Room& room) const override;
+    void confirmCloseOvixNetwork(core::Network& network) override;
+    void userInfoReply(core::Port& port, const core::UserId& user, int part,
+                       const std::vector<std::string>& texts) override;
+    void queryOpened(permissions::QueryDialog& dialog) override;
+    void queryClosed(permissions::QueryDialog& dialog) override;
+    void passwordPromptOpened(permissions::PasswordPrompt& prompt) override;
+    void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
+    void showProgramIcon(app::ProgramIcon icon) override;
+    void showFilesIcon(app::FilesIcon icon) override;
+    void roomRemoved(core::Room& room) override;
+    void portRemoved(core::Port& port) override;
+
+private:
+    using Answer = std::function<void(std::string_view argument)>;
+    struct Question {
+        int number = 0;
+        const void* owner = nullptr;  // the dialog it stands for
+        std::string text;
+        std::map<std::string, Answer> answers;
+    };
+
+    int ask(const void* owner, std::string text, std::map<std::string, Answer> answers);
+    void forget(const void* owner);
+    void answer(std::string_view input);
+    void consoleCommand(std::string_view input);
+    void print(std::string_view utf8) const { m_out(utf8); }
+    std::string utf8(std::string_view wire) const;
+    std::string describe(const core::Room& room) const;
+    void listRooms();
+    void listUsers();
+
+    Writer m_out;
+    app::AppCore* m_app = nullptr;
+    core::Serial m_currentNetwork = 0;
+    core::Serial m_currentPort = 0;
+    core::Serial m_currentRoom = 0;
+    std::vector<Question> m_questions;
+    int m_nextQuestion = 1;
+};
+
+}  // namespace veskar::console
