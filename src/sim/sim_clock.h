@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/clock.h"
+
+#include <cstdint>
 
 namespace veskar::sim {
 
@@ -12,7 +12,7 @@ class SimClock final : public platform::Clock {
 public:
     // Not zero: code that takes 0 for "never" would otherwise meet it on the first instant.
     static constexpr std::uint64_t startMs = 1000;
-    static constexpr std::int64_t defaultEpochSeconds = 1704067200;  // 2024-01-01 00:00:00 UTC
+    static constexpr std::int64_t defaultEpochSeconds = 1704067200; // 2024-01-01 00:00:00 UTC
 
     std::uint64_t monotonicMs() const override { return m_nowMs; }
     std::int64_t wallSeconds() const override
@@ -39,4 +39,4 @@ private:
     std::int64_t m_epochSeconds = defaultEpochSeconds;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -21,4 +21,4 @@ platform::Ipv4Address ipv4(std::string_view dotted)
     return *address;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/ipv4.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/ipv4.h"
 
 namespace veskar::sim {
 
@@ -14,4 +14,4 @@ namespace veskar::sim {
 // Dotted text to an address for world set-ups; bad text is a fault of the test.
 platform::Ipv4Address ipv4(std::string_view dotted);
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

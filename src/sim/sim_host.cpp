@@ -1,12 +1,12 @@
 #include "sim/sim_host.h"
 
-#include <algorithm>
-
 #include "sim/sim_host_info.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_net_stack.h"
 #include "sim/sim_udp_socket.h"
 #include "sim/sim_world.h"
+
+#include <algorithm>
 
 namespace veskar::sim {
 
@@ -97,4 +97,4 @@ std::uint16_t SimHost::nextEphemeralPort()
     return port;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

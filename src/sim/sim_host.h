@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ipv4.h"
+#include "sim/sim_segment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ipv4.h"
-#include "sim/sim_segment.h"
-
 namespace veskar::platform {
 class Clock;
 class HostInfo;
 class NetStack;
-}  // namespace veskar::platform
+} // namespace veskar::platform
 
 namespace veskar::sim {
 
@@ -37,7 +37,8 @@ public:
     static constexpr std::uint16_t ephemeralPortFirst = 49152;
     static constexpr std::uint16_t privilegedPortsBelow = 1024;
 
-    SimHost(SimWorld& world, std::size_t index, const SimHostConfig& config, std::vector<HostAddress> addresses);
+    SimHost(SimWorld& world, std::size_t index, const SimHostConfig& config,
+            std::vector<HostAddress> addresses);
     ~SimHost();
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
@@ -93,4 +94,4 @@ private:
     std::uint16_t m_nextEphemeralPort = ephemeralPortFirst;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,13 +1,12 @@
 #include "sim/sim_host_info.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
+#include "sim/sim_fatal.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <vector>
-
-#include "sim/sim_fatal.h"
 
 namespace veskar::sim {
 
@@ -26,7 +25,7 @@ std::string makeTempRoot()
     return std::string(path.data());
 }
 
-}  // namespace
+} // namespace
 
 SimHostInfo::SimHostInfo(std::string computerName, std::string loginName)
     : m_computerName(std::move(computerName)), m_loginName(std::move(loginName)), m_root(makeTempRoot())
@@ -44,4 +43,4 @@ SimHostInfo::~SimHostInfo()
     std::filesystem::remove_all(m_root, ignored);
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "platform/host_info.h"
+
+#include <string>
 
 namespace veskar::sim {
 
@@ -31,4 +31,4 @@ private:
     std::string m_root;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

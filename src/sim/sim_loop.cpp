@@ -29,4 +29,4 @@ void SimLoop::collect(bool wait)
     m_host.leavePump();
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/event_loop.h"
+
 #include <cstdint>
 #include <optional>
-
-#include "platform/event_loop.h"
 
 namespace veskar::sim {
 
@@ -29,4 +29,4 @@ private:
     SimHost& m_host;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

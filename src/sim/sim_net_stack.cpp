@@ -1,12 +1,12 @@
 #include "sim/sim_net_stack.h"
 
-#include <strings.h>
-
 #include "sim/sim_host.h"
 #include "sim/sim_tcp_listener.h"
 #include "sim/sim_tcp_stream.h"
 #include "sim/sim_udp_socket.h"
 #include "sim/sim_world.h"
+
+#include <strings.h>
 
 namespace veskar::sim {
 
@@ -37,7 +37,8 @@ std::optional<platform::Ipv4Address> SimNetStack::resolve(const std::string& hos
     SimWorld& world = m_host.world();
     for (std::size_t i = 0; i < world.hostCount(); ++i) {
         SimHost& candidate = world.host(i);
-        if (!candidate.addresses().empty() && ::strcasecmp(candidate.computerName().c_str(), host.c_str()) == 0) {
+        if (!candidate.addresses().empty() &&
+            ::strcasecmp(candidate.computerName().c_str(), host.c_str()) == 0) {
             return candidate.address();
         }
     }
@@ -69,4 +70,4 @@ std::vector<platform::InterfaceInfo> SimNetStack::interfaces()
     return result;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -22,4 +22,4 @@ private:
     SimHost& m_host;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

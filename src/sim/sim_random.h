@@ -41,7 +41,7 @@ public:
         }
         const std::uint64_t span = high - low + 1;
         if (span == 0) {
-            return next();  // the whole 64-bit range
+            return next(); // the whole 64-bit range
         }
         // Rejection keeps every value equally likely.
         const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % span);
@@ -71,4 +71,4 @@ private:
     std::uint64_t m_state[4] = {};
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/ipv4.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-
-#include "platform/ipv4.h"
 
 namespace veskar::sim {
 
@@ -12,13 +12,13 @@ using SegmentId = std::size_t;
 
 // What a segment does to traffic. Every draw against these comes from the world's seed.
 struct SegmentFaults {
-    double lossProbability = 0.0;       // a datagram never arrives at one receiving host
-    double duplicateProbability = 0.0;  // a datagram arrives twice at one receiving host
-    double reorderProbability = 0.0;    // a datagram is held back by an extra random delay
+    double lossProbability = 0.0;      // a datagram never arrives at one receiving host
+    double duplicateProbability = 0.0; // a datagram arrives twice at one receiving host
+    double reorderProbability = 0.0;   // a datagram is held back by an extra random delay
     std::uint32_t reorderDelayMsMax = 0;
-    std::uint32_t latencyMsMin = 1;  // one way, per datagram and per TCP piece
+    std::uint32_t latencyMsMin = 1; // one way, per datagram and per TCP piece
     std::uint32_t latencyMsMax = 1;
-    std::size_t tcpPieceBytesMax = 1460;  // TCP writes arrive cut into pieces of 1..this many bytes
+    std::size_t tcpPieceBytesMax = 1460; // TCP writes arrive cut into pieces of 1..this many bytes
 };
 
 // A LAN broadcast domain: hosts with an address inside it hear each other's broadcasts.
@@ -53,4 +53,4 @@ constexpr platform::Ipv4Address ipv4Loopback()
     return platform::Ipv4Address::fromOctets(127, 0, 0, 1);
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,13 +1,13 @@
 #include "sim/sim_tcp_fabric.h"
 
-#include <algorithm>
-#include <string>
-
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_tcp_listener.h"
 #include "sim/sim_tcp_stream.h"
 #include "sim/sim_world.h"
+
+#include <algorithm>
+#include <string>
 
 namespace veskar::sim {
 
@@ -20,8 +20,8 @@ std::string SimTcpFabric::describe(const SimTcpConnection& connection, int toSid
 {
     const SimTcpEnd& from = connection.ends[1 - toSide];
     const SimTcpEnd& to = connection.ends[toSide];
-    return "tcp#" + std::to_string(connection.id) + " " + (from.host ? from.host->computerName() : "?") + ">" +
-           (to.host ? to.host->computerName() : "?");
+    return "tcp#" + std::to_string(connection.id) + " " + (from.host ? from.host->computerName() : "?") +
+           ">" + (to.host ? to.host->computerName() : "?");
 }
 
 namespace {
@@ -31,7 +31,7 @@ bool covers(platform::Ipv4Address bound, platform::Ipv4Address wanted)
     return bound.isZero() || wanted.isZero() || bound == wanted;
 }
 
-}  // namespace
+} // namespace
 
 SimTcpFabric::SimTcpFabric(SimWorld& world) : m_world(world) {}
 
@@ -127,7 +127,7 @@ std::unique_ptr<platform::TcpStream> SimTcpFabric::accept(SimTcpListener& listen
             continue;
         }
         if (connection->state != SimTcpState::Established) {
-            connection->ends[1].ownerClosed = true;  // reset before anyone took it
+            connection->ends[1].ownerClosed = true; // reset before anyone took it
             forgetIfDone(id);
             continue;
         }
@@ -184,7 +184,8 @@ NetError SimTcpFabric::connect(SimTcpStream& stream, SocketAddress to)
     if (!target) {
         // Nothing answers: the connect times out.
         m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " " +
-                       host.computerName() + " connects to " + to.address.toString() + ", which nobody holds");
+                       host.computerName() + " connects to " + to.address.toString() +
+                       ", which nobody holds");
         m_world.scheduleIn(m_world.tcpConnectTimeoutMs(), [this, id] { fail(id, NetError::TimedOut); });
         return NetError::None;
     }
@@ -214,7 +215,8 @@ void SimTcpFabric::arriveSyn(std::uint64_t id)
     if (!listener || listener->waiting().size() >= listener->backlog()) {
         m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " refused" +
                        (listener ? " (backlog full)" : ""));
-        m_world.schedule(nextArrivalMs(*connection, 0), [this, id] { fail(id, NetError::ConnectionRefused); });
+        m_world.schedule(nextArrivalMs(*connection, 0),
+                         [this, id] { fail(id, NetError::ConnectionRefused); });
         return;
     }
     m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " accepted");
@@ -239,8 +241,8 @@ void SimTcpFabric::fail(std::uint64_t id, NetError error)
         return;
     }
     connection->state = SimTcpState::Failed;
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " connect failed: " +
-                   platform::describe(error));
+    m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) +
+                   " connect failed: " + platform::describe(error));
     postConnect(*connection, error);
 }
 
@@ -264,9 +266,10 @@ void SimTcpFabric::postConnect(SimTcpConnection& connection, NetError outcome)
 std::uint64_t SimTcpFabric::nextArrivalMs(SimTcpConnection& connection, int toSide)
 {
     SimTcpEnd& to = connection.ends[toSide];
-    const std::uint64_t at = std::max(m_world.nowMs() + m_world.drawLatencyMs(connection.segment), to.lastArrivalMs);
+    const std::uint64_t at =
+        std::max(m_world.nowMs() + m_world.drawLatencyMs(connection.segment), to.lastArrivalMs);
     to.lastArrivalMs = at;
     return at;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/net.h"
+#include "sim/sim_segment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,9 +12,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "platform/net.h"
-#include "sim/sim_segment.h"
 
 namespace veskar::sim {
 
@@ -26,12 +26,12 @@ struct SimTcpEnd {
     SimHost* host = nullptr;
     platform::SocketAddress local;
     platform::SocketAddress peer;
-    SimTcpStream* stream = nullptr;  // the owner's object; none before accept and after close
+    SimTcpStream* stream = nullptr; // the owner's object; none before accept and after close
     bool connected = false;
     bool ownerClosed = false;
     std::deque<std::uint8_t> received;
-    std::size_t inFlightBytes = 0;    // sent by the peer, not yet arrived here
-    std::uint64_t lastArrivalMs = 0;  // keeps the peer's pieces (and its FIN) in order
+    std::size_t inFlightBytes = 0;   // sent by the peer, not yet arrived here
+    std::uint64_t lastArrivalMs = 0; // keeps the peer's pieces (and its FIN) in order
     bool finSent = false;
     bool finReceived = false;
     bool endOfStreamRead = false;
@@ -46,9 +46,9 @@ enum class SimTcpState : std::uint8_t { Connecting, Established, Failed, Reset }
 struct SimTcpConnection {
     std::uint64_t id = 0;
     SimTcpState state = SimTcpState::Connecting;
-    std::optional<SegmentId> segment;  // nullopt: inside one host
+    std::optional<SegmentId> segment; // nullopt: inside one host
     std::uint64_t listenerId = 0;
-    SimTcpEnd ends[2];  // 0: the side that connected, 1: the side that accepted
+    SimTcpEnd ends[2]; // 0: the side that connected, 1: the side that accepted
 };
 
 // All TCP of a world: listeners, connection set-up, the byte streams with their pieces, windows and
@@ -73,7 +73,8 @@ public:
     // Streams
     platform::NetError connect(SimTcpStream& stream, platform::SocketAddress to);
     platform::IoResult send(std::uint64_t connection, int side, std::span<const std::uint8_t> data);
-    platform::IoResult receive(std::uint64_t connection, int side, std::span<std::uint8_t> buffer, bool consume);
+    platform::IoResult receive(std::uint64_t connection, int side, std::span<std::uint8_t> buffer,
+                               bool consume);
     void shutdownSend(std::uint64_t connection, int side);
     // The owner lets go of its side: a FIN goes out after the data already sent.
     void release(std::uint64_t connection, int side);
@@ -109,4 +110,4 @@ private:
     std::vector<SimTcpListener*> m_listeners;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,13 +1,13 @@
 // The byte streams of the TCP fabric: sending in pieces under the receiver's window, receiving,
 // half and full closes, readiness reports and the faults that cut connections.
-#include <algorithm>
-#include <string>
-
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_tcp_fabric.h"
 #include "sim/sim_tcp_stream.h"
 #include "sim/sim_world.h"
+
+#include <algorithm>
+#include <string>
 
 namespace veskar::sim {
 
@@ -40,14 +40,15 @@ IoResult SimTcpFabric::send(std::uint64_t id, int side, std::span<const std::uin
     const std::size_t window = used >= capacity ? 0 : capacity - used;
     const std::size_t accepted = std::min(window, data.size());
     if (accepted < data.size()) {
-        me.writeWanted = true;  // the write handler runs when the peer has read
+        me.writeWanted = true; // the write handler runs when the peer has read
     }
     if (accepted == 0) {
         return {NetError::WouldBlock, 0};
     }
-    const std::size_t pieceMax = connection->segment
-                                     ? std::max<std::size_t>(1, m_world.segment(*connection->segment).faults.tcpPieceBytesMax)
-                                     : localPieceBytesMax;
+    const std::size_t pieceMax =
+        connection->segment
+            ? std::max<std::size_t>(1, m_world.segment(*connection->segment).faults.tcpPieceBytesMax)
+            : localPieceBytesMax;
     std::size_t offset = 0;
     while (offset < accepted) {
         const std::size_t piece = m_world.random().between(1, std::min(pieceMax, accepted - offset));
@@ -106,10 +107,10 @@ IoResult SimTcpFabric::receive(std::uint64_t id, int side, std::span<std::uint8_
             end.endOfStreamRead = true;
             end.readProgress = true;
         }
-        return {NetError::None, 0};  // end of stream
+        return {NetError::None, 0}; // end of stream
     }
     if (buffer.empty()) {
-        return {NetError::Other, 0};  // zero bytes would read as the end of the stream
+        return {NetError::Other, 0}; // zero bytes would read as the end of the stream
     }
     const std::size_t count = std::min(buffer.size(), end.received.size());
     std::copy_n(end.received.begin(), count, buffer.begin());
@@ -131,7 +132,8 @@ void SimTcpFabric::windowFreed(SimTcpConnection& connection, int receiverSide)
     sender.writeWanted = false;
     // The window update travels back to the sender like any segment.
     const std::uint64_t id = connection.id;
-    m_world.scheduleIn(m_world.drawLatencyMs(connection.segment), [this, id, senderSide] { postWrite(id, senderSide); });
+    m_world.scheduleIn(m_world.drawLatencyMs(connection.segment),
+                       [this, id, senderSide] { postWrite(id, senderSide); });
 }
 
 void SimTcpFabric::postWrite(std::uint64_t id, int side)
@@ -243,7 +245,8 @@ void SimTcpFabric::arriveFin(std::uint64_t id, int side)
     }
     SimTcpEnd& end = connection->ends[side];
     end.finReceived = true;
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) + " end of stream");
+    m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) +
+                   " end of stream");
     if (end.ownerClosed) {
         forgetIfDone(id);
         return;
@@ -300,7 +303,7 @@ bool SimTcpFabric::breakConnection(std::uint64_t id)
         end.received.clear();
         end.inFlightBytes = 0;
         if (side == 0 && !end.connected) {
-            postConnect(*connection, NetError::ConnectionReset);  // the answer to its connect was lost
+            postConnect(*connection, NetError::ConnectionReset); // the answer to its connect was lost
             end.closeReported = true;
         } else {
             postClose(*connection, side, NetError::ConnectionReset);
@@ -325,4 +328,4 @@ std::size_t SimTcpFabric::breakAllConnections(const SimHost& host)
     return count;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

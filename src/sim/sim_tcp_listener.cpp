@@ -1,11 +1,11 @@
 #include "sim/sim_tcp_listener.h"
 
-#include <algorithm>
-
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_tcp_fabric.h"
 #include "sim/sim_world.h"
+
+#include <algorithm>
 
 namespace veskar::sim {
 
@@ -100,4 +100,4 @@ void SimTcpListener::runAccept(SimHost& host, std::uint64_t id)
     }
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/net.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
-
-#include "platform/net.h"
 
 namespace veskar::sim {
 
@@ -48,4 +48,4 @@ private:
     bool m_acceptProgress = false;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -125,4 +125,4 @@ void SimTcpStream::callClose(NetError reason)
     }
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

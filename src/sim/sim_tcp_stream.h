@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/net.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "platform/net.h"
 
 namespace veskar::sim {
 
@@ -58,4 +58,4 @@ private:
     platform::ErrorHandler m_closeHandler;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

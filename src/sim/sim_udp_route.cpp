@@ -1,10 +1,10 @@
 // How a datagram finds its way through the simulated LAN: the segment it leaves on, the hosts that
 // hear it, what the segment's faults do to it, and which sockets take it on arrival.
-#include <string>
-
 #include "sim/sim_host.h"
 #include "sim/sim_udp_socket.h"
 #include "sim/sim_world.h"
+
+#include <string>
 
 namespace veskar::sim {
 
@@ -23,8 +23,8 @@ std::string describe(SocketAddress address)
 
 // On arrival the receiving host picks its sockets: every socket bound to the port that hears the
 // segment for a broadcast, the most recently bound one for a unicast.
-void arrive(SimHost& host, std::optional<SegmentId> via, SocketAddress source, SocketAddress to, bool broadcast,
-            const Payload& payload)
+void arrive(SimHost& host, std::optional<SegmentId> via, SocketAddress source, SocketAddress to,
+            bool broadcast, const Payload& payload)
 {
     std::vector<SimUdpSocket*> takers;
     for (SimUdpSocket* socket : host.udpSockets()) {
@@ -36,8 +36,8 @@ void arrive(SimHost& host, std::optional<SegmentId> via, SocketAddress source, S
         takers.erase(takers.begin(), takers.end() - 1);
     }
     SimWorld& world = host.world();
-    world.record("t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) + " at " +
-                 host.computerName() + ": " + std::to_string(payload->size()) + " bytes to " +
+    world.record("t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) +
+                 " at " + host.computerName() + ": " + std::to_string(payload->size()) + " bytes to " +
                  std::to_string(takers.size()) + " socket(s)");
     for (SimUdpSocket* socket : takers) {
         socket->arrive(payload, source);
@@ -74,7 +74,7 @@ void sendOver(SimHost& from, SimHost& to, std::optional<SegmentId> via, SocketAd
     }
 }
 
-}  // namespace
+} // namespace
 
 NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment, std::uint16_t sourcePort,
                        SocketAddress to, std::span<const std::uint8_t> data, bool broadcastAllowed)
@@ -84,7 +84,7 @@ NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment, std:
 
     if (isLoopback(to.address)) {
         if (tiedSegment) {
-            return NetError::Unreachable;  // a socket tied to a LAN interface cannot reach the loopback
+            return NetError::Unreachable; // a socket tied to a LAN interface cannot reach the loopback
         }
         sendOver(from, from, std::nullopt, SocketAddress{ipv4Loopback(), sourcePort}, to, false, payload);
         return NetError::None;
@@ -145,4 +145,4 @@ NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment, std:
     return NetError::None;
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

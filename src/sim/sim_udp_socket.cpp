@@ -1,12 +1,12 @@
 #include "sim/sim_udp_socket.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace veskar::sim {
 
@@ -40,9 +40,10 @@ NetError SimUdpSocket::open(std::uint16_t port, const platform::UdpOptions& opti
         return NetError::AccessDenied;
     }
     auto conflicts = [&](std::uint16_t candidate) {
-        return std::any_of(m_host.udpSockets().begin(), m_host.udpSockets().end(), [&](const SimUdpSocket* other) {
-            return other->port() == candidate && !(options.reuseAddress && other->reuseAddress());
-        });
+        return std::any_of(
+            m_host.udpSockets().begin(), m_host.udpSockets().end(), [&](const SimUdpSocket* other) {
+                return other->port() == candidate && !(options.reuseAddress && other->reuseAddress());
+            });
     };
     if (port == 0) {
         for (int tries = 0; tries < 65536 && (port == 0 || conflicts(port)); ++tries) {
@@ -139,10 +140,12 @@ bool SimUdpSocket::hears(std::optional<SegmentId> via) const
     return via && *via == *m_tiedSegment;
 }
 
-void SimUdpSocket::arrive(std::shared_ptr<const std::vector<std::uint8_t>> bytes, platform::SocketAddress source)
+void SimUdpSocket::arrive(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                          platform::SocketAddress source)
 {
     if (m_received.size() >= receiveQueueDatagramsMax) {
-        m_host.world().record("udp receive queue full at " + m_host.computerName() + ":" + std::to_string(m_port));
+        m_host.world().record("udp receive queue full at " + m_host.computerName() + ":" +
+                              std::to_string(m_port));
         return;
     }
     m_received.push_back(Received{std::move(bytes), source});
@@ -165,7 +168,7 @@ void SimUdpSocket::runRead(SimHost& host, std::uint64_t id)
 {
     SimUdpSocket* socket = host.findUdp(id);
     if (!socket) {
-        return;  // closed while the message waited
+        return; // closed while the message waited
     }
     socket->m_readProgress = false;
     if (platform::ReadyHandler handler = socket->m_readHandler) {
@@ -205,4 +208,4 @@ void SimUdpSocket::sendUnblocked()
         platform::MessageKind::SocketReady);
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/net.h"
+#include "sim/sim_segment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/net.h"
-#include "sim/sim_segment.h"
 
 namespace veskar::sim {
 
@@ -73,8 +73,8 @@ private:
 // Sends one datagram from a host into the world: picks the segment, the receiving hosts and their
 // faults, and schedules the arrivals.
 // A broadcast needs broadcastAllowed (SO_BROADCAST), else AccessDenied as on Linux.
-platform::NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment, std::uint16_t sourcePort,
-                                 platform::SocketAddress to, std::span<const std::uint8_t> data,
-                                 bool broadcastAllowed);
+platform::NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment,
+                                 std::uint16_t sourcePort, platform::SocketAddress to,
+                                 std::span<const std::uint8_t> data, bool broadcastAllowed);
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

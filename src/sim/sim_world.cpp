@@ -1,15 +1,15 @@
 #include "sim/sim_world.h"
 
-#include <cstdlib>
-#include <random>
-#include <strings.h>
-
 #include "platform/net.h"
 #include "sim/sim_fatal.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_tcp_fabric.h"
 #include "sim/sim_tcp_stream.h"
+
+#include <cstdlib>
+#include <random>
+#include <strings.h>
 
 namespace veskar::sim {
 
@@ -46,8 +46,8 @@ std::uint64_t SimWorld::seedFromEnvironment(std::uint64_t fallback)
 
 void SimWorld::fail(const std::string& message) const
 {
-    simFatal(message + " (t=" + std::to_string(m_clock.monotonicMs()) + " ms, replay with " + seedVariable + "=" +
-             std::to_string(m_seed) + ")");
+    simFatal(message + " (t=" + std::to_string(m_clock.monotonicMs()) + " ms, replay with " + seedVariable +
+             "=" + std::to_string(m_seed) + ")");
 }
 
 // --- Building ------------------------------------------------------------------------------------
@@ -192,4 +192,4 @@ std::uint64_t SimWorld::drawLatencyMs(std::optional<SegmentId> segment)
     return m_random.between(faults.latencyMsMin, std::max(faults.latencyMsMin, faults.latencyMsMax));
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

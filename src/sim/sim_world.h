@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/ipv4.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_random.h"
+#include "sim/sim_segment.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,11 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ipv4.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_random.h"
-#include "sim/sim_segment.h"
 
 namespace veskar::platform {
 class TcpStream;
@@ -25,8 +25,8 @@ class SimTcpFabric;
 struct SimHostConfig {
     std::string computerName;
     std::string loginName;
-    std::vector<platform::Ipv4Address> addresses;  // at most one per segment
-    bool privileged = true;                        // may bind ports below 1024
+    std::vector<platform::Ipv4Address> addresses; // at most one per segment
+    bool privileged = true;                       // may bind ports below 1024
 };
 
 // One deterministic simulated LAN: hosts with their own loops, sockets and folders on a shared
@@ -106,7 +106,10 @@ public:
 
     // --- For the simulated sockets and loops --------------------------------------------------
     void schedule(std::uint64_t atMs, std::function<void()> action);
-    void scheduleIn(std::uint64_t delayMs, std::function<void()> action) { schedule(nowMs() + delayMs, std::move(action)); }
+    void scheduleIn(std::uint64_t delayMs, std::function<void()> action)
+    {
+        schedule(nowMs() + delayMs, std::move(action));
+    }
     SimRandom& random() { return m_random; }
     void record(std::string line);
     // One-way delay over a segment (or none at all on the own host / loopback).
@@ -144,4 +147,4 @@ private:
     std::size_t m_traceCount = 0;
 };
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

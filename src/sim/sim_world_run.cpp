@@ -23,7 +23,7 @@ bool SimWorld::pumpIdleHosts(std::uint64_t& messages)
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {
         SimHost& host = *m_hosts[i];
         if (host.pumpDepth() > 0) {
-            continue;  // its pump is further down the stack; it carries on when that returns
+            continue; // its pump is further down the stack; it carries on when that returns
         }
         host.loop().queueTimers();
         if (!host.loop().hasPending()) {
@@ -172,4 +172,4 @@ void SimWorld::waitForMessage(SimHost& waiter)
     }
 }
 
-}  // namespace veskar::sim
+} // namespace veskar::sim

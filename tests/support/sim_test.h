@@ -1,14 +1,13 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-
 #include "sim/sim_fatal.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace veskar::sim::testing {
 
@@ -38,4 +37,4 @@ private:
     SimWorld m_world;
 };
 
-}  // namespace veskar::sim::testing
+} // namespace veskar::sim::testing
