@@ -201,8 +201,8 @@ void LanTransport::send(Packet& packet)
     // interface that can broadcast.
     bool sent = false;
     for (const auto& info : m_registry->net().interfaces()) {
-        if (info.up && !info.loopback && !info.broadcast.isZero()) {
-            transmit(datagram, info.broadcast);
+        if (info.up && !info.loopback && !platform::interfaceBroadcast(info).isZero()) {
+            transmit(datagram, platform::interfaceBroadcast(info));
             sent = true;
         }
     }

@@ -33,11 +33,25 @@ Ipv4Address classfulBroadcast(Ipv4Address address)
     return Ipv4Address::fromHostOrder(host | ~mask);
 }
 
+Ipv4Address interfaceBroadcast(const InterfaceInfo& info)
+{
+    if (info.broadcast.isZero()) {
+        return {};
+    }
+    const std::uint32_t mask = info.netmask.hostOrder();
+    if (mask == 0 || mask == 0xFFFFFFFFu) {
+        return info.broadcast;
+    }
+    return Ipv4Address::fromHostOrder(info.address.hostOrder() | ~mask);
+}
+
 Ipv4Address broadcastFor(Ipv4Address address, const std::vector<InterfaceInfo>& interfaces)
 {
     for (const auto& info : interfaces) {
-        if (info.address == address && !info.broadcast.isZero()) {
-            return info.broadcast;
+        if (info.address == address) {
+            if (Ipv4Address broadcast = interfaceBroadcast(info); !broadcast.isZero()) {
+                return broadcast;
+            }
         }
     }
     return classfulBroadcast(address);

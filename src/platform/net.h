@@ -124,6 +124,10 @@ public:
 // The broadcast address for a LAN address: the broadcast address of the interface that holds it,
 // else the classful rule (class A /8, B /16, C /24).
 Ipv4Address broadcastFor(Ipv4Address address, const std::vector<InterfaceInfo>& interfaces);
+// The directed broadcast address of an interface, from its address and netmask: what the system
+// reports as the broadcast address may be missing or wrong (an address added without "brd"
+// reports the address itself). Zero when the interface cannot broadcast.
+Ipv4Address interfaceBroadcast(const InterfaceInfo& info);
 Ipv4Address classfulBroadcast(Ipv4Address address);
 
 }  // namespace veskar::platform
