@@ -8,11 +8,13 @@
 
 #include "app/frontend.h"
 #include "app/settings.h"
+#include "commands/command_parser.h"
 #include "core/dispatcher.h"
 #include "core/lan_transports.h"
 #include "core/network.h"
 #include "core/own_identity.h"
 #include "core/presence.h"
+#include "core/rooms.h"
 #include "platform/event_loop.h"
 #include "platform/host_info.h"
 #include "platform/net.h"
@@ -55,6 +57,10 @@ public:
     // The packet-type table every port dispatches through; each room installs its handlers.
     core::Dispatcher& dispatcher() { return m_dispatcher; }
     core::Presence& presence() { return m_presence; }
+    // Every line typed into a room goes through here.
+    commands::CommandParser& commands() { return m_commands; }
+    // Rooms, private chats, roles and the chat feed.
+    core::Rooms& rooms() { return *m_rooms; }
 
     // A notice line in a room (the port's main room when no room is concerned); with popup set it
     // is also shown in a message box.
@@ -79,13 +85,25 @@ public:
     void networkAdded(core::Network& n) override { frontend().networkAdded(n); }
     void networkRemoved(core::Network& n) override { frontend().networkRemoved(n); }
     void portAdded(core::Port& p) override { frontend().portAdded(p); }
-    void portRemoved(core::Port& p) override { frontend().portRemoved(p); }
+    void portRemoved(core::Port& p) override
+    {
+        m_rooms->portRemoved(p);
+        frontend().portRemoved(p);
+    }
     void userAdded(core::PeerUser& u) override { frontend().userAdded(u); }
-    void userChanged(core::PeerUser& u) override { frontend().userChanged(u); }
+    void userChanged(core::PeerUser& u) override
+    {
+        m_rooms->userChanged(u);
+        frontend().userChanged(u);
+    }
     void userRemoved(core::PeerUser& u) override { frontend().userRemoved(u); }
     void roomAdded(core::Room& r) override { frontend().roomAdded(r); }
     void roomChanged(core::Room& r) override { frontend().roomChanged(r); }
-    void roomRemoved(core::Room& r) override { frontend().roomRemoved(r); }
+    void roomRemoved(core::Room& r) override
+    {
+        m_rooms->roomRemoved(r);
+        frontend().roomRemoved(r);
+    }
     void memberAdded(core::Room& r, core::PeerUser& u) override { frontend().memberAdded(r, u); }
     void memberChanged(core::Room& r, core::PeerUser& u) override { frontend().memberChanged(r, u); }
     void memberRemoved(core::Room& r, core::PeerUser& u) override { frontend().memberRemoved(r, u); }
@@ -97,6 +115,8 @@ private:
     core::OwnIdentity m_own;
     core::Dispatcher m_dispatcher;
     core::Presence m_presence{*this};
+    commands::CommandParser m_commands{*this};
+    std::unique_ptr<core::Rooms> m_rooms = std::make_unique<core::Rooms>(*this);
     platform::TimerId m_presenceTimer = 0;
     std::unique_ptr<core::LanTransports> m_transports;
     std::vector<std::unique_ptr<core::Network>> m_networks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,17 @@ public:
     // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the
     // network's port 255 forced.
     virtual void confirmCloseOvixNetwork(core::Network&) {}
+    // The one-line input dialog: a prompt and, when the user enters a text, that text (wire text).
+    // Cancelling calls nothing.
+    virtual void promptText(std::string_view /*prompt*/, std::function<void(std::string)> /*done*/) {}
     // Opens a room's window, or brings it forward.
     virtual void showRoom(core::Room&) {}
     // Whether the room's window is the foreground window (pop-ups are skipped then).
     virtual bool isInForeground(const core::Room&) const { return false; }
+    // Closes the room's windows (the room was left or the user was kicked out of it).
+    virtual void closeRoom(core::Room&) {}
+    // Whether the foreground window belongs to another program ("PopupWindow" brings a chat up).
+    virtual bool otherProgramInForeground() const { return false; }
     // One of the two parts of a user-information reply (part 0: nick, computer, real name, company,
     // e-mail, web page, phone; part 1: address, notes).
     virtual void userInfoReply(core::Port&, const core::UserId&, int /*part*/, const std::vector<std::string>&) {}

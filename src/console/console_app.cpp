@@ -96,6 +96,7 @@ int runConsole(const ConsoleOptions& options)
 
     app::AppCore core(app::AppCore::Services{loop, net, host, frontend}, app::Settings{});
     frontend.attach(core);
+    frontend.roomInput = [&](core::Room& room, std::string_view text) { core.commands().handleLine(room, text); };
 
     bool stopping = false;
     auto stop = [&] {

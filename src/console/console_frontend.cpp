@@ -227,6 +227,18 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
          {"no", [](std::string_view) {}}});
 }
 
+void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
+{
+    // Each prompt is its own question; the owner key only has to be unique while it waits.
+    auto key = std::make_shared<int>(0);
+    m_promptKeys.push_back(key);
+    ask(key.get(), utf8(prompt),
+        {{"text", [done = std::move(done)](std::string_view typed) {
+              done(platform::CodePage::windows1252().fromUtf8(typed));
+          }},
+         {"cancel", [](std::string_view) {}}});
+}
+
 void ConsoleFrontend::answer(std::string_view input)
 {
     auto [head, rest] = splitWord(input.substr(1));

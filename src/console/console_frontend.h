@@ -45,6 +45,7 @@ public:
     void showLine(core::Room& room, app::LineKind kind, std::string_view text) override;
     void messageBox(std::string_view text) override;
     void showRoom(core::Room& room) override;
+    void promptText(std::string_view prompt, std::function<void(std::string)> done) override;
     bool isInForeground(const core::Room& room) const override;
     void confirmCloseOvixNetwork(core::Network& network) override;
     void userInfoReply(core::Port& port, const core::UserId& user, int part,
@@ -83,6 +84,7 @@ private:
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
     std::vector<Question> m_questions;
+    std::vector<std::shared_ptr<int>> m_promptKeys;
     int m_nextQuestion = 1;
 };
 

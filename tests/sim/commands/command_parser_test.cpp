@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_core.h"
+#include "sim/sim_host.h"
+#include "sim/sim_loop.h"
+#include "sim/sim_world.h"
+#include "support/recording_frontend.h"
+
+namespace veskar::commands {
+namespace {
+
+using platform::Ipv4Address;
+
+struct ParserFixture : ::testing::Test {
+    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
+    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+    sim::SimHost& host = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    sim::SimHost& otherHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    testing::RecordingFrontend frontend;
+    testing::RecordingFrontend otherFrontend;
+    app::AppCore core{app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, app::Settings{}};
+    app::AppCore other{app::AppCore::Services{otherHost.loop(), otherHost.net(), otherHost.info(), otherFrontend},
+                       app::Settings{}};
+
+    void SetUp() override
+    {
+        core.start();
+        other.start();
+        core.presence().openPort(*core.lan(), 5);
+        other.presence().openPort(*other.lan(), 5);
+        world.runUntilIdle(60000);
+    }
+    core::Room& main() { return core.lan()->findPort(5)->mainRoom(); }
+    std::string type(const std::string& line)
+    {
+        frontend.lines.clear();
+        frontend.boxes.clear();
+        core.commands().handleLine(main(), line);
+        world.runUntilIdle(60000);
+        if (!frontend.boxes.empty()) {
+            return "box: " + frontend.boxes.back();
+        }
+        return frontend.lines.empty() ? "" : frontend.lines.back().text;
+    }
+};
+
+TEST_F(ParserFixture, ArgumentErrorsAndUnknownCommands)
+{
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"/", "Unrecognized command"},
+        {"/frobnicate", "Unrecognized command"},
+        {"/nick", "Parameter required"},
+        {"/nick abcdefghijklmno", "Nick name is too long"},
+        {"/whois", "Unknown user name"},
+        {"/whois nobody", "Unknown user name"},
+        {"/chat", "Parameter required"},
+        {"/chat ANN", "Impossible to chat with yourself"},
+        {"/join", "Parameter required"},
+        {"/create abcdefghijklmno", "Room name is too long"},
+        {"/me", "Parameter required"},
+        {"/alert", "Parameter required"},
+        {"/kick nobody", "Unknown user name"},
+        {"/talk", "You already have permissions to chat in this room"},
+        {"/port 100", "box: Invalid port number. Select a port in the range 0 to 99"},
+        {"/Port x", "box: Invalid port number. Select a port in the range 0 to 99"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(type(c.line), c.shown) << c.line;
+    }
+}
+
+TEST_F(ParserFixture, CommandWordIgnoresCaseAndPortOpensThePort)
+{
+    type("/PORT 7");
+    EXPECT_NE(core.lan()->findPort(7), nullptr);
+    type("/NiCk zed");
+    EXPECT_EQ(core.own().nick, "zed");
+    EXPECT_NE(other.lan()->findPort(5)->findUserByNick("zed"), nullptr);
+}
+
+TEST_F(ParserFixture, NothingIsParsedOnAPortThatIsNotActive)
+{
+    core.presence().openPort(*core.lan(), 30);  // waits for the owners' answer at first
+    core::Room& room = core.lan()->findPort(30)->mainRoom();
+    room.port().link()->control(core::LinkEvent::PortInactive);
+    frontend.lines.clear();
+    core.commands().handleLine(room, "/sysinfo");
+    core.commands().handleLine(room, "hello");
+    ASSERT_EQ(frontend.lines.size(), 2u);
+    EXPECT_EQ(frontend.lines[0].text, "You are not connected!");
+    EXPECT_EQ(frontend.lines[1].text, "You are not connected!");
+}
+
+TEST_F(ParserFixture, SysinfoShowsTheAddressesPortsAndCounts)
+{
+    frontend.lines.clear();
+    core.commands().handleLine(main(), "/sysinfo");
+    std::vector<std::string> shown;
+    for (const auto& line : frontend.lines) {
+        shown.push_back(line.text);
+    }
+    const std::vector<std::string> expected = {
+        "<SysInfo> Current IP for LAN : 10.0.0.1",
+        "<SysInfo> Broadcast IP for LAN : 10.0.0.255",
+        "<SysInfo> LAN open ports : 255,5",
+        "<SysInfo> Connected Ovix users : 0",
+        "<SysInfo> Delayed messages in this port : 0",
+    };
+    EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ParserFixture, LeaveInTheMainRoomClosesThePortWithTheReason)
+{
+    type("/leave see you");
+    EXPECT_EQ(core.lan()->findPort(5), nullptr);
+    bool seen = false;
+    for (const auto& line : otherFrontend.lines) {
+        seen = seen || line.text == "ann leaves chat room (see you)";
+    }
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace veskar::commands
