@@ -77,6 +77,15 @@ case "$cmd" in
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs"
     cmake --install build
+    # Ports 0-73 (UDP 950-1023) and the Ovix server's TCP 77 are below 1024: let the installed
+    # program bind them without running as root.
+    if [ "$(id -u)" -eq 0 ] && command -v setcap >/dev/null 2>&1; then
+      prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
+      setcap cap_net_bind_service=+ep "${prefix:-/usr/local}/bin/veskar" && \
+        echo "granted cap_net_bind_service to ${prefix:-/usr/local}/bin/veskar"
+    else
+      echo "not root: run 'setcap cap_net_bind_service=+ep <prefix>/bin/veskar' as root to open ports 0-73"
+    fi
     ;;
   *)
     echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|install|build}" >&2

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_core.h"
+#include "core/lan_transport.h"
 #include "core/packet_body.h"
 #include "core/presence_bodies.h"
 
@@ -114,7 +115,7 @@ void Presence::onAnnounce(Port& port, const Packet& packet)
     }
     sendOwnRecord(port, sender);
     for (const auto& room : port.rooms()) {
-        if (room->joined && !room->privatePeer) {
+        if (room->joined && !room->privatePeer && !m_app.rooms().isPrivateChat(*room)) {
             sendMembershipRecord(port, *room, std::nullopt);
         }
     }
@@ -188,7 +189,15 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
         record.away = body.u8(userRecord::awayOffset) ? 1 : 0;
         record.portFlags = body.u32(userRecord::portFlagsOffset);
         const bool own = isOwn(port, sender);
-        port.addUser(record, body.u8(userRecord::ownerOffset), body.u8(userRecord::talkOffset), own);
+        const std::uint8_t claimsOwner = body.u8(userRecord::ownerOffset);
+        PeerUser& added = port.addUser(record, claimsOwner, body.u8(userRecord::talkOffset), own);
+        // The main room's first owner does not accept a second one arriving either.
+        if (!own && claimsOwner && port.mainRoom().owned && port.me) {
+            RoomMember* first = port.mainRoom().owner();
+            if (first && first->user == port.me) {
+                sendMemberState(port, port.mainRoom(), added.id, 0, unchangedByte, unchangedByte);
+            }
+        }
         if (own) {
             m_app.notice(port.mainRoom(), "Connection established");
             if (port.portFlags & PortFlag::delayedMsgServer) {
@@ -208,6 +217,10 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
         room->chatMode = body.u8(membershipRecord::chatModeOffset);
     }
     const std::uint8_t claimsOwner = body.u8(membershipRecord::ownerOffset);
+    // Nobody else enters a private chat by claiming to be in it.
+    if (user && m_app.rooms().isPrivateChat(*room) && user != room->privatePeer && user != port.me) {
+        return;
+    }
     if (user) {
         port.addMember(*room, *user, claimsOwner, body.u8(membershipRecord::talkOffset));
     }
@@ -348,13 +361,45 @@ void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::ui
     case LinkEvent::Welcome: m_app.notice(main, "Welcome to Ovix server " + port.network().name); break;
     case LinkEvent::ProxyContacted: m_app.notice(main, "Proxy server contacted. Waiting for reply..."); break;
     case LinkEvent::AccessDenied: m_app.notice(main, "Access denied to server", true); break;
-    case LinkEvent::LanUnreachable: m_app.notice(main, "Connection aborted: LAN is unreacheable !", true); break;
+    case LinkEvent::LanUnreachable:
+        m_app.notice(main, "Connection aborted: LAN is unreacheable !", true);
+        explainOpenFailure(port);
+        break;
     case LinkEvent::TooManyConnections:
         m_app.notice(main, "Connection aborted. Too many connections to this server!", true);
         break;
     default:
         break;
     }
+}
+
+void Presence::explainOpenFailure(Port& port)
+{
+    // The system's own notice says only that the LAN is unreachable; on Linux the cause is nearly
+    // always one of these, and each has a fix the user can apply.
+    const LanTransport* transport = m_app.transports().findOpen(port.number());
+    if (!transport || !transport->openFailed()) {
+        return;
+    }
+    const std::string udp = "UDP port " + std::to_string(LanTransport::udpBasePort + port.number());
+    std::string cause;
+    switch (transport->openError()) {
+    case platform::NetError::AccessDenied:
+        cause = udp + " is below 1024 and this program may not bind it: install with ./build.sh install "
+                      "as root (it grants cap_net_bind_service), or run as root, or use a port from 74 up";
+        break;
+    case platform::NetError::AddressInUse:
+        cause = udp + " is in use by another program on this machine; close it or choose another port";
+        break;
+    case platform::NetError::AddressNotAvailable:
+        cause = "no interface holds the address " + m_app.own().currentLanAddress +
+                "; correct or clear the \"LocalIP\" setting";
+        break;
+    default:
+        cause = udp + " could not be opened: " + std::string(platform::describe(transport->openError()));
+        break;
+    }
+    m_app.notice(port.mainRoom(), "(" + cause + ")");
 }
 
 // ---- keep-alive, nick, away ----

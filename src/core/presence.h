@@ -76,6 +76,7 @@ private:
     UserId ownId(const Port& port) const;
     void send(Port& port, Packet& packet);
     void closeLocally(Port& port);
+    void explainOpenFailure(Port& port);
 
     app::AppCore& m_app;
     bool m_closingNetwork = false;

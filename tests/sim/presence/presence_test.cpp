@@ -201,3 +201,25 @@ TEST_F(PresenceFixture, ShutdownLeavesEveryPortAndOthersSeeIt)
 
 }  // namespace
 }  // namespace veskar::core
+
+namespace veskar::core {
+namespace {
+
+TEST_F(PresenceFixture, PortThatCannotBindNamesTheCauseAfterTheNotice)
+{
+    SimHost& plain = world.addHost({"PC9", "dee", {Ipv4Address::fromOctets(10, 0, 0, 9)}, false});
+    instances.push_back(std::make_unique<Instance>(plain));
+    Instance& dee = *instances.back();
+    dee.open(5);
+    settle();
+    EXPECT_TRUE(dee.saw("Connection aborted: LAN is unreacheable !"));
+    ASSERT_FALSE(dee.frontend.lines.empty());
+    EXPECT_NE(dee.frontend.lines.back().text.find("UDP port 955 is below 1024"), std::string::npos)
+        << dee.frontend.lines.back().text;
+    dee.open(80);  // UDP 1030 needs no privilege
+    settle();
+    EXPECT_TRUE(dee.active(80));
+}
+
+}  // namespace
+}  // namespace veskar::core
