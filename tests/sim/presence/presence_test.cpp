@@ -213,9 +213,13 @@ TEST_F(PresenceFixture, PortThatCannotBindNamesTheCauseAfterTheNotice)
     dee.open(5);
     settle();
     EXPECT_TRUE(dee.saw("Connection aborted: LAN is unreacheable !"));
-    ASSERT_FALSE(dee.frontend.lines.empty());
-    EXPECT_NE(dee.frontend.lines.back().text.find("UDP port 955 is below 1024"), std::string::npos)
-        << dee.frontend.lines.back().text;
+    const auto& lines = dee.frontend.lines;
+    const auto notice = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+        return line.text == "Connection aborted: LAN is unreacheable !";
+    });
+    ASSERT_NE(notice, lines.end());
+    ASSERT_NE(notice + 1, lines.end());
+    EXPECT_NE((notice + 1)->text.find("UDP port 955 is below 1024"), std::string::npos) << (notice + 1)->text;
     dee.open(80);  // UDP 1030 needs no privilege
     settle();
     EXPECT_TRUE(dee.active(80));
