@@ -253,7 +253,12 @@ TEST_F(TcpFixture, ConnectSendReceiveAndPeerClose)
     EXPECT_EQ(serverReceived, "hello bye");
     loop.drain();
     EXPECT_EQ(serverCloses, std::vector<NetError>{NetError::None});
-    EXPECT_EQ(server->send(bytesOf("late")).error == NetError::None, true); // the kernel may still take it
+
+    // Writing on toward the closed peer fails (its reset comes back at once on loopback) and never
+    // raises SIGPIPE, which would end this process.
+    server->send(bytesOf("late"));
+    const NetError again = server->send(bytesOf("later")).error;
+    EXPECT_TRUE(again == NetError::Closed || again == NetError::ConnectionReset) << describe(again);
 }
 
 TEST_F(TcpFixture, FullSendBufferReportsWouldBlockThenWritableOnce)
