@@ -151,24 +151,15 @@ HiveFile::HiveFile(std::string path, mode_t dirMode, mode_t fileMode)
 
 std::shared_ptr<const RegistryHive> HiveFile::load() const
 {
-    struct stat info {};
-    Stamp stamp;
-    if (::stat(m_path.c_str(), &info) == 0) {
-        stamp = {info.st_dev, info.st_ino,
-                 static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                 info.st_size};
-    }
-    if (m_cached && stamp == m_cachedStamp) {
-        return m_cached;
-    }
+    // Read afresh every time: another process may have replaced the file, and a replacement can
+    // look the same to stat (reused inode, same size, a time stamp within one clock tick).
     bool absent = false;
+    struct stat info {};
     const auto text = readWhole(m_path, absent, info);
     if (!text) {
         return nullptr;
     }
-    m_cached = std::make_shared<const RegistryHive>(RegistryHive::parse(*text));
-    m_cachedStamp = absent ? Stamp{} : stamp;
-    return m_cached;
+    return std::make_shared<const RegistryHive>(RegistryHive::parse(*text));
 }
 
 RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change)
@@ -215,7 +206,6 @@ RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change
     if (!replaceFileAtomically(m_path, hive.serialise(), mode)) {
         return RegResult::IoError;
     }
-    m_cached.reset();
     return RegResult::Ok;
 }
 

@@ -38,7 +38,7 @@ public:
     const std::string& path() const { return m_path; }
 
     // The hive as it is now; an absent file is an empty hive. Null when the file exists but cannot
-    // be read. Parsed hives are kept while the file stays the same.
+    // be read.
     std::shared_ptr<const RegistryHive> load() const;
 
     // Applies change to a freshly read hive under the lock and writes the result when change says
@@ -50,16 +50,6 @@ public:
     bool writable() const;
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        std::int64_t mtimeNs = 0;
-        off_t size = -1;
-        bool operator==(const Stamp&) const = default;
-    };
-
-    mutable std::shared_ptr<const RegistryHive> m_cached;
-    mutable Stamp m_cachedStamp;
     std::string m_path;
     mode_t m_dirMode;
     mode_t m_fileMode;

@@ -88,6 +88,9 @@ HiveFile& Registry::hive(RegRoot root) const
 
 bool Registry::exists(RegRoot root, std::string_view path) const
 {
+    if (regSplitPath(path).empty()) {
+        return true;  // a root is always there, even when its hive cannot be read
+    }
     if (root == RegRoot::CurrentUser &&
         std::any_of(virtualKeys.begin(), virtualKeys.end(), [&](auto key) { return isPrefixOfPath(path, key); })) {
         return true;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view hiveHeader = "REGEDIT4";
 constexpr std::string_view hiveHeaderV5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t hexBytesPerLine = 25;
+constexpr std::size_t hexLineBytes = 25;
 
 unsigned char foldCase(unsigned char c)
 {
@@ -232,7 +232,7 @@ void appendValue(std::string& out, const RegValue& value)
             out += pair;
             if (i + 1 < value.data.size()) {
                 out += ',';
-                if ((i + 1) % hexBytesPerLine == 0) {
+                if ((i + 1) % hexLineBytes == 0) {
                     out += "\\\n  ";
                 }
             }
@@ -362,7 +362,7 @@ RegistryHive::Key* RegistryHive::findKey(std::string_view path) const
 RegistryHive::Key* RegistryHive::createKey(std::string_view path)
 {
     const auto parts = regSplitPath(path);
-    if (parts.size() > regKeyDepthMax ||
+    if (parts.size() > regKeyDepthLevelsMax ||
         !std::all_of(parts.begin(), parts.end(), [](std::string_view p) { return regValidKeyName(p); })) {
         return nullptr;
     }

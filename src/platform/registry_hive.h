@@ -23,7 +23,7 @@ enum class RegType : std::uint32_t {
 
 // Limits of the registry that the hive keeps as well, so a value that fits here fits anywhere.
 inline constexpr std::size_t regKeyNameCharsMax = 255;
-inline constexpr std::size_t regKeyDepthMax = 512;
+inline constexpr std::size_t regKeyDepthLevelsMax = 512;
 inline constexpr std::size_t regValueNameCharsMax = 16383;
 inline constexpr std::size_t regValueDataBytesMax = 1024 * 1024;
 

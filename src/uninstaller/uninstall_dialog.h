@@ -39,7 +39,7 @@ public:
     UninstallDialog(RemovalScript& script, platform::Registry& registry, Sleeper sleeper);
 
     const std::string& titleLine() const { return m_title; }
-    StepState stepState(std::size_t step) const { return m_states.at(step); }
+    StepState stepState(std::size_t step) const { return step < stepCount ? m_states[step] : StepState::Waiting; }
     // The step whose label is shown bold: the one running or just finished.
     std::optional<std::size_t> boldStep() const { return m_bold; }
     bool buttonsEnabled() const { return m_buttonsEnabled; }

@@ -167,6 +167,22 @@ TEST_F(RegistryTest, MachineHiveWithoutRightsFailsQuietly)
     EXPECT_EQ(registry.setString(*key, "LocalIP", "10.0.0.1"), RegResult::AccessDenied);
 }
 
+TEST_F(RegistryTest, ReadOnlyMachineHiveIsReadButNeverWritten)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes anywhere; the plain-file case above covers it";
+    }
+    const fs::path folder = fs::path(m_paths.machineHive).parent_path();
+    fs::create_directories(folder);
+    std::ofstream(m_paths.machineHive) << "REGEDIT4\n[Software\\Brannock Software\\Veskar]\n\"LocalIP\"=hex:00\n";
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Registry registry(m_paths);
+    EXPECT_TRUE(registry.openKey(RegRoot::LocalMachine, veskarKey));
+    EXPECT_FALSE(registry.createKey(RegRoot::LocalMachine, veskarKey));
+    EXPECT_FALSE(registry.createKey(RegRoot::LocalMachine, "Software\\Other"));
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
 TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsItGoesAndKeptBeforeARewrite)
 {
     fs::create_directories(fs::path(m_paths.userHive).parent_path());
