@@ -127,7 +127,7 @@ core::Room* AppCore::findRoom(core::Serial network, core::Serial port, core::Ser
 
 void AppCore::notice(core::Room& room, std::string_view text, bool popup)
 {
-    frontend().showLine(room, LineKind::Others, text);
+    m_rooms->feed().notice(room, text, true);
     if (popup && !frontend().isInForeground(room)) {
         frontend().messageBox(text);
     }
@@ -136,7 +136,7 @@ void AppCore::notice(core::Room& room, std::string_view text, bool popup)
 void AppCore::userLine(core::Room& room, const core::PeerUser* user, std::string_view text)
 {
     frontend().userLine(room, user, text);
-    frontend().showLine(room, LineKind::Others, text);
+    m_rooms->feed().notice(room, text, true);
 }
 
 }  // namespace veskar::app

@@ -1,0 +1,181 @@
+#include "core/chat_feed.h"
+
+#include "app/app_core.h"
+#include "core/peer_user.h"
+#include "core/port.h"
+#include "core/room.h"
+#include "permissions/request_sender.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace veskar::core {
+
+namespace {
+
+// A flood of chat lines must not wrap the counter shown after the room's name.
+constexpr int unreadCountMax = 99999;
+constexpr std::size_t timeStampBytes = 16;
+
+constexpr std::uint8_t chatBeepOnBit = 0x01;
+constexpr std::uint8_t chatBeepBackgroundOnlyBit = 0x02;
+
+constexpr std::string_view chatSoundEvent = "VskText";
+
+} // namespace
+
+ChatFeed::ChatFeed(app::AppCore& app) : m_app(app)
+{
+    timeStamp = [this] { return localTimeStamp(); };
+}
+
+std::string ChatFeed::localTimeStamp() const
+{
+    const std::time_t now = static_cast<std::time_t>(m_app.loop().clock().wallSeconds());
+    std::tm local{};
+    if (!localtime_r(&now, &local)) {
+        return {};
+    }
+    char text[timeStampBytes];
+    const std::size_t length = std::strftime(text, sizeof text, "[%H:%M] ", &local);
+    return std::string(text, length);
+}
+
+bool ChatFeed::hasWindow(const Room& room) const
+{
+    return room.isMain() || m_windows.contains(room.serial());
+}
+
+void ChatFeed::openWindow(Room& room)
+{
+    const bool first = !hasWindow(room);
+    m_windows.insert(room.serial());
+    m_app.frontend().showRoom(room);
+    if (first) {
+        notice(room, "Establishing connections for " + room.name(), true);
+    }
+}
+
+void ChatFeed::closeWindow(Room& room)
+{
+    if (room.isMain() || !m_windows.contains(room.serial())) {
+        return;
+    }
+    m_app.frontend().closeRoom(room);
+    log(room, "Connection closed");
+    setUnread(room, 0);
+    m_windows.erase(room.serial());
+    m_lines.erase(room.serial());
+}
+
+void ChatFeed::addLine(Room& room, app::LineKind kind, std::string_view text)
+{
+    if (!hasWindow(room)) {
+        return;
+    }
+    std::string line;
+    if (m_app.settings().showTimeStamp && timeStamp) {
+        line = timeStamp();
+    }
+    line += text;
+    std::deque<FeedLine>& store = m_lines[room.serial()];
+    store.push_back(FeedLine{kind, line});
+    if (store.size() > storedLinesMax) {
+        store.pop_front();
+    }
+    m_app.frontend().showLine(room, kind, line);
+}
+
+void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup)
+{
+    if (!hasWindow(room)) {
+        return;
+    }
+    addLine(room, system ? app::LineKind::System : app::LineKind::Others, text);
+    log(room, std::string(text));
+    if (popup && !m_app.frontend().isInForeground(room)) {
+        m_app.frontend().messageBox(permissions::roomDescription(room) + ": " + std::string(text));
+    }
+}
+
+void ChatFeed::userLine(Room& room, const PeerUser& user, std::string_view text)
+{
+    notice(room, user.displayName + " " + std::string(text), true);
+}
+
+void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view text)
+{
+    if (!room.joined) {
+        return;
+    }
+    const std::string plain = std::string(ownNameOpen) + sender.displayName + "> " + std::string(text);
+    if (&sender == room.port().me) {
+        addLine(room, app::LineKind::Own, plain);
+        log(room, plain);
+        return;
+    }
+    addLine(room, app::LineKind::Others,
+            std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName + "> " +
+                std::string(othersTextMark) + std::string(text));
+
+    app::Frontend& frontend = m_app.frontend();
+    const bool inFront = frontend.isInForeground(room);
+    if (!inFront) {
+        setUnread(room, room.unreadCount + 1);
+    }
+    const std::uint8_t beep = m_app.settings().chatBeep;
+    if ((beep & chatBeepOnBit) && (!(beep & chatBeepBackgroundOnlyBit) || !inFront) && playSound) {
+        playSound(chatSoundEvent);
+    }
+    if (m_app.settings().popupWindow && frontend.otherProgramInForeground()) {
+        frontend.showRoom(room);
+    }
+    log(room, plain);
+}
+
+void ChatFeed::markRead(Room& room)
+{
+    setUnread(room, 0);
+}
+
+const std::deque<FeedLine>* ChatFeed::lines(const Room& room) const
+{
+    auto it = m_lines.find(room.serial());
+    return it == m_lines.end() ? nullptr : &it->second;
+}
+
+void ChatFeed::forget(Room& room)
+{
+    // The room goes: the icon state is told, the trees are not asked to repaint it any more.
+    if (room.unreadCount != 0) {
+        room.unreadCount = 0;
+        if (unreadChanged) {
+            unreadChanged(room.serial(), 0);
+        }
+    }
+    m_windows.erase(room.serial());
+    m_lines.erase(room.serial());
+}
+
+void ChatFeed::setUnread(Room& room, int count)
+{
+    count = std::min(count, unreadCountMax);
+    const int before = room.unreadCount;
+    if (count == before) {
+        return;
+    }
+    room.unreadCount = count;
+    if ((before == 0) != (count == 0) && unreadChanged) {
+        unreadChanged(room.serial(), static_cast<std::uint32_t>(count));
+    }
+    m_app.roomChanged(room); // the display name carries the count
+}
+
+void ChatFeed::log(const Room& room, const std::string& text)
+{
+    if (logLine) {
+        logLine(permissions::roomDescription(room), text);
+    }
+}
+
+} // namespace veskar::core

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/frontend.h"
+#include "core/serial.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace veskar::app {
+class AppCore;
+}
+
+namespace veskar::core {
+
+class Port;
+class Room;
+struct PeerUser;
+
+// One line as a room's window shows it: its kind and its text, time stamp and colour marks in.
+struct FeedLine {
+    app::LineKind kind = app::LineKind::Others;
+    std::string text;
+};
+
+// How every event becomes a line of a room's chat: time stamps, line kinds, the lines kept for the
+// room's windows, unread counts, sounds, pop-ups and the chat log.
+class ChatFeed {
+public:
+    // Lines kept per open window; the oldest go first.
+    static constexpr std::size_t storedLinesMax = 1000;
+    static constexpr std::string_view ownNameOpen = "<";
+    // Colour switches around another user's name: the Users colour, then back to the line's own.
+    static constexpr std::string_view othersNameMark = "|K8";
+    static constexpr std::string_view othersTextMark = "|KE ";
+
+    explicit ChatFeed(app::AppCore& app);
+
+    // Connected by the application to the sound player, the chat log and the unread icon state;
+    // each may stay empty.
+    std::function<void(std::string_view eventName)> playSound;
+    std::function<void(const std::string& chatDescription, const std::string& text)> logLine;
+    std::function<void(Serial room, std::uint32_t unreadCount)> unreadChanged;
+    // "[%H:%M] " for a line added now; the default reads the loop's clock in local time.
+    std::function<std::string()> timeStamp;
+
+    // A main room always has its panel in the main window; any other room has a window from
+    // openWindow until closeWindow.
+    bool hasWindow(const Room& room) const;
+    // Opens the room's window, or brings it forward; the first opening says
+    // "Establishing connections for " and the room's name.
+    void openWindow(Room& room);
+    // Closes the room's window: its lines and unread count go, "Connection closed" is logged.
+    void closeWindow(Room& room);
+
+    // Appends a line (time-stamped when "ShowTimeStamp" is on) to the room's windows.
+    void addLine(Room& room, app::LineKind kind, std::string_view text);
+    // A notice: only while the room has a window. System notices are drawn as system lines, the
+    // others as plain lines. With popup a message box shows the room's description and the text
+    // when none of the room's windows is in front.
+    void notice(Room& room, std::string_view text, bool system, bool popup = false);
+    // The user's display name, a space and the text, as a system notice without pop-up.
+    void userLine(Room& room, const PeerUser& user, std::string_view text);
+    // A chat line of a member: own text, or another user's with its name marked, with the unread
+    // count, the sound, the window pop-up and the log line that go with it.
+    void chatText(Room& room, const PeerUser& sender, std::string_view text);
+
+    // The room's panel got the keyboard focus.
+    void markRead(Room& room);
+    // Lines kept for the room's windows; nothing while it has none.
+    const std::deque<FeedLine>* lines(const Room& room) const;
+
+    // The room is going away (its port closing included).
+    void forget(Room& room);
+
+private:
+    void setUnread(Room& room, int count);
+    void log(const Room& room, const std::string& text);
+    std::string localTimeStamp() const;
+
+    app::AppCore& m_app;
+    std::set<Serial> m_windows;
+    std::unordered_map<Serial, std::deque<FeedLine>> m_lines;
+};
+
+} // namespace veskar::core

@@ -1,0 +1,233 @@
+// Private chats, instant messages and their receipts, notices and away.
+#include "app/app_core.h"
+#include "core/large_packet.h"
+#include "core/packet_body.h"
+#include "core/peer_user.h"
+#include "core/port.h"
+#include "core/room_bodies.h"
+#include "core/rooms.h"
+#include "permissions/privacy_mode.h"
+#include "permissions/request_sender.h"
+
+namespace veskar::core {
+
+namespace {
+
+constexpr std::string_view chatSoundEvent = "VskChat";
+constexpr std::string_view messageSoundEvent = "VskMessage";
+constexpr std::string_view privateChatPrefix = "Chat with ";
+// Subject and text travel with their two NULs and the receipt byte.
+constexpr std::size_t messageOverheadBytes = 3;
+
+} // namespace
+
+// ---- private chat ----
+
+void Rooms::chatWith(Room& typedIn, std::string_view nick, std::string_view password)
+{
+    Port& port = typedIn.port();
+    if (nick.empty()) {
+        m_feed.notice(typedIn, parameterRequiredText, true);
+        return;
+    }
+    PeerUser* user = port.findUserByNick(nick);
+    if (!user) {
+        m_feed.notice(typedIn, unknownUserText, true);
+        return;
+    }
+    openPrivateChat(port, *user, password);
+}
+
+void Rooms::openPrivateChat(Port& port, PeerUser& user, std::string_view password)
+{
+    if (!active(port)) {
+        m_feed.notice(port.mainRoom(), notConnectedText, true);
+        return;
+    }
+    if (isMe(port, user)) {
+        m_feed.notice(port.mainRoom(), "Impossible to chat with yourself", true, true);
+        return;
+    }
+    Packet invitation(PacketType::PrivateChat);
+    invitation.setTarget(user.id.address, user.id.slot);
+    BodyWriter body(invitation);
+    body.address(privateChat::invitedAddressOffset, user.id.address);
+    body.u8(privateChat::invitedSlotOffset, user.id.slot);
+    permissions::sendRequest(m_app, port, invitation, user.id, code(PacketType::PrivateChat),
+                             permissions::requestTimeoutMs, false, password);
+}
+
+void Rooms::startPrivateChat(Port& port, Packet& packet)
+{
+    if (!port.link()) {
+        return;
+    }
+    const UserId own = ownId(port);
+    packet.setSenderAddress(own.address);
+    packet.setSenderSlot(own.slot);
+    onPrivateChat(port, packet);
+    send(port, packet);
+}
+
+void Rooms::onPrivateChat(Port& port, const Packet& packet)
+{
+    BodyReader body(packet);
+    PeerUser* inviter = port.findUser(senderOf(packet));
+    PeerUser* invited = port.findUser(
+        UserId{body.address(privateChat::invitedAddressOffset), body.u8(privateChat::invitedSlotOffset)});
+    if (!inviter || !invited || inviter == invited || !port.me) {
+        return;
+    }
+    const bool inviting = isMe(port, *inviter);
+    if (!inviting && !isMe(port, *invited)) {
+        return;
+    }
+    const RoomKey key = packet.roomKey();
+    if (key.ownerAddress.isZero() || port.findRoom(key) || port.rooms().size() >= portRoomsMax) {
+        return;
+    }
+    // An invitation that no request could have been granted for is not taken.
+    if (!inviting &&
+        permissions::privacyModeFrom(m_app.settings().chatPrivacy) == permissions::PrivacyMode::DoNotAllow) {
+        return;
+    }
+    PeerUser& peer = inviting ? *invited : *inviter;
+    Room& room = port.createRoom(key, std::string(privateChatPrefix) + peer.nick);
+    room.privatePeer = &peer;
+    room.accessMode = 0;
+    room.chatMode = 0;
+    m_privateChats.insert(room.serial());
+    m_app.roomChanged(room);
+    if (inviting) {
+        m_feed.openWindow(room);
+    }
+    if (m_feed.playSound) {
+        m_feed.playSound(chatSoundEvent);
+    }
+    port.addMember(room, *inviter, 0, 1);
+    if (inviting) {
+        m_feed.notice(room, "Connection established", true);
+    } else {
+        joinRoom(room); // the room has no owner: the RoomJoin goes out at once
+    }
+}
+
+// ---- instant messages ----
+
+void Rooms::sendInstantMessage(Room& typedIn, std::string_view nick, std::string_view text)
+{
+    Port& port = typedIn.port();
+    if (nick.empty()) {
+        if (messaging.openCompose) {
+            messaging.openCompose(port, nullptr);
+        }
+        return;
+    }
+    PeerUser* user = port.findUserByNick(nick);
+    if (!user) {
+        m_feed.notice(typedIn, unknownUserText, true);
+        return;
+    }
+    if (text.empty()) {
+        if (messaging.openCompose) {
+            messaging.openCompose(port, user);
+        }
+        return;
+    }
+    if (messaging.sendMessage) {
+        messaging.sendMessage(port, *user, std::string(), std::string(text), false);
+        return;
+    }
+    sendDirectMessage(port, *user, std::string(), std::string(text), false);
+}
+
+void Rooms::sendDirectMessage(Port& port, const PeerUser& to, const std::string& subject,
+                              const std::string& text, bool wantsReceipt)
+{
+    const std::size_t bodyBytes = subject.size() + text.size() + messageOverheadBytes;
+    auto fill = [&](BodyWriter body) {
+        platform::ByteWriter run = body.writerAt(instantMessage::subjectOffset);
+        run.cString(subject);
+        run.cString(text);
+        run.u8(wantsReceipt ? 1 : 0);
+    };
+    if (bodyBytes < instantMessage::singlePacketBytesMax) {
+        Packet message(PacketType::InstantMessage);
+        message.setTarget(to.id.address, to.id.slot);
+        fill(BodyWriter(message));
+        send(port, message);
+        return;
+    }
+    LargePacket message(PacketType::InstantMessage, bodyBytes);
+    message.setTarget(to.id.address, to.id.slot);
+    fill(BodyWriter(message.bytes()));
+    port.sendLarge(message);
+}
+
+void Rooms::onInstantMessage(Port& port, const UserId& sender, std::span<const std::uint8_t> record)
+{
+    PeerUser* from = port.findUser(sender);
+    if (!from) {
+        return;
+    }
+    platform::ByteReader run = BodyReader(record).readerAt(instantMessage::subjectOffset);
+    const auto subject = run.cString();
+    const auto text = subject ? run.cString() : std::nullopt;
+    if (!subject || !text || (subject->empty() && text->empty())) {
+        return;
+    }
+    const bool wantsReceipt = run.remaining() > 0 && run.u8() != 0;
+    if (messaging.messageArrived) {
+        messaging.messageArrived(port, *from, *subject, *text, wantsReceipt);
+    }
+    if (m_feed.playSound) {
+        m_feed.playSound(messageSoundEvent);
+    }
+    // The receipt goes back whatever the sender wished.
+    Packet receipt(PacketType::Notice);
+    receipt.setTarget(sender.address, sender.slot);
+    BodyWriter(receipt).u8(noticeBody::kindOffset, NoticeKind::messageReceipt);
+    send(port, receipt);
+}
+
+// ---- notices ----
+
+void Rooms::onNotice(Port& port, const Packet& packet)
+{
+    PeerUser* sender = port.findUser(senderOf(packet));
+    Room* room = port.findRoom(packet.roomKey());
+    if (!sender || !room || !m_feed.hasWindow(*room)) {
+        return;
+    }
+    BodyReader body(packet);
+    switch (body.u8(noticeBody::kindOffset)) {
+    case NoticeKind::action:
+        // An action line is chat like any other: only members who may talk are heard.
+        if (room->joined && mayTalk(*room, *sender)) {
+            m_feed.notice(*room,
+                          sender->displayName + " " +
+                              body.text(noticeBody::textOffset, noticeBody::textFieldBytes),
+                          false);
+        }
+        break;
+    case NoticeKind::messageReceipt:
+        m_feed.userLine(*room, *sender, "receives your message");
+        break;
+    case NoticeKind::alertReceipt:
+        m_feed.userLine(*room, *sender,
+                        body.u8(noticeBody::flagOffset) ? "receives your alert message"
+                                                        : "disabled alert messages");
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- away ----
+
+void Rooms::toggleAway()
+{
+    m_app.presence().toggleAway();
+}
+
+} // namespace veskar::core

@@ -1,0 +1,236 @@
+#include "core/presence_bodies.h"
+#include "core/room_bodies.h"
+#include "room_fixture.h"
+
+#include <regex>
+
+namespace veskar::core::testing {
+namespace {
+
+app::Settings acceptingChats()
+{
+    app::Settings settings;
+    settings.chatPrivacy = 0; // allow all users
+    return settings;
+}
+
+TEST_F(RoomFixture, PrivateChatIsSeenOnlyByItsTwoParties)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2, acceptingChats());
+    Instance& cy = add("cy", 3);
+    meetOnPort5();
+
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "BOB");
+    exchange();
+    Room* annSide = ann.room("Chat with bob");
+    Room* bobSide = bob.room("Chat with ann");
+    ASSERT_NE(annSide, nullptr);
+    ASSERT_NE(bobSide, nullptr);
+    EXPECT_TRUE(annSide->joined);
+    EXPECT_TRUE(bobSide->joined);
+    EXPECT_EQ(annSide->key(), bobSide->key());
+    EXPECT_EQ(annSide->privatePeer, ann.user("bob"));
+    EXPECT_EQ(annSide->members().size(), 2u);
+    EXPECT_EQ(ann.sounds, std::vector<std::string>{"VskChat"});
+    EXPECT_EQ(bob.sounds, std::vector<std::string>{"VskChat"});
+
+    ann.rooms().sayText(*annSide, "psst");
+    exchange();
+    EXPECT_EQ(bob.linesIn("Chat with ann").back(), "|K8<ann> |KE psst");
+    EXPECT_TRUE(cy.port(5)->rooms().empty());
+    EXPECT_FALSE(cy.saw("|K8<ann> |KE psst"));
+
+    // A third party that learnt the key cannot walk in.
+    Packet join(PacketType::RoomJoin);
+    join.setRoomKey(annSide->key());
+    BodyWriter(join).u8(roomJoin::talkOffset, 1);
+    cy.sendRaw(join);
+    exchange();
+    EXPECT_EQ(annSide->members().size(), 2u);
+    EXPECT_EQ(bobSide->members().size(), 2u);
+
+    // Nor is the chat announced to a newcomer.
+    Instance& dan = add("dan", 4);
+    dan.open(5);
+    exchange();
+    EXPECT_TRUE(dan.port(5)->rooms().empty());
+
+    // The room follows its peer's nick.
+    bob.core.presence().changeNick("rob");
+    exchange();
+    EXPECT_EQ(annSide->name(), "Chat with rob");
+}
+
+TEST_F(RoomFixture, PrivateChatRequestsThatGoNowhere)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2); // asks its user first
+    meetOnPort5();
+    Room& main = ann.port(5)->mainRoom();
+
+    ann.rooms().chatWith(main, "ann");
+    EXPECT_EQ(ann.frontend.boxes,
+              std::vector<std::string>{"Port 05 @ LAN: Impossible to chat with yourself"});
+    ann.rooms().chatWith(main, "nobody");
+    EXPECT_EQ(ann.frontend.lines.back().text, "Unknown user name");
+
+    ann.rooms().chatWith(main, "bob");
+    exchange();
+    EXPECT_EQ(bob.frontend.queries.size(), 1u);
+    EXPECT_TRUE(ann.saw("Waiting for user confirmation..."));
+    EXPECT_TRUE(ann.port(5)->rooms().empty());
+}
+
+TEST_F(RoomFixture, AwayToggledTwiceIsShownWhereverTheUserIs)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2);
+    ann.open(7);
+    meetOnPort5();
+    roomForAll("Games");
+
+    ann.rooms().toggleAway();
+    exchange();
+    EXPECT_EQ(ann.user("bob", 5)->away, 0);
+    EXPECT_EQ(bob.user("ann")->away, 1);
+    ann.rooms().toggleAway();
+    exchange();
+
+    const std::vector<std::string> both{"ann is marked as AWAY", "ann is no longer AWAY"};
+    auto awayLines = [](const Instance& who, const std::string& room) {
+        std::vector<std::string> lines;
+        for (const std::string& line : who.linesIn(room)) {
+            if (line.find("AWAY") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    for (const char* room : {"Port 05", "Port 07", "Games"}) {
+        EXPECT_EQ(awayLines(ann, room), both) << room;
+    }
+    EXPECT_EQ(awayLines(bob, "Port 05"), both);
+    EXPECT_EQ(awayLines(bob, "Games"), both);
+    EXPECT_FALSE(ann.core.own().away);
+    EXPECT_EQ(bob.user("ann")->away, 0);
+}
+
+TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
+{
+    struct Case {
+        std::uint8_t chatBeep;
+        bool inFront;
+        bool sounds;
+        int unread;
+    };
+    const Case cases[] = {
+        {3, true, false, 0},
+        {3, false, true, 1},
+        {1, true, true, 0},
+        {0, false, false, 1},
+    };
+    std::uint8_t octet = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "ChatBeep " << int(c.chatBeep) << (c.inFront ? " in front" : " behind"));
+        app::Settings settings;
+        settings.chatBeep = c.chatBeep;
+        Instance& ann = add("ann", octet++);
+        Instance& bob = add("bob", octet++, settings);
+        ann.open(5);
+        bob.open(5);
+        exchange();
+        Room& main = bob.port(5)->mainRoom();
+        if (c.inFront) {
+            bob.frontend.inFront.insert(main.name());
+        }
+        ann.rooms().sayText(ann.port(5)->mainRoom(), "hi");
+        exchange();
+        EXPECT_EQ(bob.sounds == std::vector<std::string>{"VskText"}, c.sounds);
+        EXPECT_EQ(main.unreadCount, c.unread);
+        EXPECT_EQ(main.displayName(), c.unread ? "Port 05 (1)" : "Port 05");
+        EXPECT_NE(std::find(bob.log.begin(), bob.log.end(), "Port 05 @ LAN: <ann> hi"), bob.log.end());
+        bob.rooms().feed().markRead(main);
+        EXPECT_EQ(main.unreadCount, 0);
+        ann.core.shutdown();
+        bob.core.shutdown();
+        exchange();
+    }
+}
+
+TEST_F(RoomFixture, TimeStampsPopUpsAndTheLineStore)
+{
+    app::Settings settings;
+    settings.showTimeStamp = true;
+    settings.popupWindow = true;
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2, settings);
+    meetOnPort5();
+    Room& main = bob.port(5)->mainRoom();
+    bob.frontend.shown.clear();
+    ann.rooms().sayText(ann.port(5)->mainRoom(), "hi");
+    exchange();
+
+    const std::regex stamped(R"(\[\d\d:\d\d\] \|K8<ann> \|KE hi)");
+    EXPECT_TRUE(std::regex_match(bob.frontend.lines.back().text, stamped)) << bob.frontend.lines.back().text;
+    const auto* stored = bob.rooms().feed().lines(main);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->back().text, bob.frontend.lines.back().text);
+    EXPECT_TRUE(bob.frontend.shown.empty()) << "this program's own window was in front";
+}
+
+TEST_F(RoomFixture, InstantMessagesAndReceipts)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2);
+    meetOnPort5();
+    struct Arrived {
+        std::string from, subject, text;
+        bool receipt;
+    };
+    std::vector<Arrived> arrived;
+    bob.rooms().messaging.messageArrived = [&](Port&, const PeerUser& from, const std::string& subject,
+                                               const std::string& text, bool receipt) {
+        arrived.push_back({from.nick, subject, text, receipt});
+    };
+    std::vector<const PeerUser*> composing;
+    ann.rooms().messaging.openCompose = [&](Port&, const PeerUser* to) { composing.push_back(to); };
+    Room& main = ann.port(5)->mainRoom();
+
+    ann.rooms().sendInstantMessage(main, "bob", "see you at noon");
+    ann.rooms().sendInstantMessage(main, "bob", std::string(600, 'y')); // travels as a large packet
+    exchange();
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[0].from, "ann");
+    EXPECT_EQ(arrived[0].subject, "");
+    EXPECT_EQ(arrived[0].text, "see you at noon");
+    EXPECT_FALSE(arrived[0].receipt);
+    EXPECT_EQ(arrived[1].text, std::string(600, 'y'));
+    EXPECT_EQ(bob.sounds, (std::vector<std::string>{"VskMessage", "VskMessage"}));
+    EXPECT_EQ(ann.count("bob receives your message"), 2u);
+
+    ann.rooms().sendInstantMessage(main, "nobody", "hello");
+    EXPECT_EQ(ann.frontend.lines.back().text, "Unknown user name");
+    ann.rooms().sendInstantMessage(main, "bob", "");
+    ann.rooms().sendInstantMessage(main, "", "");
+    EXPECT_EQ(composing, (std::vector<const PeerUser*>{ann.user("bob"), nullptr}));
+
+    // Alert receipts, and notice kinds nobody shows.
+    const std::pair<std::uint8_t, std::uint8_t> notices[] = {{29, 0}, {29, 1}, {99, 1}}; // kind, flag
+    for (const auto& [kind, flag] : notices) {
+        Packet receipt(PacketType::Notice);
+        receipt.setTarget(ann.id().address, ann.id().slot);
+        BodyWriter body(receipt);
+        body.u8(noticeBody::kindOffset, kind);
+        body.u8(noticeBody::flagOffset, flag);
+        bob.sendRaw(receipt);
+    }
+    exchange();
+    EXPECT_EQ(ann.count("bob disabled alert messages"), 1u);
+    EXPECT_EQ(ann.count("bob receives your alert message"), 1u);
+    EXPECT_EQ(ann.frontend.lines.back().text, "bob receives your alert message");
+}
+
+} // namespace
+} // namespace veskar::core::testing

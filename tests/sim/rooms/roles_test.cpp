@@ -1,0 +1,198 @@
+#include "core/presence_bodies.h"
+#include "core/room_bodies.h"
+#include "room_fixture.h"
+
+namespace veskar::core::testing {
+namespace {
+
+Packet memberStatePacket(const Room& room, const UserId& member, std::uint8_t owner, std::uint8_t talk,
+                         std::uint8_t away)
+{
+    Packet state(PacketType::MemberState);
+    state.setRoomKey(room.key());
+    BodyWriter body(state);
+    body.address(memberState::addressOffset, member.address);
+    body.u8(memberState::slotOffset, member.slot);
+    body.u8(memberState::ownerOffset, owner);
+    body.u8(memberState::talkOffset, talk);
+    body.u8(memberState::awayOffset, away);
+    return state;
+}
+
+struct RolesFixture : RoomFixture {
+    Instance* ann = nullptr;
+    Instance* bob = nullptr;
+    Instance* cy = nullptr;
+
+    // ann owns Games; bob and cy are its auditors.
+    void SetUp() override
+    {
+        ann = &add("ann", 1);
+        bob = &add("bob", 2);
+        cy = &add("cy", 3);
+        meetOnPort5();
+        roomForAll("Games");
+    }
+    Room& games(Instance& who) { return *who.room("Games"); }
+    const RoomMember& member(Instance& who, const std::string& nick)
+    {
+        return *games(who).findMember(*who.user(nick));
+    }
+};
+
+TEST_F(RolesFixture, MemberStateAppliesOnlyFromThoseEntitledToIt)
+{
+    constexpr std::uint8_t same = unchangedByte;
+    struct Case {
+        const char* what;
+        Instance* RolesFixture::*sender;
+        std::uint8_t owner, talk, away;
+        std::uint8_t bobOwner, bobTalk, bobAway;
+    };
+    const Case cases[] = {
+        {"all unchanged from the owner", &RolesFixture::ann, same, same, same, 0, 1, 0},
+        {"bob raising its own owner right", &RolesFixture::bob, 1, same, same, 0, 1, 0},
+        {"cy, no owner, silencing bob", &RolesFixture::cy, same, 0, same, 0, 1, 0},
+        {"the owner setting bob's away flag", &RolesFixture::ann, same, same, 1, 0, 1, 0},
+        {"bob setting its own away flag", &RolesFixture::bob, same, same, 1, 0, 1, 1},
+        {"the owner silencing bob", &RolesFixture::ann, same, 0, same, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t bobLines = bob->frontend.lines.size();
+        (this->*c.sender)->sendRaw(memberStatePacket(games(*bob), bob->id(), c.owner, c.talk, c.away));
+        exchange();
+        for (Instance* who : {ann, cy}) {
+            const RoomMember& seen = member(*who, "bob");
+            EXPECT_EQ(seen.owner, c.bobOwner);
+            EXPECT_EQ(seen.talk, c.bobTalk);
+            EXPECT_EQ(who->user("bob")->away, c.bobAway);
+        }
+        if (c.bobTalk == 1 && c.bobAway == 0) {
+            EXPECT_EQ(bob->frontend.lines.size(), bobLines) << "nothing changed, nothing is shown";
+        }
+    }
+    EXPECT_EQ(games(*bob).myTalk, 0);
+    EXPECT_TRUE(bob->saw("ann changes your permissions"));
+}
+
+TEST_F(RolesFixture, MakeOwnerHandsTheRightOverInOneStep)
+{
+    ann->rooms().makeOwner(games(*ann), *ann->user("bob"));
+    exchange();
+    for (Instance* who : {ann, bob, cy}) {
+        EXPECT_EQ(member(*who, "bob").owner, 1) << who->host.computerName();
+        EXPECT_EQ(member(*who, "ann").owner, 0) << who->host.computerName();
+    }
+    EXPECT_EQ(games(*ann).owned, 0);
+    EXPECT_EQ(games(*bob).owned, 1);
+
+    // No longer an owner, ann sends nothing more.
+    ann->rooms().makeOwner(games(*ann), *ann->user("cy"));
+    exchange();
+    EXPECT_EQ(member(*cy, "cy").owner, 0);
+}
+
+TEST_F(RolesFixture, OnlyTheFirstOwnerKicks)
+{
+    Packet kick(PacketType::Kick);
+    kick.setRoomKey(games(*ann).key());
+    kick.setTarget(cy->id().address, cy->id().slot);
+    bob->sendRaw(kick);
+    exchange();
+    EXPECT_TRUE(games(*cy).joined);
+    EXPECT_TRUE(cy->frontend.boxes.empty());
+
+    bob->rooms().kick(games(*bob), *bob->user("cy"), "go");
+    EXPECT_EQ(bob->frontend.boxes, std::vector<std::string>{"Games (Port 05 @ LAN): Permission denied"});
+
+    ann->rooms().kick(games(*ann), *ann->user("cy"), "bye");
+    exchange();
+    EXPECT_EQ(cy->frontend.boxes,
+              std::vector<std::string>{"User ann kicked you from room Games (Port 05 @ LAN) (bye)"});
+    EXPECT_EQ(cy->sounds, std::vector<std::string>{"VskKick"});
+    EXPECT_FALSE(games(*cy).joined);
+    EXPECT_EQ(cy->frontend.closed, std::vector<std::string>{"Games"});
+    EXPECT_TRUE(ann->saw("cy leaves chat room (Kicked by ann: bye)"));
+    EXPECT_EQ(games(*ann).members().size(), 2u);
+}
+
+TEST_F(RolesFixture, TalkIsGrantedByTheOwnerOrTakenWhenThereIsNone)
+{
+    bob->rooms().requestTalk(games(*bob));
+    EXPECT_EQ(bob->frontend.lines.back().text, "You already have permissions to chat in this room");
+
+    ann->rooms().makeReader(games(*ann), *ann->user("bob"));
+    ann->rooms().makeReader(games(*ann), *ann->user("cy"));
+    exchange();
+    ASSERT_EQ(games(*bob).myTalk, 0);
+    bob->rooms().requestTalk(games(*bob));
+    exchange();
+    EXPECT_EQ(games(*bob).myTalk, 1);
+    EXPECT_EQ(member(*cy, "bob").talk, 1);
+
+    // Leaving with an auditor present hands the room over; with only a reader left... bob is an
+    // auditor now, so make it a reader again first.
+    ann->rooms().makeReader(games(*ann), *ann->user("bob"));
+    exchange();
+    ann->rooms().leaveRoom(games(*ann));
+    exchange();
+    ASSERT_EQ(games(*cy).owner(), nullptr) << "nobody was there to take the room over";
+    cy->rooms().requestTalk(games(*cy));
+    exchange();
+    EXPECT_EQ(games(*cy).myTalk, 1);
+    EXPECT_EQ(member(*bob, "cy").talk, 1);
+}
+
+TEST_F(RolesFixture, DegradeMakesAReader)
+{
+    bob->rooms().degrade(games(*bob));
+    exchange();
+    EXPECT_EQ(member(*ann, "bob").talk, 0);
+    EXPECT_EQ(games(*bob).myTalk, 0);
+}
+
+TEST_F(RolesFixture, PoliciesComeFromOwnersOnly)
+{
+    ann->rooms().sendRoomPolicy(*ann->port(5), games(*ann), 2, unchangedByte);
+    exchange();
+    EXPECT_EQ(games(*bob).accessMode, 2);
+    EXPECT_EQ(games(*bob).chatMode, 0);
+    EXPECT_TRUE(bob->saw("ann changes room policies"));
+
+    Packet policy(PacketType::RoomPolicy);
+    policy.setRoomKey(games(*ann).key());
+    BodyWriter(policy).u8(roomPolicy::accessModeOffset, 0);
+    bob->sendRaw(policy);
+    exchange();
+    EXPECT_EQ(games(*ann).accessMode, 2);
+    EXPECT_EQ(games(*cy).accessMode, 2);
+}
+
+TEST_F(RoomFixture, FirstOwnerOfAPortClearsAnArrivingOwnersRight)
+{
+    Instance& ann = add("ann", 1);
+    ann.open(30);
+    world.advance(6000); // nobody answers the admission request: ann opens the port as its owner
+    Port& port = *ann.port(30);
+    ASSERT_TRUE(port.link()->active());
+    ASSERT_EQ(port.mainRoom().owned, 1);
+
+    // A user record from someone who also claims to own the port.
+    Packet record(PacketType::UserInfo);
+    record.setSenderAddress(Ipv4Address::fromOctets(10, 0, 0, 9));
+    BodyWriter body(record);
+    body.u8(userRecord::ownerOffset, 1);
+    body.u8(userRecord::talkOffset, 1);
+    body.textField(userRecord::nickOffset, "eve");
+    port.linkDeliver(record);
+    exchange();
+    const PeerUser* eve = port.findUserByNick("eve");
+    ASSERT_NE(eve, nullptr);
+    EXPECT_EQ(eve->mainOwner, 0);
+    EXPECT_EQ(eve->mainTalk, 1);
+    EXPECT_EQ(port.mainRoom().owner()->user, port.me);
+}
+
+} // namespace
+} // namespace veskar::core::testing
