@@ -21,6 +21,30 @@ struct FragmentAssembler::Entry {
     bool has(std::size_t pos) const { return (received[pos / bitsPerWord] >> (pos % bitsPerWord)) & 1u; }
     void mark(std::size_t pos) { received[pos / bitsPerWord] |= std::uint64_t{1} << (pos % bitsPerWord); }
 
+    // Calls apply(wordIndex, mask) for the bits of [from, from + count), a word at a time.
+    template <class Apply> void forRange(std::size_t from, std::size_t count, Apply apply) const
+    {
+        for (std::size_t pos = from, end = from + count; pos < end;) {
+            const std::size_t bit = pos % bitsPerWord;
+            const std::size_t take = std::min(bitsPerWord - bit, end - pos);
+            const std::uint64_t ones =
+                take == bitsPerWord ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
+            apply(pos / bitsPerWord, ones << bit);
+            pos += take;
+        }
+    }
+    bool anyReceived(std::size_t from, std::size_t count) const
+    {
+        bool any = false;
+        forRange(from, count,
+                 [&](std::size_t word, std::uint64_t mask) { any = any || (received[word] & mask); });
+        return any;
+    }
+    void markAll(std::size_t from, std::size_t count)
+    {
+        forRange(from, count, [&](std::size_t word, std::uint64_t mask) { received[word] |= mask; });
+    }
+
     static std::size_t costFor(std::uint32_t total)
     {
         const std::size_t words = (std::size_t{total} + bitsPerWord - 1) / bitsPerWord;
@@ -173,17 +197,24 @@ std::optional<LargePacket> FragmentAssembler::receive(const Packet& packet, std:
         return fail(FragmentOutcome::Inconsistent);
     }
     const auto body = entry->packet.body();
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (entry->has(offset + i) && body[offset + i] != chunk[i]) {
-            return fail(FragmentOutcome::Conflicting);
-        }
-    }
     std::uint32_t fresh = 0;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (!entry->has(offset + i)) {
-            entry->mark(offset + i);
-            body[offset + i] = chunk[i];
-            ++fresh;
+    if (!entry->anyReceived(offset, chunk.size())) {
+        // The usual case: a chunk not seen before.
+        std::memcpy(body.data() + offset, chunk.data(), chunk.size());
+        entry->markAll(offset, chunk.size());
+        fresh = static_cast<std::uint32_t>(chunk.size());
+    } else {
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (entry->has(offset + i) && body[offset + i] != chunk[i]) {
+                return fail(FragmentOutcome::Conflicting);
+            }
+        }
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (!entry->has(offset + i)) {
+                entry->mark(offset + i);
+                body[offset + i] = chunk[i];
+                ++fresh;
+            }
         }
     }
     // Only progress keeps an entry alive; a peer repeating old chunks cannot hold it forever.
