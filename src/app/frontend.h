@@ -17,6 +17,10 @@ class QueryDialog;
 class RoomRightsPicker;
 }  // namespace veskar::permissions
 
+namespace veskar::relay {
+class OvixConnectDialog;
+}
+
 namespace veskar::app {
 
 // How a chat line is drawn: own text, others' text and notices, system lines.
@@ -65,6 +69,13 @@ public:
     virtual void showFilesIcon(FilesIcon /*icon*/) {}
     // The simple beep, given when a sound event cannot be played.
     virtual void beep() {}
+
+    // A network's name changed (an Ovix server's welcome names it): trees and network tab follow.
+    virtual void networkRenamed(core::Network&) {}
+    // The Ovix connection dialog: opened (or asked for again while open: bring it forward), and
+    // closed; the model lives until it reports closed.
+    virtual void ovixDialogOpened(relay::OvixConnectDialog&) {}
+    virtual void ovixDialogClosed(relay::OvixConnectDialog&) {}
 };
 
 }  // namespace veskar::app
