@@ -268,7 +268,12 @@ void SimTcpFabric::release(std::uint64_t id, int side)
         end.received.clear();
         windowFreed(*connection, side);
     }
-    if (connection->state == SimTcpState::Established && end.connected && !end.finSent) {
+    if (connection->state == SimTcpState::Established && !end.connected) {
+        // Given up before the handshake finished: the accepting side sees a reset, not a stream
+        // that never ends.
+        connection->state = SimTcpState::Reset;
+        postClose(*connection, 1 - side, NetError::ConnectionReset);
+    } else if (connection->state == SimTcpState::Established && !end.finSent) {
         end.finSent = true;
         scheduleFin(*connection, side);
     }

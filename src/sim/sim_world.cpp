@@ -20,6 +20,8 @@ SimWorld::SimWorld(std::uint64_t seed)
 
 SimWorld::~SimWorld()
 {
+    // From here on sockets that are still alive leave the world alone.
+    m_alive.reset();
     // Events and queued messages hold pointers into the world; drop them unrun before the hosts go.
     m_events.clear();
     m_hosts.clear();

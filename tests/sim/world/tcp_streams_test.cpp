@@ -206,6 +206,27 @@ TEST_F(TcpWorld, BrokenConnectionIsReportedOnBothSidesAsReset)
     EXPECT_EQ(secondServer.closes, std::vector<NetError>{NetError::ConnectionReset});
 }
 
+TEST_F(TcpWorld, ClientGivingUpDuringTheHandshakeResetsTheAcceptedSide)
+{
+    listener = ann.net().createListener();
+    ASSERT_EQ(listener->listen({platform::Ipv4Address::any(), relayPort}, 5), NetError::None);
+    End server;
+    listener->setAcceptHandler([&] {
+        server.stream = listener->accept();
+        server.watch();
+    });
+    End client;
+    client.stream = bob.net().createTcp();
+    client.watch();
+    ASSERT_EQ(client.stream->connect({ann.address(), relayPort}), NetError::None);
+    // Accepted on ann; the answer is still on its way back to bob.
+    ASSERT_TRUE(world().runUntil([&] { return server.stream != nullptr; }, 1000));
+    ASSERT_FALSE(client.connected);
+    client.stream.reset();
+    ASSERT_TRUE(world().runUntilIdle(1000));
+    EXPECT_EQ(server.closes, std::vector<NetError>{NetError::ConnectionReset});
+}
+
 TEST_F(TcpWorld, FullReceiverMakesTheSenderWaitForTheWriteHandler)
 {
     world().setTcpReceiveBufferBytes(1000);
