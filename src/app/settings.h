@@ -115,6 +115,11 @@ struct Settings {
     bool delayedMsgServer = false;
     bool internetAccess = false;
     std::string localIp;  // empty: detect the LAN address
+    // The copy of localIp taken at load: the LAN address in force for this run. A later change of
+    // localIp is stored but applies from the next start.
+    std::string localIpAtStart;
+
+    bool operator==(const Settings&) const = default;
 };
 
 }  // namespace veskar::app

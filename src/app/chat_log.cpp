@@ -1,0 +1,123 @@
+#include "app/chat_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "app/settings.h"
+
+namespace veskar::app {
+
+namespace {
+
+constexpr std::size_t stampBytesMax = 128;
+
+// Local time in the locale's formats (the front end sets the locale; the C locale otherwise).
+std::string localStamp(std::int64_t wallSeconds, const char* format)
+{
+    const std::time_t seconds = static_cast<std::time_t>(wallSeconds);
+    std::tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr) {
+        return {};
+    }
+    char text[stampBytesMax] = {};
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+ChatLog::~ChatLog()
+{
+    closeLog();
+}
+
+void ChatLog::openLog(const Settings& settings)
+{
+    closeLog();
+    if (!settings.logChat || !openFile(settings.logChatFile)) {
+        return;
+    }
+    logLine(beginText);
+}
+
+bool ChatLog::openFile(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fileMode);
+    if (fd < 0) {
+        return false;
+    }
+    // Shared with nobody: a log another instance is writing is not taken over. The lock comes
+    // before emptying the file so that log is left as it is.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Back to blocking writes: a full disk or a slow file system must not cut lines in half.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | O_APPEND);
+    }
+    m_fd = fd;
+    return true;
+}
+
+void ChatLog::closeLog()
+{
+    if (!isOpen()) {
+        return;
+    }
+    logLine(endText);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string ChatLog::formatLine(std::string_view text, std::optional<std::string_view> chatDescription) const
+{
+    const std::int64_t now = m_clock.wallSeconds();
+    std::string line = "[";
+    if (chatDescription) {
+        line += *chatDescription;
+        line += " - ";
+        line += localStamp(now, "%X");
+    } else {
+        line += localStamp(now, "%x %X");
+    }
+    line += "] ";
+    line += text;
+    return line;
+}
+
+void ChatLog::logLine(std::string_view text, std::optional<std::string_view> chatDescription)
+{
+    if (!isOpen()) {
+        return;
+    }
+    std::string line = formatLine(text, chatDescription);
+    line += "\r\n";
+    // One write per line; a failed write is not reported, as for every file the program writes.
+    writeAll(m_fd, line);
+}
+
+}  // namespace veskar::app

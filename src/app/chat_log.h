@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace veskar::app {
+
+struct Settings;
+
+// The chat log file: every chat line and notable event, one stamped line each. Each opening
+// starts a new file; every line goes to the file at once, whole, so nothing is lost when the
+// program stops abruptly.
+class ChatLog {
+public:
+    static constexpr std::string_view beginText = "Begin of log file";
+    static constexpr std::string_view endText = "End of log file";
+    // Readable and writable by the user alone: the log holds private conversations.
+    static constexpr unsigned fileMode = 0600;
+
+    explicit ChatLog(const platform::Clock& clock) : m_clock(clock) {}
+    ~ChatLog();
+    ChatLog(const ChatLog&) = delete;
+    ChatLog& operator=(const ChatLog&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Closes an open log, then starts a new one at settings.logChatFile when settings.logChat is
+    // on. A file that cannot be created (or that another program holds locked) leaves logging off
+    // without a word; the next call tries again.
+    void openLog(const Settings& settings);
+    // Writes the closing line and closes the file; nothing when the log is not open.
+    void closeLog();
+
+    // "[" + stamp + "] " + text + CR LF. With a chat the stamp is its description, " - " and the
+    // local time; without one it is the local date and time.
+    void logLine(std::string_view text, std::optional<std::string_view> chatDescription = std::nullopt);
+
+    // The stamped line without its line end, as logLine writes it.
+    std::string formatLine(std::string_view text, std::optional<std::string_view> chatDescription) const;
+
+private:
+    bool openFile(const std::string& path);
+
+    const platform::Clock& m_clock;
+    int m_fd = -1;
+};
+
+}  // namespace veskar::app

@@ -1,0 +1,369 @@
+#include "app/config_store.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "platform/host_info.h"
+#include "platform/secret_store.h"
+
+namespace veskar::app {
+
+using platform::RegKey;
+using platform::RegQuery;
+using platform::RegResult;
+using platform::RegRoot;
+using platform::RegType;
+
+namespace {
+
+struct TextValue {
+    std::string_view name;
+    std::string Settings::*field;
+};
+
+// The user information, in the order it is read and written.
+constexpr std::array<TextValue, 8> userInfoValues = {{
+    {"NickName", &Settings::nickName},
+    {"RealName", &Settings::realName},
+    {"CompanyName", &Settings::companyName},
+    {"Address", &Settings::address},
+    {"PhoneNumber", &Settings::phoneNumber},
+    {"Email", &Settings::email},
+    {"WebURL", &Settings::webUrl},
+    {"Notes", &Settings::notes},
+}};
+
+struct PrivacyValue {
+    std::string_view modeName;
+    std::uint8_t Settings::*mode;
+    std::string_view passwordName;
+    std::string Settings::*password;
+};
+
+constexpr std::array<PrivacyValue, 11> privacyValues = {{
+    {"PortPrivacy", &Settings::portPrivacy, "PortPassword", &Settings::portPassword},
+    {"PortAuditPrivacy", &Settings::portAuditPrivacy, "PortAuditPassword", &Settings::portAuditPassword},
+    {"OvixPrivacy", &Settings::ovixPrivacy, "OvixPassword", &Settings::ovixPassword},
+    {"OvixAuditPrivacy", &Settings::ovixAuditPrivacy, "OvixAuditPassword", &Settings::ovixAuditPassword},
+    {"RoomPrivacy", &Settings::roomPrivacy, "RoomPassword", &Settings::roomPassword},
+    {"RoomAuditPrivacy", &Settings::roomAuditPrivacy, "RoomAuditPassword", &Settings::roomAuditPassword},
+    {"ChatPrivacy", &Settings::chatPrivacy, "ChatPassword", &Settings::chatPassword},
+    {"FileRecvPrivacy", &Settings::fileRecvPrivacy, "FileRecvPassword", &Settings::fileRecvPassword},
+    {"FileSendPrivacy", &Settings::fileSendPrivacy, "FileSendPassword", &Settings::fileSendPassword},
+    {"FileExecPrivacy", &Settings::fileExecPrivacy, "FileExecPassword", &Settings::fileExecPassword},
+    {"FileDirPrivacy", &Settings::fileDirPrivacy, "FileDirPassword", &Settings::fileDirPassword},
+}};
+
+struct FlagValue {
+    std::string_view name;
+    bool Settings::*field;
+};
+
+constexpr std::array<FlagValue, 5> machineFlagValues = {{
+    {"AcceptOvix", &Settings::acceptOvix},
+    {"AcceptOvixproxy", &Settings::acceptOvixProxy},
+    {"AcceptOvixtoLAN", &Settings::acceptOvixToLan},
+    {"DelayedMsgServer", &Settings::delayedMsgServer},
+    {"InternetAccess", &Settings::internetAccess},
+}};
+
+constexpr std::string_view autoInitPortsName = "AutoInitPorts";
+constexpr std::string_view firstExecutionName = "FirstExecution";
+
+// A sealed password of the longest text the reader takes.
+constexpr std::size_t passwordValueBytesMax = ConfigStore::textValueBytesMax + platform::SecretStore::sealedOverheadBytes;
+
+// The query into a buffer of Size bytes: the stored bytes when the value exists and fits.
+template <std::size_t Size>
+std::optional<std::vector<std::uint8_t>> query(const platform::Registry& registry, const RegKey& key,
+                                               std::string_view name)
+{
+    std::array<std::uint8_t, Size> buffer{};
+    const RegQuery result = registry.queryValue(key, name, buffer);
+    if (result.result != RegResult::Ok) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + result.size);
+}
+
+std::string textUntilNul(std::span<const std::uint8_t> bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::string(bytes.begin(), end);
+}
+
+// The value's bytes go over the field's own, as the registry fills a buffer: a short value
+// replaces only the low bytes, and the type is never looked at.
+void readFlag(const platform::Registry& registry, const RegKey& key, std::string_view name, bool& field)
+{
+    const auto bytes = query<ConfigStore::flagBytes>(registry, key, name);
+    if (!bytes) {
+        return;
+    }
+    std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(field ? 1 : 0), 0, 0, 0};
+    std::copy(bytes->begin(), bytes->end(), word.begin());
+    field = std::any_of(word.begin(), word.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+void readByte(const platform::Registry& registry, const RegKey& key, std::string_view name, std::uint8_t& field)
+{
+    const auto bytes = query<ConfigStore::byteBytes>(registry, key, name);
+    if (bytes && !bytes->empty()) {
+        field = bytes->front();
+    }
+}
+
+void readText(const platform::Registry& registry, const RegKey& key, std::string_view name, std::string& field)
+{
+    if (const auto bytes = query<ConfigStore::textValueBytesMax>(registry, key, name)) {
+        field = textUntilNul(*bytes);
+    }
+}
+
+template <std::size_t Size, typename Overlay, typename Field>
+void readBlock(const platform::Registry& registry, const RegKey& key, std::string_view name, Field& field,
+               Overlay overlay)
+{
+    if (const auto bytes = query<Size>(registry, key, name)) {
+        overlay(field, *bytes);
+    }
+}
+
+std::vector<std::uint8_t> textBytes(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return data;
+}
+
+void writeFlag(platform::Registry& registry, const RegKey& key, std::string_view name, bool on)
+{
+    const std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0};
+    registry.setValue(key, name, RegType::Binary, word);
+}
+
+void writeByte(platform::Registry& registry, const RegKey& key, std::string_view name, std::uint8_t value)
+{
+    const std::array<std::uint8_t, 1> data = {value};
+    registry.setValue(key, name, RegType::Binary, data);
+}
+
+void writeString(platform::Registry& registry, const RegKey& key, std::string_view name, std::string_view text)
+{
+    registry.setValue(key, name, RegType::String, textBytes(text));
+}
+
+void writeBinaryText(platform::Registry& registry, const RegKey& key, std::string_view name, std::string_view text)
+{
+    registry.setValue(key, name, RegType::Binary, textBytes(text));
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+}  // namespace
+
+ConfigStore::ConfigStore(platform::Registry& registry, platform::SecretStore& secrets, const platform::HostInfo& host)
+    : m_registry(registry), m_secrets(secrets), m_host(host)
+{
+}
+
+std::string ConfigStore::secretKeyPath(const platform::RegistryPaths& paths)
+{
+    return folderOf(paths.userHive) + "/" + std::string(secretKeyFileName);
+}
+
+Settings ConfigStore::defaults() const
+{
+    Settings settings;
+    const std::string home = m_host.homeDir();
+    settings.downloadsDirectory = home + "/" + std::string(downloadsFolderName);
+    settings.logChatFile = home + "/" + std::string(logFileName);
+    return settings;
+}
+
+Settings ConfigStore::load()
+{
+    Settings settings = defaults();
+    if (const auto userKey = m_registry.openKey(RegRoot::CurrentUser, keyPath)) {
+        readUserKey(*userKey, settings);
+    }
+    if (const auto machineKey = m_registry.openKey(RegRoot::LocalMachine, keyPath)) {
+        readMachineKey(*machineKey, settings);
+    }
+    settings.localIpAtStart = settings.localIp;
+    return settings;
+}
+
+void ConfigStore::readUserKey(const RegKey& key, Settings& settings)
+{
+    const platform::Registry& registry = m_registry;
+    readBlock<windowOptionsBytes>(registry, key, "MainWindowOptions", settings.mainWindowOptions, overlayWindowOptions);
+    readBlock<windowOptionsBytes>(registry, key, "RoomWindowOptions", settings.roomWindowOptions, overlayWindowOptions);
+    readBlock<listOptionsBytes>(registry, key, "UserListOptions", settings.userListOptions, overlayListOptions);
+    readBlock<listOptionsBytes>(registry, key, "RoomListOptions", settings.roomListOptions, overlayListOptions);
+    readBlock<chatColorsBytes>(registry, key, "ChatColors", settings.chatColors, overlayChatColors);
+    for (const TextValue& value : userInfoValues) {
+        readText(registry, key, value.name, settings.*value.field);
+    }
+    readPasswords(key, settings);
+    readText(registry, key, "DownloadsDirectory", settings.downloadsDirectory);
+    readText(registry, key, "BaseDirectory", settings.baseDirectory);
+    readFlag(registry, key, "LogChat", settings.logChat);
+    readText(registry, key, "LogChatFile", settings.logChatFile);
+    readFlag(registry, key, "ShowAlerts", settings.showAlerts);
+    readFlag(registry, key, "ShowTimeStamp", settings.showTimeStamp);
+    readByte(registry, key, "ChatBeep", settings.chatBeep);
+    readFlag(registry, key, "PopupWindow", settings.popupWindow);
+    readByte(registry, key, firstExecutionName, settings.firstExecution);
+}
+
+void ConfigStore::readPasswords(const RegKey& key, Settings& settings)
+{
+    for (const PrivacyValue& value : privacyValues) {
+        readByte(m_registry, key, value.modeName, settings.*value.mode);
+        const auto stored = query<passwordValueBytesMax>(m_registry, key, value.passwordName);
+        if (!stored || (!platform::SecretStore::isSealed(*stored) && stored->size() > textValueBytesMax)) {
+            continue;
+        }
+        platform::SecretStore::Revealed revealed = m_secrets.reveal(*stored);
+        // A sealed value no key opens keeps the default: there is nothing else to take from it.
+        if (revealed.form != platform::SecretStore::Form::Unreadable) {
+            settings.*value.password = std::move(revealed.text);
+        }
+    }
+    if (m_secrets.keyReplaced()) {
+        // Sealed under a key others could read: seal them again while the old key still opens them.
+        if (const auto writable = openUserKey()) {
+            writePasswords(*writable, settings);
+        }
+    }
+}
+
+void ConfigStore::readMachineKey(const RegKey& key, Settings& settings) const
+{
+    for (const FlagValue& value : machineFlagValues) {
+        readFlag(m_registry, key, value.name, settings.*value.field);
+    }
+    readText(m_registry, key, "LocalIP", settings.localIp);
+}
+
+std::optional<RegKey> ConfigStore::openUserKey()
+{
+    return m_registry.createKey(RegRoot::CurrentUser, keyPath);
+}
+
+void ConfigStore::writePassword(const RegKey& key, std::string_view name, const std::string& password)
+{
+    if (const auto sealed = m_secrets.seal(password)) {
+        m_registry.setValue(key, name, RegType::Binary, *sealed);
+    } else if (password.empty()) {
+        m_registry.setValue(key, name, RegType::Binary, {});
+    }
+    // Otherwise nothing is written: a password never goes to disk in the clear.
+}
+
+void ConfigStore::writePasswords(const RegKey& key, const Settings& settings)
+{
+    for (const PrivacyValue& value : privacyValues) {
+        writePassword(key, value.passwordName, settings.*value.password);
+    }
+}
+
+void ConfigStore::save(const Settings& settings)
+{
+    if (const auto key = openUserKey()) {
+        m_registry.setValue(*key, "ChatColors", RegType::Binary, encodeChatColors(settings.chatColors));
+        for (const TextValue& value : userInfoValues) {
+            writeString(m_registry, *key, value.name, settings.*value.field);
+        }
+        for (const PrivacyValue& value : privacyValues) {
+            writeByte(m_registry, *key, value.modeName, settings.*value.mode);
+            writePassword(*key, value.passwordName, settings.*value.password);
+        }
+        writeString(m_registry, *key, "DownloadsDirectory", settings.downloadsDirectory);
+        writeString(m_registry, *key, "BaseDirectory", settings.baseDirectory);
+        writeFlag(m_registry, *key, "LogChat", settings.logChat);
+        writeBinaryText(m_registry, *key, "LogChatFile", settings.logChatFile);
+        writeFlag(m_registry, *key, "ShowAlerts", settings.showAlerts);
+        writeFlag(m_registry, *key, "ShowTimeStamp", settings.showTimeStamp);
+        writeByte(m_registry, *key, "ChatBeep", settings.chatBeep);
+        writeFlag(m_registry, *key, "PopupWindow", settings.popupWindow);
+    }
+    // Without the right to write the machine key the change lasts until the program ends.
+    if (const auto key = m_registry.createKey(RegRoot::LocalMachine, keyPath)) {
+        for (const FlagValue& value : machineFlagValues) {
+            writeFlag(m_registry, *key, value.name, settings.*value.field);
+        }
+        writeBinaryText(m_registry, *key, "LocalIP", settings.localIp);
+    }
+}
+
+void ConfigStore::saveMainWindowOptions(const Settings& settings)
+{
+    if (const auto key = openUserKey()) {
+        m_registry.setValue(*key, "MainWindowOptions", RegType::Binary, encodeWindowOptions(settings.mainWindowOptions));
+        m_registry.setValue(*key, "UserListOptions", RegType::Binary, encodeListOptions(settings.userListOptions));
+        m_registry.setValue(*key, "RoomListOptions", RegType::Binary, encodeListOptions(settings.roomListOptions));
+    }
+}
+
+void ConfigStore::saveChatWindowOptions(const Settings& settings)
+{
+    if (const auto key = openUserKey()) {
+        m_registry.setValue(*key, "RoomWindowOptions", RegType::Binary, encodeWindowOptions(settings.roomWindowOptions));
+    }
+}
+
+void ConfigStore::clearFirstExecution(Settings& settings)
+{
+    settings.firstExecution = 0;
+    if (const auto key = openUserKey()) {
+        writeByte(m_registry, *key, firstExecutionName, 0);
+    }
+}
+
+std::vector<StartupNetwork> ConfigStore::readStartupNetworks() const
+{
+    for (const RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine}) {
+        const auto key = m_registry.openKey(root, keyPath);
+        if (!key) {
+            continue;
+        }
+        const auto stored = query<startupNetworksBytesMax>(m_registry, *key, autoInitPortsName);
+        if (!stored) {
+            continue;
+        }
+        if (auto networks = decodeStartupNetworks(*stored)) {
+            return std::move(*networks);
+        }
+    }
+    return defaultStartupNetworks();
+}
+
+void ConfigStore::saveStartupNetworks(const std::vector<StartupNetwork>& networks)
+{
+    if (const auto key = openUserKey()) {
+        m_registry.setValue(*key, autoInitPortsName, RegType::Binary, encodeStartupNetworks(networks));
+    }
+}
+
+void ConfigStore::setStartWithSystem(bool on, std::string_view command)
+{
+    const auto key = m_registry.createKey(RegRoot::CurrentUser, platform::runKeyPath);
+    if (!key) {
+        return;
+    }
+    if (on) {
+        m_registry.setString(*key, platform::runValueName, command);
+    } else {
+        m_registry.deleteValue(*key, platform::runValueName);
+    }
+}
+
+}  // namespace veskar::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config_blocks.h"
+#include "app/settings.h"
+#include "platform/registry.h"
+
+namespace veskar::platform {
+class HostInfo;
+class SecretStore;
+}  // namespace veskar::platform
+
+namespace veskar::app {
+
+// The settings in the registry: one key per user and one per machine, with the same path. Every
+// read falls back to the defaults and no write reports a failure: the program never fails to
+// start, or stops, because of its configuration.
+class ConfigStore {
+public:
+    static constexpr std::string_view keyPath = "Software\\Brannock Software\\Veskar";
+    // Texts are read into a 500-byte buffer that keeps one byte for the terminator: a value of
+    // 500 bytes or more is not used and the default stays.
+    static constexpr std::size_t textValueBytesMax = 499;
+    static constexpr std::size_t flagBytes = 4;
+    static constexpr std::size_t byteBytes = 1;
+    static constexpr std::string_view downloadsFolderName = "Veskar files";
+    static constexpr std::string_view logFileName = "Veskar.log";
+    static constexpr std::string_view secretKeyFileName = "secret.key";
+
+    ConfigStore(platform::Registry& registry, platform::SecretStore& secrets, const platform::HostInfo& host);
+
+    // The key file that protects the stored passwords, beside the user hive.
+    static std::string secretKeyPath(const platform::RegistryPaths& paths);
+
+    // Every field at its default, the folders in the user's home.
+    Settings defaults() const;
+    // The defaults, then the user key's values, then the machine key's. Passwords that were
+    // protected under a key found exposed are protected again at once.
+    Settings load();
+
+    // The setup sheet's "O&k": the user key's values except window and list options,
+    // "FirstExecution" and "AutoInitPorts"; then the machine key's.
+    void save(const Settings& settings);
+    // "Save window position" of the main window: its options and both list windows'.
+    void saveMainWindowOptions(const Settings& settings);
+    // "Save window position" of a chat window.
+    void saveChatWindowOptions(const Settings& settings);
+    // The first start is over: the flag is cleared in memory and in the user key at once.
+    void clearFirstExecution(Settings& settings);
+
+    // "AutoInitPorts" from the user key, else the machine key, else the LAN alone.
+    std::vector<StartupNetwork> readStartupNetworks() const;
+    void saveStartupNetworks(const std::vector<StartupNetwork>& networks);
+
+    // Start at log-on: writes the run value "Veskar" with command, or removes it.
+    void setStartWithSystem(bool on, std::string_view command);
+
+private:
+    std::optional<platform::RegKey> openUserKey();
+    void readUserKey(const platform::RegKey& key, Settings& settings);
+    void readMachineKey(const platform::RegKey& key, Settings& settings) const;
+    void readPasswords(const platform::RegKey& key, Settings& settings);
+    void writePassword(const platform::RegKey& key, std::string_view name, const std::string& password);
+    void writePasswords(const platform::RegKey& key, const Settings& settings);
+
+    platform::Registry& m_registry;
+    platform::SecretStore& m_secrets;
+    const platform::HostInfo& m_host;
+};
+
+}  // namespace veskar::app

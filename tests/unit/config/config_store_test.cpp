@@ -1,0 +1,334 @@
+#include "app/config_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "unit/config/config_env.h"
+#include "platform/secret_store.h"
+#include "platform/text_format.h"
+
+namespace veskar::app {
+namespace {
+
+using test::ConfigEnv;
+using test::FakeHost;
+
+constexpr const char* keyHeader = "REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n";
+
+std::string hexLine(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    std::string line = "\"" + name + "\"=hex:";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        line += platform::formatText(i == 0 ? "%02x" : ",%02x", bytes[i]);
+    }
+    return line + "\n";
+}
+
+std::vector<std::uint8_t> textBytes(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// The hex form a hive file would show for these bytes, to look for a secret in it.
+std::string hexOf(const std::string& text)
+{
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += platform::formatText(hex.empty() ? "%02x" : ",%02x", c);
+    }
+    return hex;
+}
+
+class ConfigStoreTest : public ConfigEnv {
+protected:
+    // A fresh program start: new registry, secret store and configuration store.
+    struct Start {
+        FakeHost host;
+        platform::Registry registry;
+        platform::SecretStore secrets;
+        ConfigStore store;
+        explicit Start(const std::string& home)
+            : host(home), secrets(ConfigStore::secretKeyPath(registry.paths())), store(registry, secrets, host)
+        {
+        }
+    };
+
+    Settings loadFresh() { return Start(home()).store.load(); }
+};
+
+struct ReadCase {
+    const char* what;
+    std::string user;     // lines under the user key; empty: no user hive at all
+    std::string machine;  // lines under the machine key
+    std::function<void(const Settings&)> check;
+};
+
+TEST_F(ConfigStoreTest, ReadingRules)
+{
+    const std::string longUrl(600, 'w');
+    const std::string url498(498, 'u');
+    const std::string url499(499, 'u');
+    const std::vector<ReadCase> cases = {
+        {"no keys: every default, the folders in the home", "", "",
+         [&](const Settings& s) {
+             Settings expected;
+             expected.downloadsDirectory = home() + "/Veskar files";
+             expected.logChatFile = home() + "/Veskar.log";
+             EXPECT_EQ(s, expected);
+             EXPECT_EQ(s.webUrl, "http://www.");
+             EXPECT_EQ(s.chatPrivacy, 2);
+             EXPECT_EQ(s.chatBeep, 3);
+             EXPECT_EQ(s.firstExecution, 1);
+             EXPECT_TRUE(s.acceptOvix && s.acceptOvixProxy && s.acceptOvixToLan);
+         }},
+        {"a text of 600 characters is not used", "\"WebURL\"=\"" + longUrl + "\"\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.webUrl, "http://www."); }},
+        {"498 characters with the terminator fit, 499 do not", "\"WebURL\"=\"" + url498 + "\"\n\"Notes\"=\"" + url499 + "\"\n",
+         "",
+         [&](const Settings& s) {
+             EXPECT_EQ(s.webUrl, url498);
+             EXPECT_EQ(s.notes, "");
+         }},
+        {"a short block replaces only its leading bytes", hexLine("MainWindowOptions", {10, 0, 0, 0, 20}), "",
+         [](const Settings& s) {
+             WindowOptions expected;
+             expected.left = 10;
+             expected.top = 20;
+             EXPECT_EQ(s.mainWindowOptions, expected);
+         }},
+        {"a block longer than its size is not used",
+         hexLine("UserListOptions", std::vector<std::uint8_t>(21, 7)) + hexLine("ChatColors", {1, 2, 3}), "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.userListOptions, ListOptions{});
+             EXPECT_EQ(s.chatColors.local, (ColorRef{1, 2, 3}));
+             EXPECT_EQ(s.chatColors.external, (ColorRef{0, 0, 255}));
+         }},
+        {"the type is never checked, only the size",
+         "\"LogChat\"=\"1\"\n\"ShowAlerts\"=hex:00\n\"PopupWindow\"=dword:00000100\n\"ChatBeep\"=dword:00000001\n"
+         "\"NickName\"=hex:62,6f,62,00\n\"LogChatFile\"=\"/var/log/chat.log\"\n",
+         "",
+         [](const Settings& s) {
+             EXPECT_TRUE(s.logChat);        // "1" and its zero over a zero word
+             EXPECT_FALSE(s.showAlerts);    // one zero byte over the default 1
+             EXPECT_TRUE(s.popupWindow);    // non-zero in the second byte
+             EXPECT_EQ(s.chatBeep, 3);      // four bytes do not fit the one-byte value
+             EXPECT_EQ(s.nickName, "bob");  // binary text
+             EXPECT_EQ(s.logChatFile, "/var/log/chat.log");
+         }},
+        {"privacy modes and the first-run flag",
+         hexLine("ChatPrivacy", {3}) + hexLine("PortPrivacy", {1}) + hexLine("FirstExecution", {0}), "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.chatPrivacy, 3);
+             EXPECT_EQ(s.portPrivacy, 1);
+             EXPECT_EQ(s.fileDirPrivacy, 2);
+             EXPECT_EQ(s.firstExecution, 0);
+         }},
+        {"machine values come from the machine key only", "\"LocalIP\"=hex:31,00\n" + hexLine("AcceptOvix", {0, 0, 0, 0}),
+         hexLine("AcceptOvixproxy", {0, 0, 0, 0}) + hexLine("DelayedMsgServer", {1, 0, 0, 0}) +
+             hexLine("LocalIP", textBytes("192.168.1.7")),
+         [](const Settings& s) {
+             EXPECT_TRUE(s.acceptOvix);
+             EXPECT_FALSE(s.acceptOvixProxy);
+             EXPECT_TRUE(s.delayedMsgServer);
+             EXPECT_EQ(s.localIp, "192.168.1.7");
+             EXPECT_EQ(s.localIpAtStart, "192.168.1.7");
+         }},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(userHivePath());
+        std::filesystem::remove(machineHivePath());
+        if (!c.user.empty()) {
+            writeFile(userHivePath(), keyHeader + c.user);
+        }
+        if (!c.machine.empty()) {
+            writeFile(machineHivePath(), keyHeader + c.machine);
+        }
+        c.check(loadFresh());
+    }
+}
+
+Settings changedSettings(const std::string& home)
+{
+    Settings s;
+    s.mainWindowOptions = {1, 2, 640, 480, 150, 1, 0, 0, 90};
+    s.roomWindowOptions = {-5, -6, 300, 200, 100, 0, 1, 0, 0};
+    s.userListOptions = {310, 260, 1, 0, 40, 50};
+    s.roomListOptions = {200, 100, 0, 0, -1, -2};
+    s.chatColors = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    s.nickName = "Ann";
+    s.realName = "Ann Example";
+    s.companyName = "Example Ltd";
+    s.address = "1 Main St";
+    s.phoneNumber = "555";
+    s.email = "ann@example.org";
+    s.webUrl = "http://www.example.org";
+    s.notes = "notes";
+    s.portPrivacy = 1;
+    s.portPassword = "port-pw";
+    s.roomAuditPrivacy = 3;
+    s.chatPrivacy = 0;
+    s.chatPassword = "s3cret-chat";
+    s.fileExecPassword = "exec!";
+    s.downloadsDirectory = home + "/in";
+    s.baseDirectory = home + "/share";
+    s.logChat = true;
+    s.logChatFile = home + "/chat.log";
+    s.showAlerts = false;
+    s.showTimeStamp = true;
+    s.chatBeep = 2;
+    s.popupWindow = true;
+    s.acceptOvix = false;
+    s.acceptOvixToLan = false;
+    s.internetAccess = true;
+    s.localIp = "10.0.0.5";
+    s.localIpAtStart = s.localIp;
+    return s;
+}
+
+TEST_F(ConfigStoreTest, SaveAndLoadRoundTrip)
+{
+    const Settings saved = changedSettings(home());
+    {
+        Start start(home());
+        start.store.save(saved);
+        start.store.saveMainWindowOptions(saved);
+        start.store.saveChatWindowOptions(saved);
+    }
+    EXPECT_EQ(loadFresh(), saved);
+}
+
+TEST_F(ConfigStoreTest, SaveLeavesWindowOptionsAndFirstRunAlone)
+{
+    Settings saved = changedSettings(home());
+    saved.firstExecution = 0;
+    Start(home()).store.save(saved);
+    const Settings loaded = loadFresh();
+    EXPECT_EQ(loaded.mainWindowOptions, WindowOptions{});
+    EXPECT_EQ(loaded.userListOptions, ListOptions{});
+    EXPECT_EQ(loaded.firstExecution, 1);
+    EXPECT_EQ(loaded.chatColors, saved.chatColors);
+}
+
+TEST_F(ConfigStoreTest, FirstExecutionIsClearedAtOnce)
+{
+    Start start(home());
+    Settings settings = start.store.load();
+    ASSERT_EQ(settings.firstExecution, 1);
+    start.store.clearFirstExecution(settings);
+    EXPECT_EQ(settings.firstExecution, 0);
+    EXPECT_EQ(loadFresh().firstExecution, 0);
+}
+
+TEST_F(ConfigStoreTest, PasswordsNeverReachTheHiveInTheClear)
+{
+    const Settings saved = changedSettings(home());
+    Start(home()).store.save(saved);
+    const std::string hive = readFile(userHivePath());
+    for (const std::string& secret : {saved.chatPassword, saved.portPassword, saved.fileExecPassword}) {
+        EXPECT_EQ(hive.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(hive.find(hexOf(secret)), std::string::npos) << secret;
+    }
+    struct stat key {};
+    ASSERT_EQ(::stat((home() + "/.config/veskar/secret.key").c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConfigStoreTest, PlainPasswordIsAcceptedAndComesBackProtected)
+{
+    writeFile(userHivePath(), keyHeader + hexLine("ChatPassword", textBytes("legacy")));
+    Start start(home());
+    Settings settings = start.store.load();
+    EXPECT_EQ(settings.chatPassword, "legacy");
+    start.store.save(settings);
+
+    EXPECT_EQ(readFile(userHivePath()).find(hexOf("legacy")), std::string::npos);
+    const auto key = start.registry.openKey(platform::RegRoot::CurrentUser, ConfigStore::keyPath);
+    ASSERT_TRUE(key);
+    const auto stored = start.registry.readValue(*key, "ChatPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(platform::SecretStore::isSealed(stored->data));
+    EXPECT_EQ(loadFresh().chatPassword, "legacy");
+}
+
+TEST_F(ConfigStoreTest, ExposedKeyIsReplacedAndPasswordsSealedAgain)
+{
+    Settings saved = changedSettings(home());
+    Start(home()).store.save(saved);
+    const std::string keyPath = home() + "/.config/veskar/secret.key";
+    const std::string oldKey = readFile(keyPath);
+    ASSERT_EQ(::chmod(keyPath.c_str(), 0644), 0);
+
+    EXPECT_EQ(loadFresh().chatPassword, saved.chatPassword);
+
+    struct stat key {};
+    ASSERT_EQ(::stat(keyPath.c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    EXPECT_NE(readFile(keyPath), oldKey);
+    // Only the new key is on disk now, and it opens what the previous start sealed again.
+    EXPECT_EQ(loadFresh().chatPassword, saved.chatPassword);
+    EXPECT_EQ(loadFresh().fileExecPassword, saved.fileExecPassword);
+}
+
+TEST_F(ConfigStoreTest, MachineKeyThatCannotBeWrittenChangesNothingElse)
+{
+    // A file where the machine hive's folder should be: the hive cannot be made, even by root.
+    writeFile(root() + "/blocked", "x");
+    ::setenv("VESKAR_MACHINE_HIVE", (root() + "/blocked/machine.reg").c_str(), 1);
+    Settings saved = changedSettings(home());
+    Start start(home());
+    start.store.save(saved);
+    const Settings loaded = start.store.load();
+    EXPECT_EQ(loaded.nickName, "Ann");
+    EXPECT_EQ(loaded.localIp, "");
+    EXPECT_TRUE(loaded.acceptOvix);
+}
+
+TEST_F(ConfigStoreTest, StartupNetworksFromUserKeyElseMachineKeyElseLan)
+{
+    const std::vector<std::uint8_t> userList = {'s', 'r', 'v', 0, 0, 3, 7, 0xFF, 0, 0, 12, 0xFF, 0xFF};
+    const std::vector<std::uint8_t> machineList = {0, 0, 40, 0xFF, 0xFF};
+    const std::vector<StartupNetwork> fromUser = {{"srv", "", {3, 7}}, {"", "", {12}}};
+    const std::vector<StartupNetwork> fromMachine = {{"", "", {40}}};
+    const std::vector<std::uint8_t> tooLong(1001, 0xFF);
+
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::uint8_t>> user, machine;
+        std::vector<StartupNetwork> expected;
+    };
+    const std::vector<Case> cases = {
+        {"neither key: the LAN, no ports", std::nullopt, std::nullopt, defaultStartupNetworks()},
+        {"machine key only", std::nullopt, machineList, fromMachine},
+        {"both: the user key counts", userList, machineList, fromUser},
+        {"a user value past 1000 bytes counts as absent", tooLong, machineList, fromMachine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(userHivePath());
+        std::filesystem::remove(machineHivePath());
+        if (c.user) {
+            writeFile(userHivePath(), keyHeader + hexLine("AutoInitPorts", *c.user));
+        }
+        if (c.machine) {
+            writeFile(machineHivePath(), keyHeader + hexLine("AutoInitPorts", *c.machine));
+        }
+        EXPECT_EQ(Start(home()).store.readStartupNetworks(), c.expected);
+    }
+}
+
+TEST_F(ConfigStoreTest, SavedStartupNetworksKeepTreeOrderWithoutPort255)
+{
+    Start(home()).store.saveStartupNetworks({{"ovix.example.org", "", {3, 255, 7}}, {"", "", {12, 255}}});
+    const std::vector<StartupNetwork> expected = {{"ovix.example.org", "", {3, 7}}, {"", "", {12}}};
+    EXPECT_EQ(Start(home()).store.readStartupNetworks(), expected);
+}
+
+}  // namespace
+}  // namespace veskar::app

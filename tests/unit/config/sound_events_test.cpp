@@ -1,0 +1,82 @@
+#include "app/sound_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit/config/recording_frontend.h"
+#include "platform/sound_player.h"
+
+namespace veskar::app {
+namespace {
+
+// Plays only the names it was told exist, and remembers every attempt.
+class FakeSoundPlayer final : public platform::SoundPlayer {
+public:
+    bool play(std::initializer_list<std::string_view> names) override
+    {
+        for (std::string_view name : names) {
+            tried.emplace_back(name);
+            if (std::find(available.begin(), available.end(), name) != available.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> available;
+    std::vector<std::string> tried;
+};
+
+TEST(SoundEvents, OwnSoundThenStandardSoundThenBeep)
+{
+    test::RecordingFrontend frontend;
+    FakeSoundPlayer player;
+    SoundEvents sounds(player, frontend);
+
+    player.available = {"VskKick"};
+    sounds.playSound(soundKick);
+    EXPECT_EQ(player.tried, std::vector<std::string>{"VskKick"});
+
+    player.available = {"message-new-instant"};
+    player.tried.clear();
+    sounds.playSound(soundText);
+    EXPECT_EQ(player.tried, (std::vector<std::string>{"VskText", "message-new-instant"}));
+    EXPECT_EQ(frontend.beeps, 0);
+
+    player.available.clear();
+    for (std::string_view event : {soundText, soundFile, soundChat, soundMessage, soundKick, soundAlert}) {
+        EXPECT_FALSE(fallbackSoundName(event).empty()) << event;
+        sounds.playSound(event);
+    }
+    EXPECT_EQ(frontend.beeps, 6);
+}
+
+TEST(SoundEvents, ChatBeepSetting)
+{
+    struct Case {
+        std::uint8_t chatBeep;
+        bool foreground;
+        bool sound;
+    };
+    const std::vector<Case> cases = {
+        {0, false, false}, {2, false, false}, {1, true, true},
+        {1, false, true},  {3, true, false},  {3, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chatLineSoundWanted(c.chatBeep, c.foreground), c.sound)
+            << int(c.chatBeep) << (c.foreground ? " foreground" : " background");
+    }
+}
+
+TEST(SoundEvents, RealPlayerNeverFailsWithoutASoundServer)
+{
+    // Whatever this machine has (often no sound server at all), playing returns at once.
+    platform::EventSoundPlayer player("Veskar");
+    player.play({"VskTest-no-such-sound"});
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace veskar::app
