@@ -1,12 +1,11 @@
 #include "platform/autostart_entry.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veskar::platform {
 
@@ -76,11 +75,21 @@ std::string unescapeString(std::string_view value)
         }
         const char next = value[++i];
         switch (next) {
-        case 's': out.push_back(' '); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case '\\': out.push_back('\\'); break;
+        case 's':
+            out.push_back(' ');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
         default:
             out.push_back('\\');
             out.push_back(next);
@@ -107,7 +116,7 @@ std::string dropFieldCodes(std::string_view word)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> splitRunCommand(std::string_view command)
 {
@@ -118,7 +127,8 @@ std::vector<std::string> splitRunCommand(std::string_view command)
     std::string_view rest;
     if (!command.empty() && command.front() == '"') {
         const std::size_t close = command.find('"', 1);
-        program = std::string(command.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        program = std::string(
+            command.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         rest = close == std::string_view::npos ? std::string_view{} : command.substr(close + 1);
     } else {
         std::size_t cut = command.find_first_of(" \t");
@@ -196,7 +206,8 @@ std::optional<std::vector<std::string>> execToWords(std::string_view value)
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
         if (quoted) {
-            if (c == '\\' && i + 1 < exec.size() && quotedEscaped.find(exec[i + 1]) != std::string_view::npos) {
+            if (c == '\\' && i + 1 < exec.size() &&
+                quotedEscaped.find(exec[i + 1]) != std::string_view::npos) {
                 word.push_back(exec[++i]);
             } else if (c == '"') {
                 quoted = false;
@@ -301,10 +312,12 @@ RegResult AutostartEntry::write(std::string_view command) const
           << "Terminal=false\n"
           << "X-GNOME-Autostart-enabled=true\n";
     const std::size_t slash = m_filePath.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(m_filePath.substr(0, slash), autostartDirMode)) {
+    if (slash != std::string::npos && slash > 0 &&
+        !makeFolders(m_filePath.substr(0, slash), autostartDirMode)) {
         return RegResult::AccessDenied;
     }
-    return replaceFileAtomically(m_filePath, entry.str(), autostartFileMode) ? RegResult::Ok : RegResult::IoError;
+    return replaceFileAtomically(m_filePath, entry.str(), autostartFileMode) ? RegResult::Ok
+                                                                             : RegResult::IoError;
 }
 
 RegResult AutostartEntry::remove() const
@@ -315,4 +328,4 @@ RegResult AutostartEntry::remove() const
     return errno == ENOENT ? RegResult::NotFound : RegResult::AccessDenied;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/hive_file.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/hive_file.h"
 
 namespace veskar::platform {
 
@@ -43,4 +43,4 @@ std::string joinRunCommand(const std::vector<std::string>& words);
 std::string wordsToExec(const std::vector<std::string>& words);
 std::optional<std::vector<std::string>> execToWords(std::string_view exec);
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

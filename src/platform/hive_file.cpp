@@ -1,12 +1,11 @@
 #include "platform/hive_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <optional>
 #include <vector>
 
 namespace veskar::platform {
@@ -107,7 +106,7 @@ void syncFolder(const std::string& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool makeFolders(const std::string& path, mode_t mode)
 {
@@ -171,7 +170,8 @@ RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change
     const std::string lockPath = m_path + std::string(lockSuffix);
     Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, m_fileMode));
     if (lock.get() < 0) {
-        return errno == EACCES || errno == EROFS || errno == EPERM ? RegResult::AccessDenied : RegResult::IoError;
+        return errno == EACCES || errno == EROFS || errno == EPERM ? RegResult::AccessDenied
+                                                                   : RegResult::IoError;
     }
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -230,4 +230,4 @@ bool HiveFile::writable() const
     return ::access(m_path.c_str(), F_OK) != 0 || ::access(m_path.c_str(), W_OK) == 0;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

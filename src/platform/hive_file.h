@@ -1,14 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
+#include "platform/registry_hive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "platform/registry_hive.h"
+#include <sys/types.h>
 
 namespace veskar::platform {
 
@@ -17,7 +16,7 @@ namespace veskar::platform {
 enum class RegResult {
     Ok,
     NotFound,
-    MoreData,  // the buffer is smaller than the value; the needed size is reported, nothing copied
+    MoreData, // the buffer is smaller than the value; the needed size is reported, nothing copied
     AccessDenied,
     HasSubKeys,
     InvalidArgument,
@@ -60,4 +59,4 @@ bool makeFolders(const std::string& path, mode_t mode);
 // Writes data to path through a temporary file beside it: write, fsync, rename, fsync the folder.
 bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

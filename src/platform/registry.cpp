@@ -1,10 +1,10 @@
 #include "platform/registry.h"
 
+#include "platform/host_info.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-
-#include "platform/host_info.h"
 
 namespace veskar::platform {
 
@@ -51,14 +51,17 @@ std::string joinPath(std::string_view a, std::string_view b)
     return std::string(a) + "\\" + std::string(b);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<RegRoot> regRootFromHandle(std::uint32_t handle)
 {
     switch (handle) {
-    case static_cast<std::uint32_t>(RegRoot::CurrentUser): return RegRoot::CurrentUser;
-    case static_cast<std::uint32_t>(RegRoot::LocalMachine): return RegRoot::LocalMachine;
-    default: return std::nullopt;
+    case static_cast<std::uint32_t>(RegRoot::CurrentUser):
+        return RegRoot::CurrentUser;
+    case static_cast<std::uint32_t>(RegRoot::LocalMachine):
+        return RegRoot::LocalMachine;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -89,10 +92,10 @@ HiveFile& Registry::hive(RegRoot root) const
 bool Registry::exists(RegRoot root, std::string_view path) const
 {
     if (regSplitPath(path).empty()) {
-        return true;  // a root is always there, even when its hive cannot be read
+        return true; // a root is always there, even when its hive cannot be read
     }
-    if (root == RegRoot::CurrentUser &&
-        std::any_of(virtualKeys.begin(), virtualKeys.end(), [&](auto key) { return isPrefixOfPath(path, key); })) {
+    if (root == RegRoot::CurrentUser && std::any_of(virtualKeys.begin(), virtualKeys.end(),
+                                                    [&](auto key) { return isPrefixOfPath(path, key); })) {
         return true;
     }
     const auto loaded = hive(root).load();
@@ -151,8 +154,8 @@ std::optional<RegValue> Registry::readVirtual(Virtual which) const
     if (!text) {
         return std::nullopt;
     }
-    RegValue value{std::string(which == Virtual::RunCommand ? runValueName : programsValueName), RegType::String,
-                   std::vector<std::uint8_t>(text->begin(), text->end())};
+    RegValue value{std::string(which == Virtual::RunCommand ? runValueName : programsValueName),
+                   RegType::String, std::vector<std::uint8_t>(text->begin(), text->end())};
     value.data.push_back(0);
     return value;
 }
@@ -213,8 +216,10 @@ RegResult Registry::setValue(const RegKey& key, std::string_view name, RegType t
         std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
         return m_autostart.write(text.substr(0, text.find('\0')));
     }
-    case Virtual::ProgramsFolder: return RegResult::AccessDenied;
-    case Virtual::None: break;
+    case Virtual::ProgramsFolder:
+        return RegResult::AccessDenied;
+    case Virtual::None:
+        break;
     }
     return hive(key.root()).update([&](RegistryHive& h) {
         RegistryHive::Key* found = h.findKey(key.path());
@@ -224,7 +229,8 @@ RegResult Registry::setValue(const RegKey& key, std::string_view name, RegType t
                 return RegResult::NotFound;
             }
         }
-        found->setValue(RegValue{std::string(name), type, std::vector<std::uint8_t>(data.begin(), data.end())});
+        found->setValue(
+            RegValue{std::string(name), type, std::vector<std::uint8_t>(data.begin(), data.end())});
         return RegResult::Ok;
     });
 }
@@ -238,9 +244,9 @@ RegResult Registry::setString(const RegKey& key, std::string_view name, std::str
 
 RegResult Registry::setDword(const RegKey& key, std::string_view name, std::uint32_t number)
 {
-    const std::array<std::uint8_t, 4> data = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                                              static_cast<std::uint8_t>(number >> 16),
-                                              static_cast<std::uint8_t>(number >> 24)};
+    const std::array<std::uint8_t, 4> data = {
+        static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+        static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
     return setValue(key, name, RegType::Dword, data);
 }
 
@@ -250,9 +256,12 @@ RegResult Registry::deleteValue(const RegKey& key, std::string_view name)
         return RegResult::AccessDenied;
     }
     switch (virtualValue(key, name)) {
-    case Virtual::RunCommand: return m_autostart.remove();
-    case Virtual::ProgramsFolder: return RegResult::AccessDenied;
-    case Virtual::None: break;
+    case Virtual::RunCommand:
+        return m_autostart.remove();
+    case Virtual::ProgramsFolder:
+        return RegResult::AccessDenied;
+    case Virtual::None:
+        break;
     }
     return hive(key.root()).update([&](RegistryHive& h) {
         RegistryHive::Key* found = h.findKey(key.path());
@@ -298,7 +307,8 @@ std::vector<std::string> Registry::subKeyNames(const RegKey& key) const
 {
     std::vector<std::string> names;
     const auto addName = [&](std::string_view name) {
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return regNameEquals(n, name); })) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return regNameEquals(n, name); })) {
             names.emplace_back(name);
         }
     };
@@ -340,4 +350,4 @@ std::vector<std::string> Registry::valueNames(const RegKey& key) const
     return names;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

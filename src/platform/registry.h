@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/autostart_entry.h"
+#include "platform/hive_file.h"
+#include "platform/registry_hive.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,10 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/autostart_entry.h"
-#include "platform/hive_file.h"
-#include "platform/registry_hive.h"
 
 namespace veskar::platform {
 
@@ -35,10 +35,10 @@ inline constexpr std::string_view shellFoldersKeyPath =
 inline constexpr std::string_view programsValueName = "Programs";
 
 struct RegistryPaths {
-    std::string userHive;        // $XDG_CONFIG_HOME/veskar/user.reg
-    std::string machineHive;     // $VESKAR_MACHINE_HIVE, else /etc/veskar/machine.reg
-    std::string autostartFile;   // $XDG_CONFIG_HOME/autostart/veskar.desktop
-    std::string programsFolder;  // $XDG_DATA_HOME/applications
+    std::string userHive;       // $XDG_CONFIG_HOME/veskar/user.reg
+    std::string machineHive;    // $VESKAR_MACHINE_HIVE, else /etc/veskar/machine.reg
+    std::string autostartFile;  // $XDG_CONFIG_HOME/autostart/veskar.desktop
+    std::string programsFolder; // $XDG_DATA_HOME/applications
 
     static RegistryPaths fromEnvironment();
 };
@@ -53,7 +53,8 @@ public:
 
 private:
     friend class Registry;
-    RegKey(RegRoot root, std::string path, RegAccess access) : m_root(root), m_path(std::move(path)), m_access(access)
+    RegKey(RegRoot root, std::string path, RegAccess access)
+        : m_root(root), m_path(std::move(path)), m_access(access)
     {
     }
 
@@ -65,7 +66,7 @@ private:
 struct RegQuery {
     RegResult result = RegResult::NotFound;
     RegType type = RegType::None;
-    std::uint32_t size = 0;  // bytes of the value, also when it did not fit (MoreData)
+    std::uint32_t size = 0; // bytes of the value, also when it did not fit (MoreData)
 };
 
 // The registry as Veskar and Tidyout use it: keys and typed values under a user and a machine
@@ -78,7 +79,8 @@ public:
 
     const RegistryPaths& paths() const { return m_paths; }
 
-    std::optional<RegKey> openKey(RegRoot root, std::string_view path, RegAccess access = RegAccess::Read) const;
+    std::optional<RegKey> openKey(RegRoot root, std::string_view path,
+                                  RegAccess access = RegAccess::Read) const;
     // Opens the key with full access, making it and its parents when missing.
     std::optional<RegKey> createKey(RegRoot root, std::string_view path);
 
@@ -89,7 +91,8 @@ public:
     RegQuery queryInfo(const RegKey& key, std::string_view name) const;
     std::optional<RegValue> readValue(const RegKey& key, std::string_view name) const;
 
-    RegResult setValue(const RegKey& key, std::string_view name, RegType type, std::span<const std::uint8_t> data);
+    RegResult setValue(const RegKey& key, std::string_view name, RegType type,
+                       std::span<const std::uint8_t> data);
     // The text with its terminating zero byte, string type.
     RegResult setString(const RegKey& key, std::string_view name, std::string_view text);
     RegResult setDword(const RegKey& key, std::string_view name, std::uint32_t number);
@@ -114,4 +117,4 @@ private:
     AutostartEntry m_autostart;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -209,8 +209,8 @@ void appendValue(std::string& out, const RegValue& value)
     }
     out += '=';
     if (isPlainString(value)) {
-        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()),
-                                           value.data.size() - 1));
+        appendQuoted(
+            out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
     } else if (value.type == RegType::Dword && value.data.size() == 4) {
         const std::uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
                                      (static_cast<std::uint32_t>(value.data[3]) << 24);
@@ -255,7 +255,7 @@ void appendKey(std::string& out, const RegistryHive::Key& key, const std::string
     }
 }
 
-}  // namespace
+} // namespace
 
 bool regNameEquals(std::string_view a, std::string_view b)
 {
@@ -425,7 +425,8 @@ RegistryHive RegistryHive::parse(std::string_view text)
         // Long hex data goes on over several lines, each but the last ending in "\".
         const std::string_view joined = logical;
         if (!joined.empty() && joined.back() == '\\' && joined.front() != '[' &&
-            (joined.find("=hex") != std::string_view::npos || joined.find("=HEX") != std::string_view::npos) &&
+            (joined.find("=hex") != std::string_view::npos ||
+             joined.find("=HEX") != std::string_view::npos) &&
             !text.empty()) {
             logical.pop_back();
             continue;
@@ -451,10 +452,11 @@ void RegistryHive::parseLine(std::string_view line, Key*& current)
     }
     if (line.front() == '[') {
         const std::size_t close = line.rfind(']');
-        const std::string_view path = close == std::string_view::npos ? std::string_view{} : line.substr(1, close - 1);
+        const std::string_view path =
+            close == std::string_view::npos ? std::string_view{} : line.substr(1, close - 1);
         if (close == std::string_view::npos || !trim(line.substr(close + 1)).empty() ||
             (!path.empty() && path.front() == '-')) {
-            current = nullptr;  // the values below it have no key to go to
+            current = nullptr; // the values below it have no key to go to
             ++m_skippedLines;
             return;
         }
@@ -494,4 +496,4 @@ std::string RegistryHive::serialise() const
     return out;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -28,7 +28,7 @@ inline constexpr std::size_t regValueNameCharsMax = 16383;
 inline constexpr std::size_t regValueDataBytesMax = 1024 * 1024;
 
 struct RegValue {
-    std::string name;  // "" is the key's default value ("@" in the file)
+    std::string name; // "" is the key's default value ("@" in the file)
     RegType type = RegType::None;
     std::vector<std::uint8_t> data;
 };
@@ -93,4 +93,4 @@ private:
     std::size_t m_skippedLines = 0;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

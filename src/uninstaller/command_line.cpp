@@ -44,4 +44,4 @@ std::string toHostPath(std::string_view path)
     return out;
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -14,8 +14,8 @@ inline constexpr std::size_t pathCharsMax = commandLineBufferBytes - 1;
 
 enum class CommandLineResult {
     Ok,
-    NoDash,   // nothing names a script: the invalid-use message
-    TooLong,  // more than the buffer holds: refused like a script that cannot be read
+    NoDash,  // nothing names a script: the invalid-use message
+    TooLong, // more than the buffer holds: refused like a script that cannot be read
 };
 
 struct ScriptArgument {
@@ -36,4 +36,4 @@ std::string buildCommandLine(std::string_view programPath, const std::vector<std
 // "C:\Veskar\VESKAR.EXE" is "/Veskar/VESKAR.EXE". A POSIX path stays as it is.
 std::string toHostPath(std::string_view path);
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "uninstaller/tidyout_app.h"
+
+#include <memory>
 
 namespace veskar::tidyout {
 
@@ -12,4 +12,4 @@ std::unique_ptr<Frontend> makeGuiFrontend(const char* programName);
 // Pauses that keep the window painted while they wait.
 Sleeper guiSleeper();
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

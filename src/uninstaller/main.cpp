@@ -1,18 +1,17 @@
 // tidyout: removes an installed application as its removal script lists, after asking.
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <iostream>
-#include <string>
-#include <vector>
-
 #include "platform/registry.h"
 #include "uninstaller/command_line.h"
 #include "uninstaller/script_writer.h"
 #include "uninstaller/terminal_frontend.h"
 #include "uninstaller/tidyout_app.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
 #if TIDYOUT_HAVE_GUI
 #include "uninstaller/gui_frontend.h"
 #endif
@@ -53,7 +52,7 @@ bool hasDisplay()
 }
 #endif
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +60,8 @@ int main(int argc, char** argv)
     if (!arguments.empty() && arguments.front() == tidyout::writeScriptOption) {
         return tidyout::runWriteScript({arguments.begin() + 1, arguments.end()}, std::cerr);
     }
-    const std::string commandLine = tidyout::buildCommandLine(ownPath(argc > 0 ? argv[0] : nullptr), arguments);
+    const std::string commandLine =
+        tidyout::buildCommandLine(ownPath(argc > 0 ? argv[0] : nullptr), arguments);
     platform::Registry registry;
 #if TIDYOUT_HAVE_GUI
     if (hasDisplay()) {

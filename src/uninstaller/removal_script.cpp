@@ -1,13 +1,12 @@
 #include "uninstaller/removal_script.h"
 
+#include "platform/byte_io.h"
+#include "uninstaller/command_line.h"
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/byte_io.h"
-#include "uninstaller/command_line.h"
 
 namespace veskar::tidyout {
 
@@ -40,7 +39,8 @@ std::optional<ScriptEntry> readEntry(ByteReader& reader, ScriptError& error)
     ScriptEntry entry;
     entry.kind = static_cast<EntryKind>(kind);
     switch (entry.kind) {
-    case EntryKind::End: return entry;
+    case EntryKind::End:
+        return entry;
     case EntryKind::RegistryValue:
     case EntryKind::RegistryKey:
         if (reader.remaining() < sizeof entry.rootKey) {
@@ -52,8 +52,11 @@ std::optional<ScriptEntry> readEntry(ByteReader& reader, ScriptError& error)
     case EntryKind::ProgramFile:
     case EntryKind::Folder:
     case EntryKind::ProgramGroup:
-    case EntryKind::AppName: break;
-    default: error = ScriptError::UnknownKind; return std::nullopt;
+    case EntryKind::AppName:
+        break;
+    default:
+        error = ScriptError::UnknownKind;
+        return std::nullopt;
     }
     auto text = readText(reader, error);
     if (!text) {
@@ -70,7 +73,7 @@ std::optional<ScriptEntry> readEntry(ByteReader& reader, ScriptError& error)
     return entry;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<RemovalScript> RemovalScript::parse(std::span<const std::uint8_t> bytes, ScriptError* error)
 {
@@ -99,7 +102,8 @@ std::optional<std::vector<std::uint8_t>> RemovalScript::readFile(const std::stri
     }
     std::optional<std::vector<std::uint8_t>> result;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= scriptBytesMax) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= scriptBytesMax) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -171,4 +175,4 @@ std::vector<std::uint8_t> writeRemovalScript(const std::vector<ScriptEntry>& ent
     return out.take();
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,12 +1,11 @@
 #include "uninstaller/removal_steps.h"
 
+#include "uninstaller/command_line.h"
+
+#include <array>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <array>
-
-#include "uninstaller/command_line.h"
 
 namespace veskar::tidyout {
 
@@ -21,7 +20,8 @@ constexpr std::array<std::string_view, 4> helpIndexEndings = {".GID", ".FTS", ".
 
 bool endsWithNoCase(std::string_view text, std::string_view ending)
 {
-    return text.size() >= ending.size() && platform::regNameEquals(text.substr(text.size() - ending.size()), ending);
+    return text.size() >= ending.size() &&
+           platform::regNameEquals(text.substr(text.size() - ending.size()), ending);
 }
 
 // A group is a folder below the programs folder: it may have sub-folders, but no part may climb
@@ -76,7 +76,7 @@ std::optional<std::string> programsFolder(const platform::Registry& registry)
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 bool removeProgramFiles(RemovalScript& script)
 {
@@ -151,10 +151,11 @@ bool removeRegistryEntries(RemovalScript& script, platform::Registry& registry)
             continue;
         }
         const auto parent = registry.openKey(*root, entry->text.substr(0, cut), platform::RegAccess::All);
-        const bool deleted = parent && registry.deleteSubKey(*parent, entry->text.substr(cut + 1)) == RegResult::Ok;
+        const bool deleted =
+            parent && registry.deleteSubKey(*parent, entry->text.substr(cut + 1)) == RegResult::Ok;
         ok = ok && deleted;
     }
     return ok;
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -22,4 +22,4 @@ bool removeFolders(RemovalScript& script);
 // Deletes the kind-3 values, then the kind-4 keys; fails if any of them could not be deleted.
 bool removeRegistryEntries(RemovalScript& script, platform::Registry& registry);
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,11 +1,11 @@
 #include "uninstaller/script_writer.h"
 
-#include <cstdlib>
-#include <string_view>
-
 #include "platform/hive_file.h"
 #include "platform/registry.h"
 #include "uninstaller/command_line.h"
+
+#include <cstdlib>
+#include <string_view>
 
 namespace veskar::tidyout {
 
@@ -30,7 +30,7 @@ std::optional<std::uint32_t> rootHandle(std::string_view word)
     return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::vector<ScriptEntry>> entriesFromArguments(const std::vector<std::string>& arguments,
                                                              std::string& error)
@@ -41,8 +41,8 @@ std::optional<std::vector<ScriptEntry>> entriesFromArguments(const std::vector<s
         std::size_t words;
     };
     static constexpr Option options[] = {
-        {"--app", EntryKind::AppName, 1},        {"--file", EntryKind::ProgramFile, 1},
-        {"--folder", EntryKind::Folder, 1},      {"--group", EntryKind::ProgramGroup, 1},
+        {"--app", EntryKind::AppName, 1},         {"--file", EntryKind::ProgramFile, 1},
+        {"--folder", EntryKind::Folder, 1},       {"--group", EntryKind::ProgramGroup, 1},
         {"--value", EntryKind::RegistryValue, 3}, {"--key", EntryKind::RegistryKey, 2},
     };
     std::vector<ScriptEntry> entries;
@@ -90,7 +90,8 @@ std::optional<std::vector<ScriptEntry>> entriesFromArguments(const std::vector<s
 int runWriteScript(const std::vector<std::string>& arguments, std::ostream& err)
 {
     if (arguments.empty()) {
-        err << "usage: tidyout " << writeScriptOption << " OUTPUT [--app NAME] [--file PATH]... [--folder PATH]..."
+        err << "usage: tidyout " << writeScriptOption
+            << " OUTPUT [--app NAME] [--file PATH]... [--folder PATH]..."
             << " [--group NAME]... [--value ROOT KEY NAME]... [--key ROOT PATH]...\n";
         return 2;
     }
@@ -109,4 +110,4 @@ int runWriteScript(const std::vector<std::string>& arguments, std::ostream& err)
     return 0;
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "uninstaller/removal_script.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "uninstaller/removal_script.h"
 
 namespace veskar::tidyout {
 
@@ -25,4 +25,4 @@ std::optional<std::vector<ScriptEntry>> entriesFromArguments(const std::vector<s
 // Arguments after writeScriptOption; returns the process's exit status.
 int runWriteScript(const std::vector<std::string>& arguments, std::ostream& err);
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -53,4 +53,4 @@ DialogOutcome TerminalFrontend::runDialog(UninstallDialog& dialog)
     return dialog.outcome().value_or(DialogOutcome::Cancelled);
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

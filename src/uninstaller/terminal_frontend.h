@@ -1,9 +1,9 @@
 #pragma once
 
+#include "uninstaller/tidyout_app.h"
+
 #include <istream>
 #include <ostream>
-
-#include "uninstaller/tidyout_app.h"
 
 namespace veskar::tidyout {
 
@@ -28,4 +28,4 @@ private:
     bool m_echoAnswers;
 };
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

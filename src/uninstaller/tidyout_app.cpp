@@ -36,4 +36,4 @@ RunEnd runTidyout(std::string_view commandLine, Frontend& frontend, platform::Re
     return RunEnd::Uninstalled;
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

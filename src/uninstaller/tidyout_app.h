@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "platform/registry.h"
 #include "uninstaller/uninstall_dialog.h"
+
+#include <string>
+#include <string_view>
 
 namespace veskar::tidyout {
 
@@ -39,4 +39,4 @@ enum class RunEnd { InvalidUse, FileError, Cancelled, Uninstalled };
 RunEnd runTidyout(std::string_view commandLine, Frontend& frontend, platform::Registry& registry,
                   const Sleeper& sleeper);
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

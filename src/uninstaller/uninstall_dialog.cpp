@@ -56,4 +56,4 @@ void UninstallDialog::cancel()
     }
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/registry.h"
+#include "uninstaller/removal_script.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,9 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/registry.h"
-#include "uninstaller/removal_script.h"
 
 namespace veskar::tidyout {
 
@@ -24,8 +24,8 @@ inline constexpr std::string_view startPrompt = "Click button to start removing 
 inline constexpr std::string_view uninstallButton = "&Uninstall";
 inline constexpr std::string_view cancelButton = "&Cancel";
 inline constexpr std::size_t stepCount = 4;
-inline constexpr std::array<std::string_view, stepCount> stepLabels = {
-    "Program files", "Program shortcuts", "Folders", "Registry entries"};
+inline constexpr std::array<std::string_view, stepCount> stepLabels = {"Program files", "Program shortcuts",
+                                                                       "Folders", "Registry entries"};
 
 enum class StepState { Waiting, Succeeded, Failed };
 enum class DialogOutcome { Finished, Cancelled };
@@ -39,7 +39,10 @@ public:
     UninstallDialog(RemovalScript& script, platform::Registry& registry, Sleeper sleeper);
 
     const std::string& titleLine() const { return m_title; }
-    StepState stepState(std::size_t step) const { return step < stepCount ? m_states[step] : StepState::Waiting; }
+    StepState stepState(std::size_t step) const
+    {
+        return step < stepCount ? m_states[step] : StepState::Waiting;
+    }
     // The step whose label is shown bold: the one running or just finished.
     std::optional<std::size_t> boldStep() const { return m_bold; }
     bool buttonsEnabled() const { return m_buttonsEnabled; }
@@ -64,4 +67,4 @@ private:
     std::optional<DialogOutcome> m_outcome;
 };
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -1,12 +1,12 @@
 // Removal scripts are files from outside: any bytes must either be refused or give entries that
 // are all within the limits, and taking them out one kind at a time must end.
+#include "uninstaller/command_line.h"
+#include "uninstaller/removal_script.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-
-#include "uninstaller/command_line.h"
-#include "uninstaller/removal_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const EntryKind kind : {EntryKind::AppName, EntryKind::ProgramFile, EntryKind::ProgramGroup,
                                  EntryKind::Folder, EntryKind::RegistryValue, EntryKind::RegistryKey}) {
         while (const auto entry = script->take(kind)) {
-            if (entry->kind != kind || entry->text.size() > pathCharsMax || entry->valueName.size() > pathCharsMax) {
+            if (entry->kind != kind || entry->text.size() > pathCharsMax ||
+                entry->valueName.size() > pathCharsMax) {
                 std::abort();
             }
             (void)toHostPath(entry->text);

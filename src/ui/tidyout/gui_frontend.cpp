@@ -1,11 +1,11 @@
 #include "uninstaller/gui_frontend.h"
 
+#include "ui/tidyout/uninstall_window.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
-
-#include "ui/tidyout/uninstall_window.h"
 
 namespace veskar::tidyout {
 
@@ -18,7 +18,8 @@ QString fromCodePage(std::string_view text)
 
 class QtFrontend final : public Frontend {
 public:
-    explicit QtFrontend(const char* programName) : m_argv{const_cast<char*>(programName), nullptr}, m_app(m_argc, m_argv)
+    explicit QtFrontend(const char* programName)
+        : m_argv{const_cast<char*>(programName), nullptr}, m_app(m_argc, m_argv)
     {
     }
 
@@ -50,7 +51,7 @@ private:
     QApplication m_app;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Frontend> makeGuiFrontend(const char* programName)
 {
@@ -66,4 +67,4 @@ Sleeper guiSleeper()
     };
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

@@ -20,7 +20,7 @@ QString fromCodePage(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
+} // namespace
 
 UninstallWindow::UninstallWindow(UninstallDialog& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
@@ -95,7 +95,8 @@ void UninstallWindow::refresh()
             m_results[step]->clear();
             continue;
         }
-        const auto which = state == StepState::Succeeded ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
+        const auto which =
+            state == StepState::Succeeded ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
         m_results[step]->setPixmap(style()->standardIcon(which).pixmap(resultIconSizePx, resultIconSizePx));
     }
     m_uninstall->setEnabled(m_model.buttonsEnabled());
@@ -104,4 +105,4 @@ void UninstallWindow::refresh()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

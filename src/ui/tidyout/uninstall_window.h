@@ -1,9 +1,9 @@
 #pragma once
 
+#include "uninstaller/uninstall_dialog.h"
+
 #include <QDialog>
 #include <array>
-
-#include "uninstaller/uninstall_dialog.h"
 
 class QLabel;
 class QPushButton;
@@ -30,4 +30,4 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-}  // namespace veskar::tidyout
+} // namespace veskar::tidyout

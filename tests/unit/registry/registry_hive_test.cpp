@@ -1,7 +1,6 @@
 #include "platform/registry_hive.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -59,7 +58,8 @@ TEST(RegistryHiveParse, ReadsEveryFormAndSkipsWhatItCannotRead)
         {"no header, broken lines around good ones",
          "[K]\n\"good\"=\"1\"\n\"open=\"x\n\"bad\"=hex:1g\n\"w\"=dword:123456789\n\"del\"=-\n"
          "garbage\n\"after\"=\"2\"\n[-Gone]\n\"lost\"=\"3\"\n[Unclosed\n",
-         {{"K", "good", RegType::String, bytesOf("1", true)}, {"K", "after", RegType::String, bytesOf("2", true)}},
+         {{"K", "good", RegType::String, bytesOf("1", true)},
+          {"K", "after", RegType::String, bytesOf("2", true)}},
          9},
         {"values before any section have no key", "REGEDIT4\n\"early\"=\"x\"\n[K]\n", {}, 1},
     };
@@ -138,5 +138,5 @@ TEST(RegistryHiveKeys, RefusesNamesTheFileCannotHold)
     EXPECT_EQ(hive.findKey("a"), nullptr);
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform

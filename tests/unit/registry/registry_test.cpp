@@ -1,17 +1,15 @@
 #include "platform/registry.h"
 
+#include <array>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <array>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace veskar::platform {
 namespace {
@@ -37,7 +35,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         m_paths = {(m_dir / "config/veskar/user.reg").string(), (m_dir / "etc/veskar/machine.reg").string(),
-                   (m_dir / "config/autostart/veskar.desktop").string(), (m_dir / "data/applications").string()};
+                   (m_dir / "config/autostart/veskar.desktop").string(),
+                   (m_dir / "data/applications").string()};
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -135,7 +134,8 @@ TEST_F(RegistryTest, TwoWritersOnOneHiveKeepEachOthersValues)
     const auto key = child == 0 ? *a : *b;
     bool allOk = true;
     for (int i = 0; i < writesPerProcess; ++i) {
-        allOk &= mine.setDword(key, (child == 0 ? "child" : "parent") + std::to_string(i), i) == RegResult::Ok;
+        allOk &=
+            mine.setDword(key, (child == 0 ? "child" : "parent") + std::to_string(i), i) == RegResult::Ok;
     }
     if (child == 0) {
         ::_exit(allOk ? 0 : 1);
@@ -174,7 +174,8 @@ TEST_F(RegistryTest, ReadOnlyMachineHiveIsReadButNeverWritten)
     }
     const fs::path folder = fs::path(m_paths.machineHive).parent_path();
     fs::create_directories(folder);
-    std::ofstream(m_paths.machineHive) << "REGEDIT4\n[Software\\Brannock Software\\Veskar]\n\"LocalIP\"=hex:00\n";
+    std::ofstream(m_paths.machineHive)
+        << "REGEDIT4\n[Software\\Brannock Software\\Veskar]\n\"LocalIP\"=hex:00\n";
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     Registry registry(m_paths);
     EXPECT_TRUE(registry.openKey(RegRoot::LocalMachine, veskarKey));
@@ -186,7 +187,8 @@ TEST_F(RegistryTest, ReadOnlyMachineHiveIsReadButNeverWritten)
 TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsItGoesAndKeptBeforeARewrite)
 {
     fs::create_directories(fs::path(m_paths.userHive).parent_path());
-    const std::string damaged = "REGEDIT4\n[Software\\Brannock Software\\Veskar]\n\"NickName\"=\"ann\"\n\"x\"=hex:zz\n";
+    const std::string damaged =
+        "REGEDIT4\n[Software\\Brannock Software\\Veskar]\n\"NickName\"=\"ann\"\n\"x\"=hex:zz\n";
     std::ofstream(m_paths.userHive, std::ios::binary) << damaged;
     Registry registry(m_paths);
     const auto key = registry.openKey(RegRoot::CurrentUser, veskarKey, RegAccess::All);
@@ -200,8 +202,8 @@ TEST_F(RegistryTest, DamagedHiveIsReadAsFarAsItGoesAndKeptBeforeARewrite)
 TEST_F(RegistryTest, RunValueIsTheAutostartEntry)
 {
     Registry registry(m_paths);
-    const auto run = registry.openKey(RegRoot::CurrentUser, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                      RegAccess::All);
+    const auto run = registry.openKey(RegRoot::CurrentUser,
+                                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", RegAccess::All);
     ASSERT_TRUE(run) << "the run key is always there";
     EXPECT_EQ(registry.queryInfo(*run, "Veskar").result, RegResult::NotFound);
 
@@ -220,7 +222,8 @@ TEST_F(RegistryTest, RunValueIsTheAutostartEntry)
     ASSERT_EQ(registry.setString(*run, "Veskar", odd), RegResult::Ok);
     const auto back = registry.readValue(*run, "Veskar");
     EXPECT_EQ(std::string(back->data.begin(), back->data.end() - 1), odd);
-    EXPECT_NE(readFile(m_paths.autostartFile).find(R"(Exec="/opt/My Apps/v\\\\e" "\\$%%f" "a b")"), std::string::npos)
+    EXPECT_NE(readFile(m_paths.autostartFile).find(R"(Exec="/opt/My Apps/v\\\\e" "\\$%%f" "a b")"),
+              std::string::npos)
         << readFile(m_paths.autostartFile);
     EXPECT_EQ(registry.setString(*run, "Veskar", "/bin/x\nExec=/bin/evil"), RegResult::InvalidArgument);
     EXPECT_EQ(registry.setDword(*run, "Veskar", 1), RegResult::InvalidArgument);
@@ -260,10 +263,11 @@ TEST_F(RegistryTest, ProgramsShellFolderIsTheApplicationsFolder)
     ASSERT_TRUE(value);
     EXPECT_EQ(std::string(value->data.begin(), value->data.end() - 1), m_paths.programsFolder);
     EXPECT_EQ(value->data.back(), 0);
-    const auto writable = registry.openKey(RegRoot::CurrentUser, std::string(shellFoldersKeyPath), RegAccess::All);
+    const auto writable =
+        registry.openKey(RegRoot::CurrentUser, std::string(shellFoldersKeyPath), RegAccess::All);
     EXPECT_EQ(registry.setString(*writable, "Programs", "/tmp"), RegResult::AccessDenied);
     EXPECT_FALSE(registry.openKey(RegRoot::LocalMachine, std::string(shellFoldersKeyPath)));
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "uninstaller/command_line.h"
 #include "uninstaller/removal_script.h"
 #include "uninstaller/script_writer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace veskar::tidyout {
 namespace {
@@ -19,7 +18,8 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
     return out;
 }
 
-std::vector<std::uint8_t> withText(std::vector<std::uint8_t> head, const std::string& text, bool terminate = true)
+std::vector<std::uint8_t> withText(std::vector<std::uint8_t> head, const std::string& text,
+                                   bool terminate = true)
 {
     head.insert(head.end(), text.begin(), text.end());
     if (terminate) {
@@ -36,13 +36,15 @@ TEST(CommandLine, ScriptIsEverythingAfterTheFirstDash)
         std::string script;
     };
     const std::vector<Case> cases = {
-        {"/usr/bin/tidyout -/usr/share/veskar/uninstall.vsr", CommandLineResult::Ok, "/usr/share/veskar/uninstall.vsr"},
+        {"/usr/bin/tidyout -/usr/share/veskar/uninstall.vsr", CommandLineResult::Ok,
+         "/usr/share/veskar/uninstall.vsr"},
         {"/opt/my-apps/tidyout -/x.vsr", CommandLineResult::Ok, "apps/tidyout -/x.vsr"},
         {"/usr/bin/tidyout -C:\\My Files\\a-b.vsr", CommandLineResult::Ok, "C:\\My Files\\a-b.vsr"},
         {"/usr/bin/tidyout -", CommandLineResult::Ok, ""},
         {"/usr/bin/tidyout /x.vsr", CommandLineResult::NoDash, ""},
         {"/usr/bin/tidyout", CommandLineResult::NoDash, ""},
-        {"/t -" + std::string(pathCharsMax - 4, 'a'), CommandLineResult::Ok, std::string(pathCharsMax - 4, 'a')},
+        {"/t -" + std::string(pathCharsMax - 4, 'a'), CommandLineResult::Ok,
+         std::string(pathCharsMax - 4, 'a')},
         {"/t -" + std::string(pathCharsMax - 3, 'a'), CommandLineResult::TooLong, ""},
     };
     for (const Case& c : cases) {
@@ -127,10 +129,11 @@ TEST(RemovalScriptFormat, LookUpsTakeEntriesOfOneKindInOrder)
 TEST(ScriptWriter, BuildsScriptsFromInstallerArguments)
 {
     std::string error;
-    const auto entries = entriesFromArguments({"--app", "Veskar", "--file", "/usr/bin/veskar", "--value", "user",
-                                               "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Veskar",
-                                               "--key", "0x80000002", "Software\\Brannock Software"},
-                                              error);
+    const auto entries =
+        entriesFromArguments({"--app", "Veskar", "--file", "/usr/bin/veskar", "--value", "user",
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Veskar", "--key",
+                              "0x80000002", "Software\\Brannock Software"},
+                             error);
     ASSERT_TRUE(entries) << error;
     auto script = RemovalScript::parse(writeRemovalScript(*entries));
     ASSERT_TRUE(script);
@@ -138,13 +141,15 @@ TEST(ScriptWriter, BuildsScriptsFromInstallerArguments)
     EXPECT_EQ(script->take(EntryKind::RegistryValue)->rootKey, 0x80000001u);
     EXPECT_EQ(script->entryCount(), 2u);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--key", "somewhere", "A\\B"}, {"--value", "user", "K"}, {"--bogus", "x"},
-             {"--file", std::string(pathCharsMax + 1, 'f')}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--key", "somewhere", "A\\B"},
+                                               {"--value", "user", "K"},
+                                               {"--bogus", "x"},
+                                               {"--file", std::string(pathCharsMax + 1, 'f')}}) {
         EXPECT_FALSE(entriesFromArguments(bad, error)) << bad.front();
         EXPECT_FALSE(error.empty());
     }
 }
 
-}  // namespace
-}  // namespace veskar::tidyout
+} // namespace
+} // namespace veskar::tidyout

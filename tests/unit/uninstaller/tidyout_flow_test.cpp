@@ -1,19 +1,17 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "platform/registry.h"
 #include "uninstaller/removal_script.h"
 #include "uninstaller/terminal_frontend.h"
 #include "uninstaller/tidyout_app.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace veskar::tidyout {
 namespace {
@@ -48,7 +46,7 @@ public:
             EXPECT_FALSE(dialog.buttonsEnabled());
             bold.push_back(dialog.boldStep() ? static_cast<int>(*dialog.boldStep()) : -1);
         });
-        dialog.cancel();  // too late: the steps have run
+        dialog.cancel(); // too late: the steps have run
         for (std::size_t step = 0; step < stepCount; ++step) {
             states.push_back(dialog.stepState(step));
         }
@@ -92,8 +90,8 @@ protected:
     {
         const fs::path path = root / "uninstall.vsr";
         const auto data = writeRemovalScript(entries);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                    static_cast<std::streamsize>(data.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return path.string();
     }
 
@@ -192,8 +190,9 @@ TEST_F(TidyoutTest, RemovesFilesHelpIndexesGroupsFoldersAndRegistryEntries)
     EXPECT_EQ(this->run(script), RunEnd::Uninstalled);
     EXPECT_EQ(frontend.title, "Veskar uninstaller");
     EXPECT_EQ(frontend.states, std::vector<StepState>(stepCount, StepState::Succeeded));
-    for (const char* gone : {"app/VESKAR.EXE", "app/VESKAR.HLP", "app/VESKAR.GID", "app/VESKAR.FTS", "app/empty",
-                             "data/applications/Brannock/Veskar", "config/autostart/veskar.desktop"}) {
+    for (const char* gone :
+         {"app/VESKAR.EXE", "app/VESKAR.HLP", "app/VESKAR.GID", "app/VESKAR.FTS", "app/empty",
+          "data/applications/Brannock/Veskar", "config/autostart/veskar.desktop"}) {
         EXPECT_FALSE(fs::exists(root / gone)) << gone;
     }
     EXPECT_TRUE(fs::exists(root / "data/applications/Brannock"));
@@ -219,8 +218,8 @@ TEST_F(TidyoutTest, FailedStepsAreMarkedAndTheLaterStepsStillRun)
         {EntryKind::RegistryKey, machineRoot, "Software\\Brannock Software\\Veskar\\Deep", ""},
     });
     EXPECT_EQ(run(script), RunEnd::Uninstalled);
-    EXPECT_EQ(frontend.states, (std::vector<StepState>{StepState::Failed, StepState::Failed, StepState::Succeeded,
-                                                       StepState::Failed}));
+    EXPECT_EQ(frontend.states, (std::vector<StepState>{StepState::Failed, StepState::Failed,
+                                                       StepState::Succeeded, StepState::Failed}));
     EXPECT_EQ(frontend.messages, std::vector<std::string>{"Application successfully uninstalled."});
     // The group keeps its dot entry, so the folder stays; the others went.
     EXPECT_TRUE(fs::exists(kept / ".directory"));
@@ -266,5 +265,5 @@ TEST_F(TidyoutTest, TerminalAsksReadsTheAnswerAndPrintsEachStep)
     EXPECT_NE(out2.str().find("Operation cancelled."), std::string::npos);
 }
 
-}  // namespace
-}  // namespace veskar::tidyout
+} // namespace
+} // namespace veskar::tidyout
