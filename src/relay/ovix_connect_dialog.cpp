@@ -1,0 +1,126 @@
+#include "relay/ovix_connect_dialog.h"
+
+#include "app/app_core.h"
+#include "core/network.h"
+
+namespace veskar::relay {
+
+namespace {
+
+std::string cut(std::string_view text)
+{
+    return std::string(text.substr(0, OvixConnectDialog::addressCharsMax));
+}
+
+} // namespace
+
+OvixConnectDialog::OvixConnectDialog(app::AppCore& app, Hooks hooks) : m_app(app), m_hooks(std::move(hooks))
+{
+}
+
+void OvixConnectDialog::setServer(std::string_view text)
+{
+    m_server = cut(text);
+}
+
+void OvixConnectDialog::setProxy(std::string_view text)
+{
+    m_proxy = cut(text);
+}
+
+std::string OvixConnectDialog::argument() const
+{
+    std::string text = m_server;
+    if (!m_proxy.empty()) {
+        text += "#" + m_proxy;
+    }
+    if (!m_portList.empty()) {
+        text += ":" + m_portList;
+    }
+    return text;
+}
+
+void OvixConnectDialog::connect()
+{
+    if (m_closed || m_server.empty()) {
+        return;
+    }
+    const std::string text = argument();
+    close();
+    if (m_hooks.connect) {
+        m_hooks.connect(text);
+    }
+}
+
+void OvixConnectDialog::addressBook()
+{
+    if (!m_closed && m_hooks.openAddressBook) {
+        m_hooks.openAddressBook(*this);
+    }
+}
+
+void OvixConnectDialog::fillFromServerList(std::string_view server, std::string_view proxy,
+                                           std::string_view portList, bool connectNow)
+{
+    if (m_closed) {
+        return;
+    }
+    setServer(server);
+    setProxy(proxy);
+    m_portList = std::string(portList);
+    if (connectNow) {
+        connect();
+    }
+}
+
+void OvixConnectDialog::searchProxy()
+{
+    if (m_closed) {
+        return;
+    }
+    if (std::optional<std::string> found = findLanProxy(m_app)) {
+        setProxy(*found);
+    }
+}
+
+void OvixConnectDialog::cancel()
+{
+    if (!m_closed) {
+        close();
+    }
+}
+
+void OvixConnectDialog::close()
+{
+    m_closed = true;
+    if (m_hooks.closed) {
+        m_hooks.closed(*this);
+    }
+}
+
+std::optional<std::string> findLanProxy(const app::AppCore& app)
+{
+    constexpr std::uint32_t wanted = core::PortFlag::acceptOvixProxy | core::PortFlag::internetAccess;
+    for (const auto& network : app.networks()) {
+        if (!network->isLan()) {
+            continue;
+        }
+        for (const auto& port : network->ports()) {
+            for (const auto& user : port->users()) {
+                const platform::Ipv4Address address = user->id.address;
+                // Users of port 255 carry the all-ones address, which names no machine to reach.
+                const bool own = user.get() == port->me ||
+                                 (port->link() && user->id == core::UserId{port->link()->ownAddress(),
+                                                                           port->link()->ownSlot()});
+                if (own || (user->portFlags & wanted) != wanted || address.isZero() ||
+                    address == platform::Ipv4Address::allOnes()) {
+                    continue;
+                }
+                return address.toString();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace veskar::relay

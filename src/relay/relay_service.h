@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/net.h"
+#include "relay/ovix_connect_dialog.h"
+#include "relay/relay_config.h"
+#include "relay/relay_link.h"
+#include "relay/relay_server.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veskar::app {
+class AppCore;
+}
+namespace veskar::core {
+class Network;
+}
+
+namespace veskar::relay {
+
+// The wide-area relay of one instance: the relay links of its Ovix networks, its Ovix server and
+// proxy, and the connection dialog. The application core starts it after loading the settings
+// and shuts it down after closing its networks; it must be destroyed before the core's LAN
+// transports, which its bridges are attached to.
+class RelayService {
+public:
+    explicit RelayService(app::AppCore& app, RelayConfig config = {});
+    ~RelayService();
+    RelayService(const RelayService&) = delete;
+    RelayService& operator=(const RelayService&) = delete;
+
+    // Listens when "AcceptOvix" or "AcceptOvixproxy" is on, and takes over the "ovix" command,
+    // the connection dialog and the relay count of "sysinfo".
+    void start();
+    // Closes every server connection, then pumps the loop until they and the links of the closed
+    // networks have finished.
+    void shutdown();
+
+    // Joins an Ovix network: creates it with its relay link, opens port 255, then each listed port
+    // below 100. The "ovix" command, the dialog and the start-up networks ("AutoInitPorts") come
+    // here. Returns the network, or nothing when no server was given.
+    core::Network* connect(const std::string& server, const std::string& proxy,
+                           std::span<const std::uint8_t> ports = {});
+    // The same from the "ovix" argument text: server[#proxy][:ports].
+    core::Network* connect(const std::string& argument);
+
+    // Opens the connection dialog, or brings it forward when it is open.
+    void openDialog();
+    OvixConnectDialog* dialog() const { return m_dialog.get(); }
+    // Where the dialog's "&Address Book..." goes (the Ovix server list).
+    std::function<void(OvixConnectDialog&)> openAddressBook;
+
+    RelayServer& server() { return m_server; }
+    // Why the listener could not start at start-up; None when it listens or was not wanted.
+    platform::NetError listenError() const { return m_listenError; }
+    const std::vector<std::unique_ptr<RelayLink>>& links() const { return m_links; }
+    RelayLink* linkOf(const core::Network& network) const;
+    // Links whose network has gone and whose connection is still closing.
+    std::size_t finishingLinkCount() const;
+
+private:
+    void onLinkFinished(RelayLink& link);
+    void onDialogClosed(OvixConnectDialog& dialog);
+
+    app::AppCore& m_app;
+    RelayConfig m_config;
+    RelayServer m_server;
+    std::vector<std::unique_ptr<RelayLink>> m_links;
+    std::unique_ptr<OvixConnectDialog> m_dialog;
+    std::vector<std::unique_ptr<OvixConnectDialog>> m_closedDialogs;
+    platform::NetError m_listenError = platform::NetError::None;
+    bool m_hooksInstalled = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Creates the relay service of the application and starts it (see RelayService::start).
+std::unique_ptr<RelayService> installRelay(app::AppCore& app, RelayConfig config = {});
+
+} // namespace veskar::relay
