@@ -1,0 +1,28 @@
+#include "permissions/password_prompt.h"
+
+#include "permissions/requests.h"
+
+namespace veskar::permissions {
+
+PasswordPrompt::PasswordPrompt(Requests& owner, std::string text, PendingRequest record, Context context)
+    : m_owner(&owner), m_text(std::move(text)), m_record(std::move(record)), m_context(context)
+{
+}
+
+void PasswordPrompt::ok()
+{
+    if (!m_finished) {
+        m_finished = true;
+        m_owner->promptFinished(*this, true);
+    }
+}
+
+void PasswordPrompt::cancel()
+{
+    if (!m_finished) {
+        m_finished = true;
+        m_owner->promptFinished(*this, false);
+    }
+}
+
+} // namespace veskar::permissions

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/serial.h"
+#include "permissions/pending_request.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace veskar::permissions {
+
+// The passwords that go with a room's two policy bytes (the modes live in the room itself).
+struct RoomPasswords {
+    std::string access;
+    std::string chat;
+};
+
+// What a port keeps for requests and consent: its outstanding requests, the passwords of the
+// rooms this instance answers for, and the users who may list folders of this machine.
+struct PortPermissions {
+    PendingRequests pending;
+    // By room serial; the main room's entry is filled when the port gets its slot.
+    std::map<core::Serial, RoomPasswords> roomPasswords;
+    // By user serial: a user who leaves and comes back is a new record and must ask again.
+    std::set<core::Serial> browseGranted;
+};
+
+} // namespace veskar::permissions

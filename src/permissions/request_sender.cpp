@@ -1,0 +1,112 @@
+#include "permissions/request_sender.h"
+
+#include "app/app_core.h"
+#include "core/network.h"
+#include "core/port.h"
+#include "core/request_envelope.h"
+#include "core/room.h"
+
+#include <cstdio>
+
+namespace veskar::permissions {
+
+namespace {
+
+using Envelope = core::RequestEnvelope<const core::Packet>;
+
+bool carriesPath(std::uint8_t kind)
+{
+    return kind == 11 || kind == 12 || kind == 13 || kind == 33;
+}
+
+// The room a request concerns, for telling the user about it: the inner packet's room, else the
+// port's main room.
+core::Room& roomOf(core::Port& port, const core::Packet& inner)
+{
+    core::Room* room = port.findRoom(inner.roomKey());
+    return room ? *room : port.mainRoom();
+}
+
+} // namespace
+
+std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest record,
+                          std::string_view password, std::uint32_t timeoutMs, bool rearmOnly)
+{
+    core::PortLink* link = port.link();
+    if (!link) {
+        return 0;
+    }
+    PendingRequests& pending = port.permissions.pending;
+    if (rearmOnly) {
+        if (!pending.find(record.token)) {
+            return 0;
+        }
+        link->control(core::LinkEvent::StartRequestTimer, record.token, timeoutMs);
+        return record.token;
+    }
+    if (record.extra.size() > Envelope::extraBytesMax) {
+        app.notice(roomOf(port, record.inner), carriesPath(record.kind) ? pathTooLongText : extraTooLongText,
+                   true);
+        return 0;
+    }
+    const core::Packet inner = record.inner;
+    const core::UserId target = record.target;
+    const std::uint8_t kind = record.kind;
+    const std::vector<std::uint8_t> extra = record.extra;
+    const std::uint32_t token = pending.add(std::move(record));
+    if (token == 0) {
+        app.notice(roomOf(port, inner), tooManyRequestsText, true);
+        return 0;
+    }
+    const core::OwnIdentity& own = app.own();
+    auto envelope = core::makeRequestEnvelope(inner, target.address, target.slot, kind, token, password,
+                                              own.nick, own.computerName, extra);
+    if (!envelope) {
+        pending.take(token);
+        return 0;
+    }
+    // Sending never delivers at once (even a packet to ourselves is posted), so the record is
+    // still pending when its timer starts.
+    link->send(*envelope);
+    link->control(core::LinkEvent::StartRequestTimer, token, timeoutMs);
+    return token;
+}
+
+std::uint32_t sendRequest(app::AppCore& app, core::Port& port, const core::Packet& inner, core::UserId target,
+                          std::uint8_t kind, std::uint32_t timeoutMs, bool proceedOnTimeout,
+                          std::string_view password, std::span<const std::uint8_t> extra)
+{
+    PendingRequest record;
+    record.kind = kind;
+    record.inner = inner;
+    record.target = target;
+    record.proceedOnTimeout = proceedOnTimeout;
+    record.extra.assign(extra.begin(), extra.end());
+    return sendRequest(app, port, std::move(record), password, timeoutMs);
+}
+
+std::string roomDescription(const core::Room& room)
+{
+    const core::Port& port = room.port();
+    const std::string& network = port.network().name;
+    if (room.isMain()) {
+        return room.name() + " @ " + network;
+    }
+    return room.name() + " (" + port.mainRoom().name() + " @ " + network + ")";
+}
+
+std::string querySizeText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kilo = 1024;
+    char text[48];
+    if (bytes < kilo) {
+        std::snprintf(text, sizeof text, "%i bytes", static_cast<int>(bytes));
+    } else if (bytes < kilo * kilo) {
+        std::snprintf(text, sizeof text, "%.1f Kb", static_cast<double>(bytes) / kilo);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f Mb", static_cast<double>(bytes) / (kilo * kilo));
+    }
+    return text;
+}
+
+} // namespace veskar::permissions

@@ -1,0 +1,197 @@
+#include "permissions/requests.h"
+
+#include "app/app_core.h"
+#include "core/port.h"
+#include "core/presence.h"
+#include "permissions/permission_table.h"
+
+#include <algorithm>
+
+namespace veskar::permissions {
+
+namespace {
+
+// A RoomPolicy byte that leaves the mode as it is.
+constexpr std::uint8_t policyUnchanged = 112;
+
+} // namespace
+
+Requests::Requests(app::AppCore& app) : m_app(app) {}
+
+template <class Dialog>
+std::shared_ptr<Dialog> Requests::detach(std::vector<std::shared_ptr<Dialog>>& list, Dialog& dialog)
+{
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.get() == &dialog; });
+    if (it == list.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<Dialog> kept = std::move(*it);
+    list.erase(it);
+    return kept;
+}
+
+// A modeless dialog reports to the main window by a posted command; by the time it runs, this
+// object may have gone with the application, and then the command is dropped.
+void Requests::post(std::function<void(Requests&)> command)
+{
+    std::weak_ptr<Requests> self = weak_from_this();
+    m_app.loop().post([self, command = std::move(command)] {
+        if (auto alive = self.lock()) {
+            command(*alive);
+        }
+    });
+}
+
+// ---- the query dialog (command 241) ----
+
+void Requests::queryFinished(QueryDialog& dialog)
+{
+    auto kept = detach(m_queries, dialog);
+    if (!kept) {
+        return;
+    }
+    m_app.frontend().queryClosed(dialog);
+    post([kept](Requests& requests) { requests.onQueryCommand(*kept); });
+}
+
+void Requests::onQueryCommand(const QueryDialog& dialog)
+{
+    const QueryDialog::Context& context = dialog.context();
+    core::Port* port = m_app.findPort(context.network, context.port);
+    if (!port || (context.room && !port->findRoomBySerial(context.room)) ||
+        (context.user && !port->findUserBySerial(context.user))) {
+        return;
+    }
+    completeRequest(*port, dialog.answer(), dialog.request());
+}
+
+void Requests::queryUserInfo(const QueryDialog& dialog)
+{
+    const QueryDialog::Context& context = dialog.context();
+    core::Port* port = m_app.findPort(context.network, context.port);
+    if (!port || !port->link()) {
+        return;
+    }
+    core::Packet query(core::PacketType::WhoisQuery);
+    query.setTarget(dialog.request().senderAddress(), dialog.request().senderSlot());
+    port->link()->send(query);
+}
+
+// ---- the password prompt (command 232) ----
+
+void Requests::promptFinished(PasswordPrompt& prompt, bool ok)
+{
+    auto kept = detach(m_prompts, prompt);
+    if (!kept) {
+        return;
+    }
+    m_app.frontend().passwordPromptClosed(prompt);
+    if (ok) {
+        post([kept](Requests& requests) { requests.onPromptCommand(*kept); });
+    }
+}
+
+void Requests::onPromptCommand(const PasswordPrompt& prompt)
+{
+    const PasswordPrompt::Context& context = prompt.context();
+    core::Port* port = m_app.findPort(context.network, context.port);
+    if (!port || !port->findRoomBySerial(context.room)) {
+        return;
+    }
+    sendRequest(m_app, *port, prompt.record(), prompt.password(), requestTimeoutMs);
+}
+
+// ---- the room rights picker (command 234) ----
+
+RoomRightsPicker* Requests::openRoomRights(core::Room& room, RoomRightsKind kind)
+{
+    core::Port& port = room.port();
+    const bool active = port.link() && port.link()->active() && (room.isMain() || room.joined);
+    if (!room.owned || !active || m_pickers.size() >= openQueriesMax) {
+        return nullptr;
+    }
+    const RoomPasswords& passwords = roomPasswords(room, m_app.settings());
+    const bool access = kind == RoomRightsKind::Access;
+    const std::string prompt =
+        (access ? "Select desired access for " : "Select conference rights for ") + roomDescription(room);
+    const PermissionSetting current{privacyModeFrom(access ? room.accessMode : room.chatMode),
+                                    access ? passwords.access : passwords.chat};
+    const RoomRightsPicker::Context context{kind, port.network().serial(), port.serial(), room.serial()};
+    m_pickers.push_back(std::make_shared<RoomRightsPicker>(*this, prompt, current, context));
+    m_app.frontend().roomRightsOpened(*m_pickers.back());
+    return m_pickers.back().get();
+}
+
+void Requests::rightsFinished(RoomRightsPicker& picker, bool ok)
+{
+    auto kept = detach(m_pickers, picker);
+    if (!kept) {
+        return;
+    }
+    m_app.frontend().roomRightsClosed(picker);
+    if (ok) {
+        post([kept](Requests& requests) { requests.onRightsCommand(*kept); });
+    }
+}
+
+void Requests::onRightsCommand(const RoomRightsPicker& picker)
+{
+    const RoomRightsPicker::Context& context = picker.context();
+    core::Room* room = m_app.findRoom(context.network, context.port, context.room);
+    if (!room) {
+        return;
+    }
+    const bool access = context.kind == RoomRightsKind::Access;
+    RoomPasswords& passwords = roomPasswords(*room, m_app.settings());
+    (access ? passwords.access : passwords.chat) = picker.password();
+
+    std::uint8_t& stored = access ? room->accessMode : room->chatMode;
+    const PrivacyMode before = privacyModeFrom(stored);
+    const PrivacyMode after = picker.mode();
+    if (before == after) {
+        return;
+    }
+    // Only opening up or restricting a room concerns its members; the choice between two
+    // restricting modes is this owner's business alone.
+    const bool crossesOpen = (before == PrivacyMode::AllowAll) != (after == PrivacyMode::AllowAll);
+    if (crossesOpen && actions.sendRoomPolicy) {
+        actions.sendRoomPolicy(room->port(), *room, access ? code(after) : policyUnchanged,
+                               access ? policyUnchanged : code(after));
+        return; // the mode is stored when the policy comes back
+    }
+    stored = code(after);
+    m_app.roomChanged(*room);
+}
+
+// ---- installing ----
+
+Requests& installRequestHandlers(app::AppCore& app)
+{
+    auto requests = std::make_shared<Requests>(app);
+    core::Dispatcher& table = app.dispatcher();
+    table.on(core::PacketType::Request, core::HandleWhen::ActiveOnly,
+             [requests](core::Port& port, const core::Packet& packet) { requests->onRequest(port, packet); });
+    table.on(core::PacketType::RequestAnswer, core::HandleWhen::Always,
+             [requests](core::Port& port, const core::Packet& packet) {
+                 requests->onRequestAnswer(port, packet);
+             });
+    table.onLinkEvent(
+        [requests, &app](core::Port& port, core::LinkEvent event, std::uint32_t a, std::uint32_t) {
+            if (event == core::LinkEvent::SlotAssigned) {
+                // The main room's passwords are taken from the table as the port opens, like its modes.
+                roomPasswords(port.mainRoom(), app.settings());
+            } else if (event == core::LinkEvent::RequestTimedOut) {
+                requests->onRequestTimeout(port, a);
+            }
+        });
+    core::Presence& presence = app.presence();
+    if (!presence.admissionRequest) {
+        presence.admissionRequest = [&app](core::Port& port, const core::Packet& announce) {
+            return sendRequest(app, port, announce, core::UserId{}, 0, requestTimeoutMs, true, {}) != 0;
+        };
+    }
+    return *requests;
+}
+
+} // namespace veskar::permissions

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/packet.h"
+#include "permissions/password_prompt.h"
+#include "permissions/query_dialog.h"
+#include "permissions/request_actions.h"
+#include "permissions/request_sender.h"
+#include "permissions/room_rights_picker.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veskar::app {
+class AppCore;
+}
+
+namespace veskar::core {
+class Port;
+class Room;
+} // namespace veskar::core
+
+namespace veskar::permissions {
+
+// Requests and consent on every port of the application: deciding the requests of others by this
+// machine's privacy settings (asking the user where they say so), acting on the answers to this
+// instance's own requests, their time-outs, and the dialogs that go with them.
+class Requests : public std::enable_shared_from_this<Requests> {
+public:
+    // Open question dialogs at once; a peer that asks more is refused rather than burying the
+    // desktop in windows.
+    static constexpr std::size_t openQueriesMax = 32;
+    static constexpr std::size_t openPromptsMax = 32;
+    // The path in the extra data of kinds 11 and 13.
+    static constexpr std::size_t requestPathCharsMax = 400;
+
+    explicit Requests(app::AppCore& app);
+
+    // Filled by the rooms whose operations requests lead to.
+    RequestActions actions;
+
+    // Type 5, while the port is active: decides and answers (or asks the user first).
+    void onRequest(core::Port& port, const core::Packet& request);
+    // Carries out a grant of kind 11, 12, 13 or 33 on this machine, then sends the answer.
+    void completeRequest(core::Port& port, core::Packet answer, const core::Packet& request);
+    // Type 6: an answer to one of this instance's requests.
+    void onRequestAnswer(core::Port& port, const core::Packet& answer);
+    // The link reported that a request's time ran out.
+    void onRequestTimeout(core::Port& port, std::uint32_t token);
+
+    // Offers the access or conference rights of a room this instance owns; nothing (nullptr) for
+    // any other room.
+    RoomRightsPicker* openRoomRights(core::Room& room, RoomRightsKind kind);
+
+    const std::vector<std::shared_ptr<QueryDialog>>& queries() const { return m_queries; }
+    const std::vector<std::shared_ptr<PasswordPrompt>>& prompts() const { return m_prompts; }
+    const std::vector<std::shared_ptr<RoomRightsPicker>>& rightsPickers() const { return m_pickers; }
+
+    // From the dialogs.
+    void queryFinished(QueryDialog& dialog);
+    void queryUserInfo(const QueryDialog& dialog);
+    void promptFinished(PasswordPrompt& prompt, bool ok);
+    void rightsFinished(RoomRightsPicker& picker, bool ok);
+
+private:
+    struct Decision;
+    void decideRoomEntry(Decision& d);
+    void decideTalkOrChat(Decision& d);
+    void decideFileDemand(Decision& d);
+    void decideFileOffer(Decision& d);
+    void decideRun(Decision& d);
+    void decideBrowse(Decision& d);
+    // Applies a machine-wide setting: grant, password, query or refuse.
+    void applySetting(Decision& d, const PermissionSetting& setting, const std::string& queryText);
+    void openQuery(Decision& d, const std::string& text);
+    void sendAnswer(core::Port& port, core::Packet& answer);
+
+    void actOnGrant(core::Port& port, PendingRequest record, const core::Packet& answer);
+    void openPasswordPrompt(core::Port& port, core::Room& room, const PendingRequest& record,
+                            const core::PeerUser* answering);
+
+    // Commands 241, 232 and 234: re-find what they concern, then act.
+    void onQueryCommand(const QueryDialog& dialog);
+    void onPromptCommand(const PasswordPrompt& prompt);
+    void onRightsCommand(const RoomRightsPicker& picker);
+
+    template <class Dialog>
+    std::shared_ptr<Dialog> detach(std::vector<std::shared_ptr<Dialog>>& list, Dialog& dialog);
+    void post(std::function<void(Requests&)> command);
+
+    app::AppCore& m_app;
+    std::vector<std::shared_ptr<QueryDialog>> m_queries;
+    std::vector<std::shared_ptr<PasswordPrompt>> m_prompts;
+    std::vector<std::shared_ptr<RoomRightsPicker>> m_pickers;
+};
+
+// Installs the handlers of Request (active ports only), RequestAnswer (always) and request
+// time-outs into the application's dispatcher, and offers the port announce to the port's owners
+// as a request when nobody else did. The returned object lives as long as the dispatcher; the
+// rooms fill in its actions.
+Requests& installRequestHandlers(app::AppCore& app);
+
+} // namespace veskar::permissions

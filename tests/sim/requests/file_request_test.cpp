@@ -1,0 +1,132 @@
+#include "request_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace veskar::permissions::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> pathExtra(const std::string& path, const std::string& parameters = {})
+{
+    std::vector<std::uint8_t> extra(path.begin(), path.end());
+    extra.push_back(0);
+    extra.insert(extra.end(), parameters.begin(), parameters.end());
+    extra.push_back(0);
+    return extra;
+}
+
+// ann shares a guest folder and lets bob fetch, run and list without asking.
+struct FileRequestFixture : RequestFixture {
+    fs::path base;
+    Instance* ann = nullptr;
+    Instance* bob = nullptr;
+
+    struct Received {
+        std::string folder;
+        std::string name;
+        std::uint32_t size;
+        std::uint32_t handle;
+    };
+    std::vector<Received> received;
+    std::vector<std::pair<std::string, std::string>> runs;
+    bool runSucceeds = true;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/veskar-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base = pattern;
+        fs::create_directories(base / "guests" / "Docs");
+        std::ofstream(base / "guests" / "Docs" / "Report.TXT") << "hello";
+        std::ofstream(base / "private.txt") << "secret";
+
+        app::Settings sharing;
+        sharing.baseDirectory = (base / "guests").string();
+        sharing.fileSendPrivacy = code(PrivacyMode::AllowAll);
+        sharing.fileExecPrivacy = code(PrivacyMode::AllowAll);
+        sharing.fileDirPrivacy = code(PrivacyMode::AllowAll);
+        ann = &add("ann", 1, sharing);
+        bob = &add("bob", 2);
+        ann->requests.actions.sendRequestedFile = [](Port&, core::PeerUser&, const GrantedFile& file) {
+            return file.name == "Report.TXT" ? 77u : 0u;
+        };
+        ann->requests.actions.runFile = [this](const std::string& path, const std::string& parameters) {
+            runs.emplace_back(path, parameters);
+            return runSucceeds;
+        };
+        bob->requests.actions.receiveGrantedFile = [this](Port&, core::PeerUser&, const std::string& folder,
+                                                          const std::string& name, std::uint32_t size,
+                                                          std::uint32_t handle) {
+            received.push_back({folder, name, size, handle});
+        };
+        ann->open(30);
+        admissionRunsOut();
+        bob->open(30);
+        exchange();
+        ASSERT_TRUE(bob->active(30));
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    void ask(std::uint8_t kind, const std::vector<std::uint8_t>& extra)
+    {
+        Packet inner(static_cast<PacketType>(kind));
+        ASSERT_NE(sendRequest(bob->core, *bob->port(30), inner, ann->id(30), kind, requestTimeoutMs, false,
+                              "", extra),
+                  0u);
+        exchange();
+    }
+};
+
+TEST_F(FileRequestFixture, FetchingFindsTheFileInAnySpellingAndNothingOutsideTheRoot)
+{
+    ask(11, pathExtra("docs\\report.txt"));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].name, "Report.TXT");
+    EXPECT_EQ(received[0].folder, (base / "guests" / "Docs").string());
+    EXPECT_EQ(received[0].size, 5u);
+    EXPECT_EQ(received[0].handle, 77u);
+
+    for (const char* path : {"..\\private.txt", "Docs", "Docs\\missing.txt", "C:\\private.txt"}) {
+        SCOPED_TRACE(path);
+        const std::size_t before = bob->count("No such file");
+        ask(11, pathExtra(path));
+        EXPECT_EQ(bob->count("No such file"), before + 1);
+    }
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(FileRequestFixture, RunningInsideTheRootOnlyAndAFailedRunIsNoSuchFile)
+{
+    ask(13, pathExtra("..\\private.txt", "-x"));
+    EXPECT_TRUE(bob->saw("Permission denied"));
+    EXPECT_TRUE(runs.empty());
+
+    ask(13, pathExtra("DOCS\\Report.txt", "--print now"));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, (base / "guests" / "Docs" / "Report.TXT").string());
+    EXPECT_EQ(runs[0].second, "--print now");
+    EXPECT_TRUE(bob->saw("Execution completed"));
+
+    runSucceeds = false;
+    ask(13, pathExtra("Docs\\Report.TXT"));
+    EXPECT_TRUE(bob->saw("No such file"));
+}
+
+TEST_F(FileRequestFixture, ABrowsingGrantAdmitsThatUserUntilItLeaves)
+{
+    std::vector<Packet> listings;
+    ann->core.dispatcher().on(PacketType::FolderList, core::HandleWhen::ActiveOnly,
+                              [&](Port&, const Packet& packet) { listings.push_back(packet); });
+    ask(33, pathExtra("Docs"));
+    // On a grant the requester sends its FolderList, and ann now admits bob's listings.
+    EXPECT_EQ(listings.size(), 1u);
+    Port& port = *ann->port(30);
+    core::PeerUser* asker = port.findUser(bob->id(30));
+    ASSERT_NE(asker, nullptr);
+    EXPECT_EQ(port.permissions.browseGranted.count(asker->serial), 1u);
+}
+
+} // namespace
+} // namespace veskar::permissions::testing
