@@ -1,13 +1,12 @@
 #include "app/chat_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "app/settings.h"
 
 #include <cerrno>
 #include <ctime>
-
-#include "app/settings.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace veskar::app {
 
@@ -43,7 +42,7 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ChatLog::~ChatLog()
 {
@@ -120,4 +119,4 @@ void ChatLog::logLine(std::string_view text, std::optional<std::string_view> cha
     writeAll(m_fd, line);
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/clock.h"
 
 namespace veskar::app {
 
@@ -48,4 +48,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,9 +1,9 @@
 #include "app/config_blocks.h"
 
+#include "platform/byte_io.h"
+
 #include <algorithm>
 #include <string_view>
-
-#include "platform/byte_io.h"
 
 namespace veskar::app {
 
@@ -102,7 +102,7 @@ std::string_view untilNul(std::string_view text)
     return text.substr(0, text.find('\0'));
 }
 
-}  // namespace
+} // namespace
 
 std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const WindowOptions& options)
 {
@@ -235,4 +235,4 @@ std::vector<std::uint8_t> encodeStartupNetworks(const std::vector<StartupNetwork
     return out;
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "app/settings.h"
 
 namespace veskar::app {
 
@@ -33,9 +33,9 @@ bool overlayChatColors(ChatColors& colors, std::span<const std::uint8_t> stored)
 
 // One network to open at start-up with its ports ("AutoInitPorts").
 struct StartupNetwork {
-    std::string server;  // empty for the LAN
+    std::string server; // empty for the LAN
     std::string proxy;
-    std::vector<std::uint8_t> ports;  // 0..99, in order
+    std::vector<std::uint8_t> ports; // 0..99, in order
 
     bool isLan() const { return server.empty(); }
     bool operator==(const StartupNetwork&) const = default;
@@ -57,4 +57,4 @@ std::optional<std::vector<StartupNetwork>> decodeStartupNetworks(std::span<const
 // readable list.
 std::vector<std::uint8_t> encodeStartupNetworks(const std::vector<StartupNetwork>& networks);
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,11 +1,11 @@
 #include "app/config_store.h"
 
+#include "platform/host_info.h"
+#include "platform/secret_store.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
-
-#include "platform/host_info.h"
-#include "platform/secret_store.h"
 
 namespace veskar::app {
 
@@ -72,7 +72,8 @@ constexpr std::string_view autoInitPortsName = "AutoInitPorts";
 constexpr std::string_view firstExecutionName = "FirstExecution";
 
 // A sealed password of the longest text the reader takes.
-constexpr std::size_t passwordValueBytesMax = ConfigStore::textValueBytesMax + platform::SecretStore::sealedOverheadBytes;
+constexpr std::size_t passwordValueBytesMax =
+    ConfigStore::textValueBytesMax + platform::SecretStore::sealedOverheadBytes;
 
 // The query into a buffer of Size bytes: the stored bytes when the value exists and fits.
 template <std::size_t Size>
@@ -101,12 +102,14 @@ void readFlag(const platform::Registry& registry, const RegKey& key, std::string
     if (!bytes) {
         return;
     }
-    std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(field ? 1 : 0), 0, 0, 0};
+    std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(field ? 1 : 0), 0, 0,
+                                                             0};
     std::copy(bytes->begin(), bytes->end(), word.begin());
     field = std::any_of(word.begin(), word.end(), [](std::uint8_t b) { return b != 0; });
 }
 
-void readByte(const platform::Registry& registry, const RegKey& key, std::string_view name, std::uint8_t& field)
+void readByte(const platform::Registry& registry, const RegKey& key, std::string_view name,
+              std::uint8_t& field)
 {
     const auto bytes = query<ConfigStore::byteBytes>(registry, key, name);
     if (bytes && !bytes->empty()) {
@@ -114,7 +117,8 @@ void readByte(const platform::Registry& registry, const RegKey& key, std::string
     }
 }
 
-void readText(const platform::Registry& registry, const RegKey& key, std::string_view name, std::string& field)
+void readText(const platform::Registry& registry, const RegKey& key, std::string_view name,
+              std::string& field)
 {
     if (const auto bytes = query<ConfigStore::textValueBytesMax>(registry, key, name)) {
         field = textUntilNul(*bytes);
@@ -140,7 +144,8 @@ std::vector<std::uint8_t> textBytes(std::string_view text)
 
 void writeFlag(platform::Registry& registry, const RegKey& key, std::string_view name, bool on)
 {
-    const std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0};
+    const std::array<std::uint8_t, ConfigStore::flagBytes> word = {static_cast<std::uint8_t>(on ? 1 : 0), 0,
+                                                                   0, 0};
     registry.setValue(key, name, RegType::Binary, word);
 }
 
@@ -150,12 +155,14 @@ void writeByte(platform::Registry& registry, const RegKey& key, std::string_view
     registry.setValue(key, name, RegType::Binary, data);
 }
 
-void writeString(platform::Registry& registry, const RegKey& key, std::string_view name, std::string_view text)
+void writeString(platform::Registry& registry, const RegKey& key, std::string_view name,
+                 std::string_view text)
 {
     registry.setValue(key, name, RegType::String, textBytes(text));
 }
 
-void writeBinaryText(platform::Registry& registry, const RegKey& key, std::string_view name, std::string_view text)
+void writeBinaryText(platform::Registry& registry, const RegKey& key, std::string_view name,
+                     std::string_view text)
 {
     registry.setValue(key, name, RegType::Binary, textBytes(text));
 }
@@ -166,9 +173,10 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
-}  // namespace
+} // namespace
 
-ConfigStore::ConfigStore(platform::Registry& registry, platform::SecretStore& secrets, const platform::HostInfo& host)
+ConfigStore::ConfigStore(platform::Registry& registry, platform::SecretStore& secrets,
+                         const platform::HostInfo& host)
     : m_registry(registry), m_secrets(secrets), m_host(host)
 {
 }
@@ -203,10 +211,14 @@ Settings ConfigStore::load()
 void ConfigStore::readUserKey(const RegKey& key, Settings& settings)
 {
     const platform::Registry& registry = m_registry;
-    readBlock<windowOptionsBytes>(registry, key, "MainWindowOptions", settings.mainWindowOptions, overlayWindowOptions);
-    readBlock<windowOptionsBytes>(registry, key, "RoomWindowOptions", settings.roomWindowOptions, overlayWindowOptions);
-    readBlock<listOptionsBytes>(registry, key, "UserListOptions", settings.userListOptions, overlayListOptions);
-    readBlock<listOptionsBytes>(registry, key, "RoomListOptions", settings.roomListOptions, overlayListOptions);
+    readBlock<windowOptionsBytes>(registry, key, "MainWindowOptions", settings.mainWindowOptions,
+                                  overlayWindowOptions);
+    readBlock<windowOptionsBytes>(registry, key, "RoomWindowOptions", settings.roomWindowOptions,
+                                  overlayWindowOptions);
+    readBlock<listOptionsBytes>(registry, key, "UserListOptions", settings.userListOptions,
+                                overlayListOptions);
+    readBlock<listOptionsBytes>(registry, key, "RoomListOptions", settings.roomListOptions,
+                                overlayListOptions);
     readBlock<chatColorsBytes>(registry, key, "ChatColors", settings.chatColors, overlayChatColors);
     for (const TextValue& value : userInfoValues) {
         readText(registry, key, value.name, settings.*value.field);
@@ -260,12 +272,11 @@ std::optional<RegKey> ConfigStore::openUserKey()
 
 void ConfigStore::writePassword(const RegKey& key, std::string_view name, const std::string& password)
 {
+    // Without a usable key nothing is written: a password never goes to disk in the clear, and a
+    // sealed value that only a key we may not use opens is not overwritten either.
     if (const auto sealed = m_secrets.seal(password)) {
         m_registry.setValue(key, name, RegType::Binary, *sealed);
-    } else if (password.empty()) {
-        m_registry.setValue(key, name, RegType::Binary, {});
     }
-    // Otherwise nothing is written: a password never goes to disk in the clear.
 }
 
 void ConfigStore::writePasswords(const RegKey& key, const Settings& settings)
@@ -307,16 +318,20 @@ void ConfigStore::save(const Settings& settings)
 void ConfigStore::saveMainWindowOptions(const Settings& settings)
 {
     if (const auto key = openUserKey()) {
-        m_registry.setValue(*key, "MainWindowOptions", RegType::Binary, encodeWindowOptions(settings.mainWindowOptions));
-        m_registry.setValue(*key, "UserListOptions", RegType::Binary, encodeListOptions(settings.userListOptions));
-        m_registry.setValue(*key, "RoomListOptions", RegType::Binary, encodeListOptions(settings.roomListOptions));
+        m_registry.setValue(*key, "MainWindowOptions", RegType::Binary,
+                            encodeWindowOptions(settings.mainWindowOptions));
+        m_registry.setValue(*key, "UserListOptions", RegType::Binary,
+                            encodeListOptions(settings.userListOptions));
+        m_registry.setValue(*key, "RoomListOptions", RegType::Binary,
+                            encodeListOptions(settings.roomListOptions));
     }
 }
 
 void ConfigStore::saveChatWindowOptions(const Settings& settings)
 {
     if (const auto key = openUserKey()) {
-        m_registry.setValue(*key, "RoomWindowOptions", RegType::Binary, encodeWindowOptions(settings.roomWindowOptions));
+        m_registry.setValue(*key, "RoomWindowOptions", RegType::Binary,
+                            encodeWindowOptions(settings.roomWindowOptions));
     }
 }
 
@@ -366,4 +381,4 @@ void ConfigStore::setStartWithSystem(bool on, std::string_view command)
     }
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "app/config_blocks.h"
+#include "app/settings.h"
+#include "platform/registry.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/config_blocks.h"
-#include "app/settings.h"
-#include "platform/registry.h"
-
 namespace veskar::platform {
 class HostInfo;
 class SecretStore;
-}  // namespace veskar::platform
+} // namespace veskar::platform
 
 namespace veskar::app {
 
@@ -73,4 +73,4 @@ private:
     const platform::HostInfo& m_host;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

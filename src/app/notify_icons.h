@@ -29,4 +29,4 @@ constexpr std::string_view programIconTip(ProgramIcon icon)
     return icon == ProgramIcon::Unread ? "Veskar (you have unread messages)" : "Veskar";
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

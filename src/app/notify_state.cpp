@@ -1,10 +1,10 @@
 #include "app/notify_state.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "app/frontend.h"
 #include "platform/text_format.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace veskar::app {
 
@@ -31,7 +31,7 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
                       [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
-}  // namespace
+} // namespace
 
 FilesIcon entryIcon(const DownloadEntry& entry)
 {
@@ -130,4 +130,4 @@ void NotifyState::setFilesIcon(FilesIcon wanted)
     m_frontend.showFilesIcon(wanted);
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/notify_icons.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/notify_icons.h"
 
 namespace veskar::app {
 
@@ -65,4 +65,4 @@ private:
     FilesIcon m_filesIcon = FilesIcon::None;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -10,23 +10,23 @@ namespace veskar::app {
 struct WindowOptions {
     std::int32_t left = 0;
     std::int32_t top = 0;
-    std::int32_t right = 0;  // 0: never saved; the window chooses its own size and place
+    std::int32_t right = 0; // 0: never saved; the window chooses its own size and place
     std::int32_t bottom = 0;
-    std::int32_t treeWidth = 130;  // member-tree width of the chat panel
+    std::int32_t treeWidth = 130; // member-tree width of the chat panel
     std::uint8_t alwaysOnTop = 0;
     std::uint8_t systemMessagesDocked = 1;
     std::uint8_t dockAnimation = 1;
-    std::int32_t dockedPaneHeight = 0;  // 0: a third of the view
+    std::int32_t dockedPaneHeight = 0; // 0: a third of the view
 
     bool operator==(const WindowOptions&) const = default;
 };
 
 // The User list and Room list windows ("UserListOptions", "RoomListOptions").
 struct ListOptions {
-    std::int32_t width = 300;  // without the caption strip
+    std::int32_t width = 300; // without the caption strip
     std::int32_t height = 250;
     std::uint8_t alwaysOnTop = 0;
-    std::uint8_t dropDown = 1;  // 1: attached to its button; 0: floating
+    std::uint8_t dropDown = 1; // 1: attached to its button; 0: floating
     std::int32_t floatingX = 0;
     std::int32_t floatingY = 0;
 
@@ -43,10 +43,10 @@ struct ColorRef {
 
 // Entries 5 to 8 of the chat colour table ("ChatColors").
 struct ChatColors {
-    ColorRef local{192, 0, 0};  // own lines
-    ColorRef external{0, 0, 255};  // "Extern": other users' lines
+    ColorRef local{192, 0, 0};    // own lines
+    ColorRef external{0, 0, 255}; // "Extern": other users' lines
     ColorRef system{0, 0, 0};
-    ColorRef users{0, 0, 255};  // user names, rooms with unread lines
+    ColorRef users{0, 0, 255}; // user names, rooms with unread lines
 
     bool operator==(const ChatColors&) const = default;
 };
@@ -98,13 +98,13 @@ struct Settings {
     std::string fileExecPassword;
     std::string fileDirPassword;
 
-    std::string downloadsDirectory;  // the configuration store fills in "$HOME/Veskar files"
-    std::string baseDirectory;       // root folder for guests; empty: none
+    std::string downloadsDirectory; // the configuration store fills in "$HOME/Veskar files"
+    std::string baseDirectory;      // root folder for guests; empty: none
     bool logChat = false;
-    std::string logChatFile;  // the configuration store fills in "$HOME/Veskar.log"
+    std::string logChatFile; // the configuration store fills in "$HOME/Veskar.log"
     bool showAlerts = true;
     bool showTimeStamp = false;
-    std::uint8_t chatBeep = 3;  // bit 0: sound on a new chat line; bit 1: only in the background
+    std::uint8_t chatBeep = 3; // bit 0: sound on a new chat line; bit 1: only in the background
     bool popupWindow = false;
     std::uint8_t firstExecution = 1;
 
@@ -114,7 +114,7 @@ struct Settings {
     bool acceptOvixToLan = true;
     bool delayedMsgServer = false;
     bool internetAccess = false;
-    std::string localIp;  // empty: detect the LAN address
+    std::string localIp; // empty: detect the LAN address
     // The copy of localIp taken at load: the LAN address in force for this run. A later change of
     // localIp is stored but applies from the next start.
     std::string localIpAtStart;
@@ -122,4 +122,4 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

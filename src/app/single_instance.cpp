@@ -1,5 +1,9 @@
 #include "app/single_instance.h"
 
+#include "platform/hive_file.h"
+
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -7,11 +11,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "platform/hive_file.h"
 
 namespace veskar::app {
 
@@ -42,7 +41,7 @@ std::optional<sockaddr_un> socketAddress(const std::string& path)
     return address;
 }
 
-}  // namespace
+} // namespace
 
 SingleInstance::SingleInstance(std::string runtimeDir)
     : m_runtimeDir(std::move(runtimeDir)), m_socketPath(m_runtimeDir + "/" + std::string(socketFileName))
@@ -75,7 +74,8 @@ bool SingleInstance::prepareFolder() const
         return false;
     }
     struct stat folder {};
-    if (::lstat(m_runtimeDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::geteuid()) {
+    if (::lstat(m_runtimeDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+        folder.st_uid != ::geteuid()) {
         return false;
     }
     // Ours but open to others: close it; what others may have left in it is checked on use.
@@ -180,4 +180,4 @@ void SingleInstance::handlePending()
     }
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

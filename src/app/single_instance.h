@@ -20,9 +20,9 @@ namespace veskar::app {
 class SingleInstance {
 public:
     enum class Role {
-        Primary,    // this is the running instance: watch fd() and call handlePending()
-        Secondary,  // another instance runs and was asked to show itself: end now
-        Unguarded,  // the runtime folder cannot be trusted or used: run without the guard
+        Primary,   // this is the running instance: watch fd() and call handlePending()
+        Secondary, // another instance runs and was asked to show itself: end now
+        Unguarded, // the runtime folder cannot be trusted or used: run without the guard
     };
 
     static constexpr std::string_view lockFileName = "instance.lock";
@@ -67,4 +67,4 @@ private:
     std::function<void()> m_onShow;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

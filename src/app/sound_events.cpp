@@ -1,10 +1,10 @@
 #include "app/sound_events.h"
 
-#include <array>
-#include <utility>
-
 #include "app/frontend.h"
 #include "platform/sound_player.h"
+
+#include <array>
+#include <utility>
 
 namespace veskar::app {
 
@@ -20,7 +20,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> fallbackS
     {soundAlert, "window-attention"},
 }};
 
-}  // namespace
+} // namespace
 
 std::string_view fallbackSoundName(std::string_view eventName)
 {
@@ -49,4 +49,4 @@ void SoundEvents::playSound(std::string_view eventName)
     }
 }
 
-}  // namespace veskar::app
+} // namespace veskar::app

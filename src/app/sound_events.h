@@ -43,4 +43,4 @@ private:
     Frontend& m_frontend;
 };
 
-}  // namespace veskar::app
+} // namespace veskar::app

@@ -1,14 +1,13 @@
 #include "platform/secret_store.h"
 
+#include "platform/hive_file.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-#include "platform/hive_file.h"
 
 namespace veskar::platform {
 
@@ -73,7 +72,7 @@ void syncFolder(const std::string& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 SecretStore::SecretStore(std::string keyPath) : m_keyPath(std::move(keyPath))
 {
@@ -113,7 +112,8 @@ void SecretStore::loadKey()
     Key key{};
     const bool statOk = ::fstat(fd, &info) == 0;
     const bool ours = statOk && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
-    const bool complete = ours && info.st_size == static_cast<off_t>(keyBytes) && readAll(fd, key.data(), key.size());
+    const bool complete =
+        ours && info.st_size == static_cast<off_t>(keyBytes) && readAll(fd, key.data(), key.size());
     ::close(fd);
     if (!ours) {
         m_state = KeyState::Refused;
@@ -154,20 +154,22 @@ std::optional<SecretStore::Key> SecretStore::createKeyFile(bool replace)
         return std::nullopt;
     }
     const std::string temp = m_keyPath + ".new." + std::to_string(::getpid());
-    ::unlink(temp.c_str());  // a leftover of an earlier run that stopped half way
+    ::unlink(temp.c_str()); // a leftover of an earlier run that stopped half way
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keyFileMode);
     if (fd < 0) {
         return std::nullopt;
     }
     Key key{};
     randombytes_buf(key.data(), key.size());
-    const bool written = ::fchmod(fd, keyFileMode) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, keyFileMode) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     bool placed = false;
     if (written) {
         // A first key goes in with link(), which fails when another process made one meanwhile:
         // both would otherwise seal under keys that only one of them kept.
-        placed = replace ? ::rename(temp.c_str(), m_keyPath.c_str()) == 0 : ::link(temp.c_str(), m_keyPath.c_str()) == 0;
+        placed = replace ? ::rename(temp.c_str(), m_keyPath.c_str()) == 0
+                         : ::link(temp.c_str(), m_keyPath.c_str()) == 0;
     }
     ::unlink(temp.c_str());
     if (!placed) {
@@ -208,8 +210,8 @@ std::optional<std::vector<std::uint8_t>> SecretStore::seal(std::string_view text
     std::copy(sealedPrefix.begin(), sealedPrefix.end(), sealed.begin());
     std::uint8_t* nonce = sealed.data() + prefixBytes;
     randombytes_buf(nonce, nonceBytes);
-    crypto_secretbox_easy(nonce + nonceBytes, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nonce,
-                          m_writeKey->data());
+    crypto_secretbox_easy(nonce + nonceBytes, reinterpret_cast<const unsigned char*>(text.data()),
+                          text.size(), nonce, m_writeKey->data());
     return sealed;
 }
 
@@ -245,4 +247,4 @@ SecretStore::Revealed SecretStore::reveal(std::span<const std::uint8_t> stored)
     return revealed;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -36,10 +36,10 @@ public:
     static constexpr std::size_t secretBytesMax = 64 * 1024;
 
     enum class Form {
-        Empty,       // no bytes at all
-        Plain,       // zero-terminated text (or text without its zero), not sealed
-        Sealed,      // sealed and opened
-        Unreadable,  // sealed, but no key opens it (the key file was lost or replaced)
+        Empty,      // no bytes at all
+        Plain,      // zero-terminated text (or text without its zero), not sealed
+        Sealed,     // sealed and opened
+        Unreadable, // sealed, but no key opens it (the key file was lost or replaced)
     };
     struct Revealed {
         std::string text;
@@ -84,4 +84,4 @@ private:
     bool m_keyReplaced = false;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

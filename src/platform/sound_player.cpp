@@ -73,4 +73,4 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view>)
 
 #endif
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -32,4 +32,4 @@ private:
     std::unique_ptr<Context> m_context;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

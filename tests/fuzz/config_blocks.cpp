@@ -1,12 +1,12 @@
 // The binary values of the configuration come from a file any program of the user may edit: every
 // reader must take any bytes without reading outside them, and what it yields must encode again
 // into a value it reads back the same.
+#include "app/config_blocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-
-#include "app/config_blocks.h"
 
 using namespace veskar::app;
 

@@ -1,13 +1,11 @@
 #include "app/chat_log.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <ctime>
-#include <string>
-
 #include "app/settings.h"
 #include "unit/config/config_env.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace veskar::app {
 namespace {
@@ -16,7 +14,7 @@ class FixedClock final : public platform::Clock {
 public:
     std::uint64_t monotonicMs() const override { return 0; }
     std::int64_t wallSeconds() const override { return seconds; }
-    std::int64_t seconds = 1704067200;  // 2024-01-01 00:00:00 UTC
+    std::int64_t seconds = 1704067200; // 2024-01-01 00:00:00 UTC
 };
 
 class ChatLogTest : public test::ConfigEnv {
@@ -118,5 +116,5 @@ TEST_F(ChatLogTest, ALogInUseIsNotTakenOver)
     EXPECT_EQ(readFile(m_settings.logChatFile), "[01/01/24 00:00:00] Begin of log file\r\n");
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app

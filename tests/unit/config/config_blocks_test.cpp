@@ -1,7 +1,6 @@
 #include "app/config_blocks.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace veskar::app {
@@ -12,8 +11,8 @@ TEST(ConfigBlocks, LayoutsAreLittleEndianAtTheirOffsets)
     WindowOptions window{1, -2, 0x01020304, 4, 130, 1, 0, 1, 0x0A0B};
     const auto w = encodeWindowOptions(window);
     EXPECT_EQ(std::vector<std::uint8_t>(w.begin(), w.end()),
-              (std::vector<std::uint8_t>{1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 4, 0, 0, 0,
-                                         130, 0, 0, 0, 1, 0, 1, 0, 0x0B, 0x0A, 0, 0}));
+              (std::vector<std::uint8_t>{1, 0, 0,   0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2,    1,    4, 0,
+                                         0, 0, 130, 0, 0,    0,    1,    0,    1, 0, 0x0B, 0x0A, 0, 0}));
 
     const auto l = encodeListOptions(ListOptions{});
     EXPECT_EQ(std::vector<std::uint8_t>(l.begin(), l.end()),
@@ -34,7 +33,7 @@ TEST(ConfigBlocks, OverlayTakesLeadingBytesAndRefusesLongerBlocks)
     list.floatingY = 77;
     ASSERT_TRUE(overlayListOptions(list, std::vector<std::uint8_t>{0x10, 0, 0, 0, 0x20}));
     EXPECT_EQ(list.width, 16);
-    EXPECT_EQ(list.height, 0x20);  // its low byte stored, the other three zero before and after
+    EXPECT_EQ(list.height, 0x20); // its low byte stored, the other three zero before and after
     EXPECT_EQ(list.floatingY, 77);
 
     ChatColors colors;
@@ -59,7 +58,9 @@ TEST(StartupNetworks, Decode)
         {"server with proxy, then the LAN",
          {'s', 0, 'p', 0, 1, 2, 0xFF, 0, 0, 30, 0xFF, 0xFF},
          {{"s", "p", {1, 2}}, {"", "", {30}}}},
-        {"ports above 99 and repeats are skipped", {0, 0, 5, 100, 254, 5, 99, 0xFF, 0xFF}, {{"", "", {5, 99}}}},
+        {"ports above 99 and repeats are skipped",
+         {0, 0, 5, 100, 254, 5, 99, 0xFF, 0xFF},
+         {{"", "", {5, 99}}}},
         {"a short value ends on the buffer's own bytes", {0, 0, 5}, {{"", "", {5}}}},
     };
     for (const DecodeCase& c : cases) {
@@ -114,5 +115,5 @@ TEST(StartupNetworks, EncodeSkips255AndStaysWithinTheLimit)
     EXPECT_EQ(cutBack->front().server, big.server);
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app

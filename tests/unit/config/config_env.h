@@ -1,17 +1,16 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include "platform/host_info.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/host_info.h"
 
 namespace veskar::test {
 
@@ -89,4 +88,4 @@ private:
     std::string m_home;
 };
 
-}  // namespace veskar::test
+} // namespace veskar::test

@@ -1,15 +1,13 @@
 #include "app/config_store.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "unit/config/config_env.h"
 #include "platform/secret_store.h"
 #include "platform/text_format.h"
+#include "unit/config/config_env.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace veskar::app {
 namespace {
@@ -54,7 +52,8 @@ protected:
         platform::SecretStore secrets;
         ConfigStore store;
         explicit Start(const std::string& home)
-            : host(home), secrets(ConfigStore::secretKeyPath(registry.paths())), store(registry, secrets, host)
+            : host(home), secrets(ConfigStore::secretKeyPath(registry.paths())),
+              store(registry, secrets, host)
         {
         }
     };
@@ -64,8 +63,8 @@ protected:
 
 struct ReadCase {
     const char* what;
-    std::string user;     // lines under the user key; empty: no user hive at all
-    std::string machine;  // lines under the machine key
+    std::string user;    // lines under the user key; empty: no user hive at all
+    std::string machine; // lines under the machine key
     std::function<void(const Settings&)> check;
 };
 
@@ -89,8 +88,8 @@ TEST_F(ConfigStoreTest, ReadingRules)
          }},
         {"a text of 600 characters is not used", "\"WebURL\"=\"" + longUrl + "\"\n", "",
          [](const Settings& s) { EXPECT_EQ(s.webUrl, "http://www."); }},
-        {"498 characters with the terminator fit, 499 do not", "\"WebURL\"=\"" + url498 + "\"\n\"Notes\"=\"" + url499 + "\"\n",
-         "",
+        {"498 characters with the terminator fit, 499 do not",
+         "\"WebURL\"=\"" + url498 + "\"\n\"Notes\"=\"" + url499 + "\"\n", "",
          [&](const Settings& s) {
              EXPECT_EQ(s.webUrl, url498);
              EXPECT_EQ(s.notes, "");
@@ -110,15 +109,16 @@ TEST_F(ConfigStoreTest, ReadingRules)
              EXPECT_EQ(s.chatColors.external, (ColorRef{0, 0, 255}));
          }},
         {"the type is never checked, only the size",
-         "\"LogChat\"=\"1\"\n\"ShowAlerts\"=hex:00\n\"PopupWindow\"=dword:00000100\n\"ChatBeep\"=dword:00000001\n"
+         "\"LogChat\"=\"1\"\n\"ShowAlerts\"=hex:00\n\"PopupWindow\"=dword:00000100\n\"ChatBeep\"=dword:"
+         "00000001\n"
          "\"NickName\"=hex:62,6f,62,00\n\"LogChatFile\"=\"/var/log/chat.log\"\n",
          "",
          [](const Settings& s) {
-             EXPECT_TRUE(s.logChat);        // "1" and its zero over a zero word
-             EXPECT_FALSE(s.showAlerts);    // one zero byte over the default 1
-             EXPECT_TRUE(s.popupWindow);    // non-zero in the second byte
-             EXPECT_EQ(s.chatBeep, 3);      // four bytes do not fit the one-byte value
-             EXPECT_EQ(s.nickName, "bob");  // binary text
+             EXPECT_TRUE(s.logChat);       // "1" and its zero over a zero word
+             EXPECT_FALSE(s.showAlerts);   // one zero byte over the default 1
+             EXPECT_TRUE(s.popupWindow);   // non-zero in the second byte
+             EXPECT_EQ(s.chatBeep, 3);     // four bytes do not fit the one-byte value
+             EXPECT_EQ(s.nickName, "bob"); // binary text
              EXPECT_EQ(s.logChatFile, "/var/log/chat.log");
          }},
         {"privacy modes and the first-run flag",
@@ -129,7 +129,8 @@ TEST_F(ConfigStoreTest, ReadingRules)
              EXPECT_EQ(s.fileDirPrivacy, 2);
              EXPECT_EQ(s.firstExecution, 0);
          }},
-        {"machine values come from the machine key only", "\"LocalIP\"=hex:31,00\n" + hexLine("AcceptOvix", {0, 0, 0, 0}),
+        {"machine values come from the machine key only",
+         "\"LocalIP\"=hex:31,00\n" + hexLine("AcceptOvix", {0, 0, 0, 0}),
          hexLine("AcceptOvixproxy", {0, 0, 0, 0}) + hexLine("DelayedMsgServer", {1, 0, 0, 0}) +
              hexLine("LocalIP", textBytes("192.168.1.7")),
          [](const Settings& s) {
@@ -276,6 +277,35 @@ TEST_F(ConfigStoreTest, ExposedKeyIsReplacedAndPasswordsSealedAgain)
     EXPECT_EQ(loadFresh().fileExecPassword, saved.fileExecPassword);
 }
 
+TEST_F(ConfigStoreTest, NoPasswordIsWrittenWithoutAUsableKey)
+{
+    Settings saved = changedSettings(home());
+    Start(home()).store.save(saved);
+    const auto storedChatPassword = [&] {
+        platform::Registry registry;
+        const auto key = registry.openKey(platform::RegRoot::CurrentUser, ConfigStore::keyPath);
+        return key ? registry.readValue(*key, "ChatPassword") : std::nullopt;
+    };
+    const auto before = storedChatPassword();
+    ASSERT_TRUE(before);
+
+    // The key file replaced by a link: not a key this user keeps, so it is not used.
+    const std::string keyPath = home() + "/.config/veskar/secret.key";
+    std::filesystem::rename(keyPath, root() + "/moved.key");
+    std::filesystem::create_symlink(root() + "/moved.key", keyPath);
+
+    Start start(home());
+    Settings settings = start.store.load();
+    EXPECT_EQ(settings.chatPassword, "");
+    settings.chatPassword = "typed-again";
+    start.store.save(settings);
+
+    EXPECT_EQ(readFile(userHivePath()).find(hexOf("typed-again")), std::string::npos);
+    const auto after = storedChatPassword();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->data, before->data);
+}
+
 TEST_F(ConfigStoreTest, MachineKeyThatCannotBeWrittenChangesNothingElse)
 {
     // A file where the machine hive's folder should be: the hive cannot be made, even by root.
@@ -330,5 +360,5 @@ TEST_F(ConfigStoreTest, SavedStartupNetworksKeepTreeOrderWithoutPort255)
     EXPECT_EQ(Start(home()).store.readStartupNetworks(), expected);
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app

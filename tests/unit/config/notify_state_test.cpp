@@ -1,13 +1,11 @@
 #include "app/notify_state.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "unit/config/config_env.h"
 #include "unit/config/recording_frontend.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace veskar::app {
 namespace {
@@ -17,9 +15,9 @@ using test::RecordingFrontend;
 TEST(FormatSize, Table)
 {
     const std::vector<std::pair<std::int32_t, const char*>> cases = {
-        {0, "0 bytes"},        {-5, "-5 bytes"},       {1023, "1023 bytes"},
-        {1024, "1.0 Kb"},      {1536, "1.5 Kb"},       {1048575, "1024.0 Kb"},
-        {1048576, "1.00 Mb"},  {1073741824, "1024.00 Mb"}, {INT32_MAX, "2048.00 Mb"},
+        {0, "0 bytes"},       {-5, "-5 bytes"},           {1023, "1023 bytes"},
+        {1024, "1.0 Kb"},     {1536, "1.5 Kb"},           {1048575, "1024.0 Kb"},
+        {1048576, "1.00 Mb"}, {1073741824, "1024.00 Mb"}, {INT32_MAX, "2048.00 Mb"},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(formatSize(bytes), text) << bytes;
@@ -33,18 +31,18 @@ TEST(UnreadChats, ListOnceEachAndIconOnlyOnEmptyToNonEmptyAndBack)
 
     state.chatUnreadChanged(7, 1);
     state.chatUnreadChanged(9, 3);
-    state.chatUnreadChanged(7, 2);  // already listed
+    state.chatUnreadChanged(7, 2); // already listed
     EXPECT_EQ(state.unreadChats(), (std::vector<std::uint64_t>{7, 9}));
     EXPECT_EQ(state.firstUnreadChat(), 7u);
     EXPECT_EQ(frontend.programIcons, std::vector<ProgramIcon>{ProgramIcon::Unread});
 
     state.chatUnreadChanged(7, 0);
     EXPECT_EQ(state.firstUnreadChat(), 9u);
-    state.chatUnreadChanged(7, 0);  // read twice: nothing more
+    state.chatUnreadChanged(7, 0); // read twice: nothing more
     state.chatUnreadChanged(9, 0);
     EXPECT_FALSE(state.firstUnreadChat());
     EXPECT_FALSE(state.unreadShown());
-    state.chatUnreadChanged(7, 1);  // unread again: listed once more, at the end
+    state.chatUnreadChanged(7, 1); // unread again: listed once more, at the end
     EXPECT_EQ(state.unreadChats(), std::vector<std::uint64_t>{7});
     EXPECT_EQ(frontend.programIcons,
               (std::vector<ProgramIcon>{ProgramIcon::Unread, ProgramIcon::Normal, ProgramIcon::Unread}));
@@ -61,7 +59,7 @@ TEST(FilesIcon, EntryRules)
     const std::vector<Case> cases = {
         {{"file000.Veskar", false}, FilesIcon::PartialOnly},
         {{"x.vESKAR", false}, FilesIcon::PartialOnly},
-        {{".Veskar", false}, FilesIcon::Received},  // nothing before the ending: a received file
+        {{".Veskar", false}, FilesIcon::Received}, // nothing before the ending: a received file
         {{"report.pdf", false}, FilesIcon::Received},
         {{"Veskar", false}, FilesIcon::Received},
         {{"sub", true}, FilesIcon::None},
@@ -83,7 +81,7 @@ TEST_F(FilesIconTest, FollowsTheDownloadsFolder)
     NotifyState state(frontend);
     const std::string folder = home() + "/Veskar files";
 
-    state.refreshFilesIcon(folder);  // no folder yet: counts as empty
+    state.refreshFilesIcon(folder); // no folder yet: counts as empty
     EXPECT_EQ(state.filesIcon(), FilesIcon::None);
 
     std::filesystem::create_directories(folder + "/sub");
@@ -91,12 +89,13 @@ TEST_F(FilesIconTest, FollowsTheDownloadsFolder)
     state.refreshFilesIcon(folder);
     writeFile(folder + "/done.txt", "whole");
     state.refreshFilesIcon(folder);
-    state.refreshFilesIcon(folder);  // unchanged: nothing is told
+    state.refreshFilesIcon(folder); // unchanged: nothing is told
     std::filesystem::remove(folder + "/file000.Veskar");
     std::filesystem::remove(folder + "/done.txt");
     state.refreshFilesIcon(folder);
 
-    EXPECT_EQ(frontend.filesIcons, (std::vector<FilesIcon>{FilesIcon::PartialOnly, FilesIcon::Received, FilesIcon::None}));
+    EXPECT_EQ(frontend.filesIcons,
+              (std::vector<FilesIcon>{FilesIcon::PartialOnly, FilesIcon::Received, FilesIcon::None}));
 
     writeFile(folder + "/again.bin", "x");
     state.refreshFilesIcon(folder);
@@ -106,5 +105,5 @@ TEST_F(FilesIconTest, FollowsTheDownloadsFolder)
     EXPECT_EQ(frontend.filesIcons.size(), 5u);
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/frontend.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/frontend.h"
 
 namespace veskar::test {
 
@@ -22,4 +22,4 @@ public:
     int beeps = 0;
 };
 
-}  // namespace veskar::test
+} // namespace veskar::test

@@ -1,13 +1,11 @@
 #include "platform/secret_store.h"
+#include "unit/config/config_env.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 #include <vector>
-
-#include "unit/config/config_env.h"
 
 namespace veskar::platform {
 namespace {
@@ -31,7 +29,7 @@ TEST_F(SecretStoreTest, SealedValuesOpenOnlyWithTheirKey)
         ASSERT_TRUE(made);
         sealed = *made;
         EXPECT_TRUE(SecretStore::isSealed(sealed));
-        EXPECT_EQ(sealed.front(), 0);  // read as text, a sealed value is an empty password
+        EXPECT_EQ(sealed.front(), 0); // read as text, a sealed value is an empty password
         EXPECT_EQ(std::search(sealed.begin(), sealed.end(), std::begin("hunter2"), std::end("hunter2") - 1),
                   sealed.end());
     }
@@ -66,7 +64,7 @@ TEST_F(SecretStoreTest, PlainTextIsTakenUpToItsZero)
         {{}, "", SecretStore::Form::Empty},
         {bytes(std::string("pw\0junk", 7)), "pw", SecretStore::Form::Plain},
         {bytes("no terminator"), "no terminator", SecretStore::Form::Plain},
-        {{0, 'V', 'S', 'K', 'P', '1'}, "", SecretStore::Form::Plain},  // the prefix alone is no sealed value
+        {{0, 'V', 'S', 'K', 'P', '1'}, "", SecretStore::Form::Plain}, // the prefix alone is no sealed value
     };
     for (const Case& c : cases) {
         const auto revealed = store.reveal(c.stored);
@@ -121,5 +119,5 @@ TEST_F(SecretStoreTest, ExposedKeyStillOpensButSealsUnderANewOne)
     EXPECT_FALSE(next.keyReplaced());
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform

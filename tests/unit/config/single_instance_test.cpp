@@ -1,16 +1,14 @@
 #include "app/single_instance.h"
+#include "unit/config/config_env.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <string>
-
-#include "unit/config/config_env.h"
 
 namespace veskar::app {
 namespace {
@@ -49,7 +47,7 @@ TEST_F(SingleInstanceTest, SecondStartAsksTheFirstToShowAndEnds)
     EXPECT_EQ(startInOtherProcess(), secondaryDelivered);
     first.handlePending();
     EXPECT_EQ(shown, 2);
-    first.handlePending();  // nothing waiting: returns at once
+    first.handlePending(); // nothing waiting: returns at once
     EXPECT_EQ(shown, 2);
 
     struct stat folder {};
@@ -130,5 +128,5 @@ TEST_F(SingleInstanceTest, FolderOpenToOthersIsClosedBeforeUse)
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app

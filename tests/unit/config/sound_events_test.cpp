@@ -1,12 +1,10 @@
 #include "app/sound_events.h"
+#include "platform/sound_player.h"
+#include "unit/config/recording_frontend.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
-
-#include "unit/config/recording_frontend.h"
-#include "platform/sound_player.h"
 
 namespace veskar::app {
 namespace {
@@ -78,5 +76,5 @@ TEST(SoundEvents, RealPlayerNeverFailsWithoutASoundServer)
     SUCCEED();
 }
 
-}  // namespace
-}  // namespace veskar::app
+} // namespace
+} // namespace veskar::app
