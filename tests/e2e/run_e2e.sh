@@ -16,9 +16,9 @@ e2e_start carol "$veskar"
 
 # Each detects its address on the bridge and sees the others arrive on port 5.
 for host in alice bob carol; do e2e_say $host ":open 5"; done
-e2e_expect alice 'Port 05 @ LAN\]   root \(bob\) joins chat room'
-e2e_expect alice 'Port 05 @ LAN\]   root \(carol\) joins chat room'
-e2e_expect carol 'Port 05 @ LAN\]   root \(alice\) joins chat room'
+e2e_expect alice 'Port 05 @ LAN\] . root \(bob\) joins chat room'
+e2e_expect alice 'Port 05 @ LAN\] . root \(carol\) joins chat room'
+e2e_expect carol 'Port 05 @ LAN\] . root \(alice\) joins chat room'
 e2e_say bob ":users"
 e2e_expect bob '^0A\.4D\.00\.03#00 root \(carol\)'
 e2e_expect bob '^0A\.4D\.00\.01#00 root \(alice\)'
