@@ -73,7 +73,7 @@ bool BodyWriter::u32(std::size_t offset, std::uint32_t value)
 bool BodyWriter::text(std::size_t offset, std::string_view value, std::size_t width)
 {
     auto field = fieldAt(offset, width);
-    return field && field->fixedText(value, width);
+    return field && field->fixedText(nonNullText(value), width);
 }
 
 bool BodyWriter::bytes(std::size_t offset, std::span<const std::uint8_t> data)

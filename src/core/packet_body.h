@@ -17,6 +17,12 @@ namespace veskar::core {
 // and the NUL.
 inline constexpr std::size_t textFieldBytes = 16;
 
+// An empty view may carry a null pointer, which must never reach memcpy, even for zero bytes.
+constexpr std::string_view nonNullText(std::string_view text)
+{
+    return text.data() != nullptr ? text : std::string_view("");
+}
+
 // Read access to a record's body. Offsets are packet offsets, as in the layout tables (the body
 // starts at 28); an offset inside the header or past the record reads as zero, never out of bounds.
 // Works on a Packet and on any longer record with the same header (a large packet).

@@ -1,5 +1,6 @@
 #include "core/relay_frame.h"
 
+#include "core/packet_body.h"
 #include "platform/byte_io.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ RelayFrame RelayFrame::handshake(std::uint8_t port, RelayFrameKind kind, std::st
     payload.u32At(payloadOffset, packetMagic);
     // Cut to what fits with its NUL; a NUL inside the text ends it early, as a reader would.
     payload.seek(textOffset);
-    payload.fixedText(text, textBytesMax);
+    payload.fixedText(nonNullText(text), textBytesMax);
     return frame.seal();
 }
 

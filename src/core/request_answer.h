@@ -110,7 +110,7 @@ public:
         auto body = this->writer();
         body.clear(fileLocationOffset, Packet::sizeBytes - fileLocationOffset);
         auto run = body.writerAt(fileLocationOffset);
-        if (run.cString(folder) && run.cString(name)) {
+        if (run.cString(nonNullText(folder)) && run.cString(nonNullText(name))) {
             return true;
         }
         body.clear(fileLocationOffset, Packet::sizeBytes - fileLocationOffset);
