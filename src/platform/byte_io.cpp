@@ -219,7 +219,9 @@ bool ByteWriter::fixedText(std::string_view text, std::size_t width)
         return p != nullptr;
     }
     const std::size_t n = std::min(text.size(), width - 1);
-    std::memcpy(p, text.data(), n);
+    if (n > 0) {  // an empty view may carry a null pointer, which memcpy must never see
+        std::memcpy(p, text.data(), n);
+    }
     std::memset(p + n, 0, width - n);
     return true;
 }
@@ -230,7 +232,9 @@ bool ByteWriter::cString(std::string_view text)
     if (!p) {
         return false;
     }
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(p, text.data(), text.size());
+    }
     p[text.size()] = 0;
     return true;
 }
