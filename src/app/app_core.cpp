@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/wire_text.h"
+#include "relay/relay_service.h"
 
 namespace veskar::app {
 
@@ -17,6 +18,8 @@ AppCore::AppCore(Services services, Settings settings)
 
 void AppCore::start()
 {
+    // The relay listener comes before the start-up networks, which may include Ovix networks.
+    m_relay = relay::installRelay(*this);
     joinNetwork(core::NetworkKind::Lan);
     m_presenceTimer = loop().startPeriodic(core::Presence::keepAliveIntervalMs, [this] { m_presence.tick(); });
 }
@@ -42,6 +45,10 @@ void AppCore::shutdown()
     while (m_transports->loopbackPending() > 0) {
         loop().pumpOne(counter);
     }
+    // Relay connections close and the links of the closed Ovix networks finish.
+    if (m_relay) {
+        m_relay->shutdown();
+    }
 }
 
 AppCore::~AppCore()
@@ -50,6 +57,8 @@ AppCore::~AppCore()
     while (!m_networks.empty()) {
         removeNetwork(*m_networks.back());
     }
+    // The relay's bridges are attached to the transports.
+    m_relay.reset();
     m_transports.reset();
 }
 

@@ -19,6 +19,10 @@
 #include "platform/host_info.h"
 #include "platform/net.h"
 
+namespace veskar::relay {
+class RelayService;
+}
+
 namespace veskar::app {
 
 // The application core: settings, own identity, the open networks and the registries of the
@@ -61,6 +65,8 @@ public:
     commands::CommandParser& commands() { return m_commands; }
     // Rooms, private chats, roles and the chat feed.
     core::Rooms& rooms() { return *m_rooms; }
+    // The Ovix relay: links, server and proxy, connection dialog. Exists from start() on.
+    relay::RelayService* relay() const { return m_relay.get(); }
 
     // A notice line in a room (the port's main room when no room is concerned); with popup set it
     // is also shown in a message box.
@@ -120,6 +126,7 @@ private:
     platform::TimerId m_presenceTimer = 0;
     std::unique_ptr<core::LanTransports> m_transports;
     std::vector<std::unique_ptr<core::Network>> m_networks;
+    std::unique_ptr<relay::RelayService> m_relay;
 };
 
 }  // namespace veskar::app

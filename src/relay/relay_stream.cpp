@@ -243,8 +243,9 @@ void RelayStream::finishClose()
         m_lingerTimer = 0;
     }
     closeSocket();
-    if (std::function<void()> done = std::move(m_closeDone)) {
-        m_closeDone = nullptr;
+    std::function<void()> done = std::move(m_closeDone);
+    m_closeDone = nullptr;
+    if (done) {
         const std::weak_ptr<bool> alive = m_alive;
         m_loop.post([alive, done] {
             if (!alive.expired()) {

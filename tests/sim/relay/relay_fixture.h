@@ -29,9 +29,8 @@ struct RelayInstance {
     {
         core.logSink = [this](const std::string& line) { log.push_back(line); };
         core.start();
-        relay = installRelay(core);
+        relay = core.relay();
     }
-    ~RelayInstance() { relay.reset(); } // its bridges leave the core's transports first
 
     Ipv4Address address() const { return host.address(); }
     core::Network* ovix() const
@@ -72,7 +71,7 @@ struct RelayInstance {
     sim::SimHost& host;
     veskar::testing::RecordingFrontend frontend;
     app::AppCore core;
-    std::unique_ptr<RelayService> relay;
+    RelayService* relay = nullptr;
     std::vector<std::string> log;
 };
 

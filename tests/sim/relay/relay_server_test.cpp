@@ -236,7 +236,7 @@ TEST_F(RelayServerTest, ShutdownClosesEveryConnectionAndWaitsForThem)
     settle();
     ASSERT_EQ(srv.relay->server().connectionCount(), 2u);
 
-    srv.relay->shutdown();
+    srv.core.shutdown(); // networks first, then the relay's connections
     EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
     EXPECT_FALSE(srv.relay->server().listening());
     settle();
