@@ -150,7 +150,7 @@ TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
         EXPECT_EQ(bob.sounds == std::vector<std::string>{"VskText"}, c.sounds);
         EXPECT_EQ(main.unreadCount, c.unread);
         EXPECT_EQ(main.displayName(), c.unread ? "Port 05 (1)" : "Port 05");
-        EXPECT_NE(std::find(bob.log.begin(), bob.log.end(), "Port 05 @ LAN: <ann> hi"), bob.log.end());
+        EXPECT_TRUE(bob.logged("Port 05 @ LAN: <ann> hi"));
         bob.rooms().feed().markRead(main);
         EXPECT_EQ(main.unreadCount, 0);
         ann.core.shutdown();

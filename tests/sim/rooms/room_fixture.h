@@ -87,6 +87,10 @@ struct Instance {
                                                       [&](const auto& line) { return line.text == text; }));
     }
     bool saw(const std::string& text) const { return count(text) > 0; }
+    bool logged(const std::string& line) const
+    {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& entry) { return entry == line; });
+    }
 
     sim::SimHost& host;
     RoomsFrontend frontend;

@@ -118,8 +118,7 @@ TEST_F(RoomFixture, OwnerLeavingHandsTheRoomToItsAuditorFirst)
     }
     EXPECT_EQ(bob.room("Games")->owned, 1);
     EXPECT_EQ(ann.frontend.closed, std::vector<std::string>{"Games"});
-    EXPECT_NE(std::find(ann.log.begin(), ann.log.end(), "Games (Port 05 @ LAN): Connection closed"),
-              ann.log.end());
+    EXPECT_TRUE(ann.logged("Games (Port 05 @ LAN): Connection closed"));
 }
 
 TEST_F(RoomFixture, LastMemberLeavingRemovesTheRoomEverywhere)
