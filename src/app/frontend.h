@@ -11,6 +11,11 @@
 #include "app/notify_icons.h"
 #include "core/model_listener.h"
 
+namespace veskar::files {
+class ProgressWindow;
+class RemoteFolderWindow;
+}  // namespace veskar::files
+
 namespace veskar::permissions {
 class PasswordPrompt;
 class QueryDialog;
@@ -69,6 +74,31 @@ public:
     virtual void showFilesIcon(FilesIcon /*icon*/) {}
     // The simple beep, given when a sound event cannot be played.
     virtual void beep() {}
+
+    // File transfers. A progress window model lives from opened to closed and tells of every
+    // change of its texts; the front end's "&Stop" calls its stop().
+    virtual void progressOpened(files::ProgressWindow&) {}
+    virtual void progressChanged(files::ProgressWindow&) {}
+    virtual void progressClosed(files::ProgressWindow&) {}
+    // The yes/no box of code 260 after an unfinished reception: keep the partial file for a later
+    // resume? "&No" or closing the box answers false (the file is deleted). A front end that
+    // cannot ask keeps the file.
+    virtual void askKeepPartialFile(std::string_view /*text*/, std::function<void(bool keep)> answer)
+    {
+        answer(true);
+    }
+    // The file-open dialog that picks several local files to send (its title given); chosen gets
+    // the full local paths after OK. Cancelling calls nothing.
+    virtual void chooseFilesToSend(std::string_view /*title*/,
+                                   std::function<void(std::vector<std::string> paths)> /*chosen*/)
+    {
+    }
+    // Remote folder windows: opened with the first listing of a user, changed with every later
+    // one or a new selection, closed when the model goes. The front end forwards the user's row
+    // actions, "up" and closing to the model.
+    virtual void remoteFolderOpened(files::RemoteFolderWindow&) {}
+    virtual void remoteFolderChanged(files::RemoteFolderWindow&) {}
+    virtual void remoteFolderClosed(files::RemoteFolderWindow&) {}
 
     // A network's name changed (an Ovix server's welcome names it): trees and network tab follow.
     virtual void networkRenamed(core::Network&) {}

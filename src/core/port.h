@@ -15,6 +15,7 @@
 #include "core/port_link.h"
 #include "core/room.h"
 #include "core/serial.h"
+#include "files/port_files.h"
 #include "permissions/port_permissions.h"
 #include "platform/clock.h"
 
@@ -65,6 +66,8 @@ public:
     PeerUser* me = nullptr;  // this instance's own record, once its user record came back
     // Outstanding requests and what this instance answers requests with.
     permissions::PortPermissions permissions;
+    // Transfers and remote-folder windows on this port.
+    files::PortFiles files;
 
     // Attaches the port to its transport (LAN) or relay link (Ovix).
     void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);

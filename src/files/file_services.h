@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/large_packet.h"
+#include "core/packet.h"
+#include "core/serial.h"
+#include "files/transfer.h"
+#include "platform/guest_path.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace veskar::app {
+class AppCore;
+}
+
+namespace veskar::core {
+class Port;
+class Room;
+struct PeerUser;
+} // namespace veskar::core
+
+namespace veskar::permissions {
+class Requests;
+}
+
+namespace veskar::files {
+
+class ProgressWindow;
+class RemoteFolderWindow;
+class ShellRunner;
+
+// The file services of the program: transfers with their progress windows, remote folder
+// browsing and remote execution. Installed once per AppCore; the transfers and remote-folder
+// windows themselves live in their ports.
+class FileServices : public std::enable_shared_from_this<FileServices> {
+public:
+    // The offset field is 32 bits: files of this size or more cannot be described.
+    static constexpr std::uint64_t fileSizeLimitBytes = 0x100000000ull;
+    // Local paths offered to others, and paths asked of them.
+    static constexpr std::size_t pathCharsMax = 400;
+    // Offers waiting for their answer whose local path is remembered.
+    static constexpr std::size_t pendingOffersMax = 256;
+
+    explicit FileServices(app::AppCore& app);
+    ~FileServices();
+    FileServices(const FileServices&) = delete;
+    FileServices& operator=(const FileServices&) = delete;
+
+    app::AppCore& app() const { return m_app; }
+
+    // Set by the application: the received-files icon follows the downloads folder, and a
+    // transfer's start plays "VskFile". Without them nothing happens.
+    std::function<void()> refreshFilesIcon;
+    std::function<void(std::string_view eventName)> playSound;
+    // Starts a file of this machine for a granted remote run; by default a ShellRunner does it.
+    std::function<bool(const std::string& localPath, const std::string& parameters)> runFile;
+
+    // --- transfers ---
+    // Asks the user for one of its files (wire path below its root folder for guests).
+    void requestFile(core::PeerUser& user, std::string_view wirePath, std::string_view password);
+    // Offers a local file to the user; without a path the front end lets the user choose several.
+    // Failures are told in room, or in the port's main room without one.
+    void offerFile(core::PeerUser& user, std::optional<std::string> localPath, std::string_view password,
+                   core::Room* room);
+    // Makes a transfer and opens its progress window; nullptr when the port has no room for one.
+    // A sending transfer takes its opened source (invalid: reported at the first FileGet).
+    ProgressWindow* createTransfer(Direction direction, core::Port& port, core::PeerUser& peer,
+                                   std::string folder, std::string fileName, std::uint32_t fileSize,
+                                   std::uint32_t peerHandle, platform::UniqueFd source = {});
+    static std::uint32_t handleOf(const Transfer& transfer) { return transfer.handle(); }
+
+    void onFileGet(core::Port& port, const core::Packet& packet);
+    void onFileSend(core::Port& port, const core::Packet& packet);
+    // "&Stop" of a progress window, re-found by its serial.
+    void stopTransfer(core::Serial window);
+    // The 2000 ms rate timer of a progress window.
+    void tickWindow(core::Serial window);
+    // Open transfers on one port: a peer cannot open windows without end.
+    static constexpr std::size_t transfersPerPortMax = 64;
+    ProgressWindow* findWindow(core::Serial window) const;
+    // The running reception that writes this partial file.
+    ProgressWindow* findReception(const std::string& partialPath) const;
+
+    // --- remote folders and execution ---
+    // Asks for a folder listing (wire path); the first one of a user goes with consent.
+    void browseFolder(core::PeerUser& user, std::string_view wirePath, bool askConsent);
+    void executeRemote(core::PeerUser& user, std::string_view wirePath, std::string_view parameters,
+                       std::string_view password);
+    void onFolderList(core::Port& port, const core::Packet& packet);
+    void onFolderListing(core::Port& port, const core::LargePacket& listing);
+    RemoteFolderWindow* findRemoteFolder(core::Serial window) const;
+    void closeRemoteFolder(core::Serial window);
+
+    // --- for transfers ---
+    core::Port* portOf(const Transfer& transfer) const;
+    core::PeerUser* peerOf(const Transfer& transfer) const;
+    // Sends to the transfer's peer; false when its port or user has gone.
+    bool sendToPeer(const Transfer& transfer, core::Packet& packet);
+    void messageBox(std::string_view text);
+    std::string downloadsFolder() const;
+    bool partialInUse(const std::string& path) const;
+    // The partial file was copied out as savedName (local) and deleted.
+    void receptionFinished(const Transfer& transfer);
+    void filesChanged();
+
+    // The request actions of kinds 11, 12 and 13.
+    void fillRequestActions(permissions::Requests& requests);
+    // The /sendfile, /getfile, /exec and /listfolder commands.
+    void fillCommandActions();
+
+private:
+    using Step = TransferStep;
+    void act(core::Port& port, ProgressWindow& window, TransferStep step);
+    void closeWindow(core::Port& port, ProgressWindow& window, bool notifyPeer);
+    std::pair<core::Port*, ProgressWindow*> locate(core::Serial window) const;
+    std::uint32_t freshHandle();
+    bool handleInUse(std::uint32_t handle) const;
+    void sendOfferedFile(core::Port& port, core::PeerUser& granter, std::uint32_t token,
+                         std::span<const std::uint8_t> extra, std::uint32_t peerHandle);
+    std::uint32_t sendRequestedFile(core::Port& port, core::PeerUser& requester, const std::string& relative);
+    void forEachPort(const std::function<void(core::Port&)>& fn) const;
+    RemoteFolderWindow& remoteFolderFor(core::Port& port, core::PeerUser& user);
+
+    app::AppCore& m_app;
+    std::unique_ptr<ShellRunner> m_runner;
+    std::uint32_t m_nextHandle;
+    // Local paths of this instance's offers by (port serial, request token).
+    std::map<std::pair<core::Serial, std::uint32_t>, std::string> m_offers;
+};
+
+// Installs the FileGet, FileSend and FolderList handlers and the FolderListing large-packet
+// handler, and fills the request and command actions. The object lives as long as the dispatcher.
+FileServices& installFileServices(app::AppCore& app, permissions::Requests& requests);
+
+} // namespace veskar::files

@@ -1,0 +1,17 @@
+#include "files/port_files.h"
+
+#include "files/progress_window.h"
+#include "files/remote_folder_window.h"
+
+namespace veskar::files {
+
+PortFiles::PortFiles() = default;
+
+// The port is already half gone here: the windows close without touching it.
+PortFiles::~PortFiles()
+{
+    remoteFolders.clear();
+    transfers.clear();
+}
+
+} // namespace veskar::files

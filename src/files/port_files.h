@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/serial.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace veskar::files {
+
+class ProgressWindow;
+class RemoteFolderWindow;
+
+// What a port keeps for file services: the progress windows of its transfers (each window owns
+// its transfer), its remote-folder windows, and the users this instance has asked for a listing.
+// When the port goes, its windows go with it; a reception interrupted that way keeps its partial
+// file for a later resume.
+struct PortFiles {
+    PortFiles();
+    ~PortFiles();
+    PortFiles(const PortFiles&) = delete;
+    PortFiles& operator=(const PortFiles&) = delete;
+
+    std::vector<std::unique_ptr<ProgressWindow>> transfers;
+    std::vector<std::unique_ptr<RemoteFolderWindow>> remoteFolders;
+    // By user serial: a listing is taken only from a user it was asked of.
+    std::set<core::Serial> listingsAsked;
+};
+
+} // namespace veskar::files

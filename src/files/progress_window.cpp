@@ -1,0 +1,76 @@
+#include "files/progress_window.h"
+
+#include "app/app_core.h"
+#include "files/file_services.h"
+#include "files/transfer_texts.h"
+
+namespace veskar::files {
+
+namespace {
+
+constexpr std::uint64_t msPerSecond = 1000;
+
+std::uint64_t nowSeconds(FileServices& services)
+{
+    return services.app().loop().clock().monotonicMs() / msPerSecond;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(FileServices& services, std::unique_ptr<Transfer> transfer,
+                               std::string peerText)
+    : m_services(services), m_transfer(std::move(transfer)), m_peerText(std::move(peerText))
+{
+    m_lastTimeSeconds = nowSeconds(m_services);
+    m_lastOffset = m_transfer->offset();
+    const core::Serial serial = m_serial;
+    FileServices* owner = &m_services;
+    m_timer =
+        m_services.app().loop().startPeriodic(rateTickMs, [owner, serial] { owner->tickWindow(serial); });
+    m_services.app().frontend().progressOpened(*this);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    m_services.app().loop().cancelTimer(m_timer);
+    m_transfer->closeFile();
+    m_services.app().frontend().progressClosed(*this);
+}
+
+std::string ProgressWindow::progressText() const
+{
+    return files::progressText(m_transfer->offset(), m_transfer->fileSize());
+}
+
+std::uint32_t ProgressWindow::percent() const
+{
+    return progressPercent(m_transfer->offset(), m_transfer->fileSize());
+}
+
+void ProgressWindow::stop()
+{
+    const core::Serial serial = m_serial;
+    std::weak_ptr<FileServices> owner = m_services.weak_from_this();
+    m_services.app().loop().post([owner, serial] {
+        if (auto services = owner.lock()) {
+            services->stopTransfer(serial);
+        }
+    });
+}
+
+bool ProgressWindow::sampleRate()
+{
+    const std::uint64_t now = nowSeconds(m_services);
+    const std::uint64_t elapsed = now - m_lastTimeSeconds;
+    const std::uint32_t offset = m_transfer->offset();
+    const std::uint64_t moved = offset >= m_lastOffset ? offset - m_lastOffset : 0;
+    const std::uint64_t rate = elapsed == 0 ? 0 : moved / elapsed;
+    m_lastTimeSeconds = now;
+    m_lastOffset = offset;
+    m_rateText = files::rateText(rate);
+    m_timeLeftText = rate == 0 ? "?" : files::timeLeftText((m_transfer->fileSize() - offset) / rate);
+    m_services.app().frontend().progressChanged(*this);
+    return moved == 0;
+}
+
+} // namespace veskar::files

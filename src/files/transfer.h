@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/serial.h"
+#include "core/user_id.h"
+#include "files/file_packets.h"
+#include "files/partial_file.h"
+#include "platform/guest_path.h"
+
+#include <cstdint>
+#include <string>
+
+namespace veskar::core {
+class Port;
+struct PeerUser;
+} // namespace veskar::core
+
+namespace veskar::files {
+
+class FileServices;
+
+enum class Direction : std::uint8_t { Receiving, Sending };
+
+// What a transfer wants done after it handled something. Closing always happens outside the
+// transfer, because closing destroys it.
+enum class TransferStep : std::uint8_t {
+    Continue,
+    Close, // close the window without telling the peer
+    Stop,  // tell the peer it is stopped, then close
+};
+
+// One side of a file transfer, owned by its progress window. The receiver pulls: one FileGet
+// outstanding at a time, each answered by one FileSend of at most 384 bytes. Texts are wire texts.
+class Transfer {
+public:
+    // Timer ticks without progress before the receiver asks again (and the sender repeats its
+    // opening FileSend while no FileGet has come).
+    static constexpr std::uint8_t retryTicks = 2;
+    // A sender that has sent the last byte still answers repeated FileGets (its last FileSend may
+    // have been lost) until the receiver says it finished or this many idle ticks have passed.
+    static constexpr std::uint8_t lingerTicks = 15;
+
+    Transfer(FileServices& services, Direction direction, std::uint32_t handle, const core::Port& port,
+             const core::PeerUser& peer, std::string folder, std::string fileName, std::uint32_t fileSize,
+             std::uint32_t peerHandle);
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    Direction direction() const { return m_direction; }
+    bool receiving() const { return m_direction == Direction::Receiving; }
+    std::uint32_t handle() const { return m_handle; }
+    std::uint32_t peerHandle() const { return m_peerHandle; }
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& folder() const { return m_folder; }
+    std::uint32_t fileSize() const { return m_fileSize; }
+    std::uint32_t offset() const { return m_offset; }
+    const std::string& peerNick() const { return m_peerNick; }
+    const std::string& peerWorkstation() const { return m_peerWorkstation; }
+    std::uint8_t portNumber() const { return m_portNumber; }
+    const std::string& networkName() const { return m_networkName; }
+    core::Serial networkSerial() const { return m_networkSerial; }
+    core::Serial portSerial() const { return m_portSerial; }
+    core::Serial peerSerial() const { return m_peerSerial; }
+    const core::UserId& peerId() const { return m_peerId; }
+    const std::string& partialPath() const { return m_partial.path(); }
+    // Receiving: the reception has not finished and its partial file is open.
+    bool partialOpen() const { return receiving() && m_partial.valid(); }
+    // Sending: the last byte went out.
+    bool done() const { return m_done; }
+
+    // Receiving: adopts or creates the partial file; offset continues after what it holds.
+    void openPartial(const std::string& downloadsFolder);
+    // Sending: the source, or an invalid handle when it could not be opened.
+    void setSource(platform::UniqueFd source) { m_source = std::move(source); }
+
+    // The first packet once the peer's handle is known: a FileGet, or the opening FileSend.
+    void begin();
+    TransferStep onFileGet(const FileGetFields& get);
+    TransferStep onFileSend(const FileSendFields& send);
+    // The 2000 ms tick, after the window took its rate sample; stalled says no byte moved.
+    TransferStep tick(bool stalled);
+    // Tells the peer the transfer is stopped, when its handle is known and it is still there.
+    void sendStopNotice();
+    // Closes the source or the partial file (the partial file stays on disk).
+    void closeFile();
+
+private:
+    void sendFileGet();
+    void sendOpening();
+    TransferStep serve(std::uint32_t from);
+    TransferStep finish();
+
+    FileServices& m_services;
+    Direction m_direction;
+    std::uint32_t m_handle;
+    std::uint32_t m_peerHandle;
+    std::string m_folder;
+    std::string m_fileName;
+    std::uint32_t m_fileSize;
+    std::uint32_t m_offset = 0;
+    core::Serial m_networkSerial;
+    core::Serial m_portSerial;
+    core::Serial m_peerSerial;
+    core::UserId m_peerId;
+    std::string m_peerNick;
+    std::string m_peerWorkstation;
+    std::uint8_t m_portNumber;
+    std::string m_networkName;
+    platform::UniqueFd m_source;
+    PartialFile m_partial;
+    std::uint8_t m_retryCountdown = retryTicks;
+    std::uint8_t m_lingerCountdown = lingerTicks;
+    bool m_done = false;
+    bool m_heardFromPeer = false;
+};
+
+} // namespace veskar::files

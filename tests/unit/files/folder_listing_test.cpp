@@ -1,0 +1,79 @@
+#include "core/fragment.h"
+#include "files/folder_listing.h"
+#include "files/shell_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace veskar::files {
+namespace {
+
+TEST(FolderListingCodec, ThousandsOfEntriesRoundTripInOrder)
+{
+    FolderListing listing;
+    listing.path = "DOCS";
+    for (int i = 0; i < 5000; ++i) {
+        listing.entries.push_back({static_cast<std::uint32_t>(i * 7),
+                                   i % 3 == 0 ? ListingEntry::folderAttribute : 0u,
+                                   "entry number " + std::to_string(i)});
+    }
+    const core::LargePacket packet = buildFolderListing(listing);
+    EXPECT_GT(packet.bodyLength(), FolderListing::initialBodyBytes) << "the buffer grew";
+    EXPECT_EQ(parseFolderListing(packet.bytes()), listing);
+}
+
+TEST(FolderListingCodec, RefusesListingsCutShort)
+{
+    FolderListing listing;
+    listing.entries = {{5, 0x20, "a.txt"}, {0, 0x10, "sub"}};
+    const core::LargePacket packet = buildFolderListing(listing);
+    const auto whole = packet.bytes().first(FolderListing::statusOffset + packet.bodyLength());
+    ASSERT_TRUE(parseFolderListing(whole));
+    for (std::size_t cut = FolderListing::pathOffset; cut < whole.size(); ++cut) {
+        std::vector<std::uint8_t> shorter(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        shorter.resize(whole.size() + core::LargePacket::spareBytes, 0); // the receiver's zero padding
+        EXPECT_FALSE(parseFolderListing(shorter)) << cut;
+    }
+}
+
+TEST(FolderListingCodec, FailureCarriesThePathAndNoEntries)
+{
+    FolderListing failed;
+    failed.status = FolderListing::notListed;
+    failed.path = "..\\X";
+    failed.entries = {{1, 0, "never sent"}};
+    const auto parsed = parseFolderListing(buildFolderListing(failed).bytes());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->status, FolderListing::notListed);
+    EXPECT_EQ(parsed->path, "..\\X");
+    EXPECT_TRUE(parsed->entries.empty());
+}
+
+TEST(FolderListingCodec, PathIsUpperCasedWithoutOuterBackslashes)
+{
+    EXPECT_EQ(normalizeListingPath("docs\\"), "DOCS");
+    EXPECT_EQ(normalizeListingPath("\\\\docs\\sub\\\\"), "DOCS\\SUB");
+    EXPECT_EQ(normalizeListingPath(""), "");
+    EXPECT_EQ(normalizeListingPath("\\"), "");
+}
+
+TEST(ShellRunnerArguments, ParametersBecomeSeparateArgumentsNeverShellText)
+{
+    struct Case {
+        const char* parameters;
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  -v   file.txt ", {"-v", "file.txt"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"a;rm -rf ~ `id` $(id)", {"a;rm", "-rf", "~", "`id`", "$(id)"}},
+        {"say \\\"hi\\\"", {"say", "\"hi\""}},
+        {"\"\"", {""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShellRunner::splitParameters(c.parameters), c.argv) << c.parameters;
+    }
+}
+
+} // namespace
+} // namespace veskar::files
