@@ -1,0 +1,94 @@
+#pragma once
+
+// A small simulated world for feeding arbitrary bytes into one side of a relay connection: an
+// instance with its relay on one host, a raw TCP end on another.
+#include "app/app_core.h"
+#include "app/frontend.h"
+#include "platform/net.h"
+#include "relay/relay_service.h"
+#include "sim/sim_host.h"
+#include "sim/sim_loop.h"
+#include "sim/sim_world.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace veskar::relay::fuzzing {
+
+class SilentFrontend final : public app::Frontend {
+public:
+    void showLine(core::Room&, app::LineKind, std::string_view) override {}
+    void messageBox(std::string_view) override {}
+};
+
+struct Instance {
+    Instance(sim::SimHost& host, app::Settings settings)
+        : core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+    {
+        core.start();
+        relay = core.relay();
+    }
+
+    SilentFrontend frontend;
+    app::AppCore core;
+    RelayService* relay = nullptr;
+};
+
+// The far end of one connection: it reads and drops whatever arrives, and writes what it is given.
+struct RawEnd {
+    explicit RawEnd(sim::SimHost& host) : host(host) {}
+
+    void listen(std::uint16_t port)
+    {
+        listener = host.net().createListener();
+        listener->listen(platform::SocketAddress{platform::Ipv4Address::any(), port}, 5);
+        listener->setAcceptHandler([this] {
+            if (!stream) {
+                if (auto accepted = listener->accept()) {
+                    adopt(std::move(accepted));
+                }
+            }
+        });
+    }
+    void connect(platform::Ipv4Address to, std::uint16_t port)
+    {
+        adopt(host.net().createTcp());
+        stream->connect(platform::SocketAddress{to, port});
+    }
+    void adopt(std::unique_ptr<platform::TcpStream> fresh)
+    {
+        stream = std::move(fresh);
+        stream->setReadHandler([this] {
+            std::uint8_t buffer[2048];
+            (void)stream->receive(buffer);
+        });
+    }
+    // Writes every byte, letting the world run while the window is full.
+    void pour(sim::SimWorld& world, std::span<const std::uint8_t> bytes)
+    {
+        for (int round = 0; round < 1000 && !bytes.empty() && stream; ++round) {
+            const platform::IoResult sent = stream->send(bytes);
+            bytes = bytes.subspan(sent.bytes);
+            if (sent.error != platform::NetError::None && sent.error != platform::NetError::WouldBlock) {
+                return;
+            }
+            world.advance(5);
+        }
+    }
+
+    sim::SimHost& host;
+    std::unique_ptr<platform::TcpListener> listener;
+    std::unique_ptr<platform::TcpStream> stream;
+};
+
+inline sim::SegmentFaults piecesOf(std::size_t bytesMax)
+{
+    sim::SegmentFaults faults;
+    faults.tcpPieceBytesMax = bytesMax == 0 ? 1 : bytesMax;
+    return faults;
+}
+
+} // namespace veskar::relay::fuzzing
