@@ -13,7 +13,7 @@ AppCore::AppCore(Services services, Settings settings)
 {
     m_transports = std::make_unique<core::LanTransports>(services.loop, services.net, m_own,
                                                          [this](const std::string& text) { logLine(text); });
-    m_presence.install();
+    installServices();
 }
 
 void AppCore::start()

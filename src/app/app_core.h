@@ -116,6 +116,9 @@ public:
     void userLine(core::Room& r, const core::PeerUser* u, std::string_view text) override;
 
 private:
+    // Installs every room's handlers and the command parser's operations.
+    void installServices();
+
     Services m_services;
     Settings m_settings;
     core::OwnIdentity m_own;

@@ -9,6 +9,15 @@
 #include <string_view>
 
 #include "app/app_core.h"
+#include "app/chat_log.h"
+#include "app/config_store.h"
+#include "app/notify_state.h"
+#include "app/single_instance.h"
+#include "app/sound_events.h"
+#include "core/rooms.h"
+#include "platform/registry.h"
+#include "platform/secret_store.h"
+#include "platform/sound_player.h"
 #include "console/console_frontend.h"
 #include "platform/clock.h"
 #include "platform/host_info.h"
@@ -94,8 +103,44 @@ int runConsole(const ConsoleOptions& options)
     platform::SystemHostInfo host;
     ConsoleFrontend frontend(writeLine);
 
-    app::AppCore core(app::AppCore::Services{loop, net, host, frontend}, app::Settings{});
+    // One instance per user: a second start asks the running one to come forward and ends.
+    app::SingleInstance instance(host.runtimeDir());
+    const app::SingleInstance::Role role = instance.start();
+    if (role == app::SingleInstance::Role::Secondary) {
+        writeLine("Veskar is already running; it was asked to show itself.");
+        return 0;
+    }
+    if (role == app::SingleInstance::Role::Primary) {
+        instance.setShowHandler([] { writeLine("Another start of Veskar asked this one to come forward."); });
+        loop.watch(instance.fd(), platform::fdWatch::readable, [&](std::uint8_t) { instance.handlePending(); });
+    }
+
+    // Settings: every registry read falls back to defaults, so the program always starts.
+    const platform::RegistryPaths paths = platform::RegistryPaths::fromEnvironment();
+    platform::Registry registry(paths);
+    platform::SecretStore secrets(app::ConfigStore::secretKeyPath(paths));
+    app::ConfigStore store(registry, secrets, host);
+    app::Settings settings = store.load();
+
+    app::AppCore core(app::AppCore::Services{loop, net, host, frontend}, settings);
     frontend.attach(core);
+
+    // The chat log, sounds and notification icons.
+    app::ChatLog chatLog(clock);
+    if (core.settings().logChat) {
+        chatLog.openLog(core.settings());
+    }
+    core.logSink = [&](const std::string& text) { chatLog.logLine(text); };
+    platform::EventSoundPlayer player("Veskar");
+    app::SoundEvents sounds(player, frontend);
+    app::NotifyState notify(frontend);
+    core::ChatFeed& feed = core.rooms().feed();
+    feed.playSound = [&](std::string_view name) { sounds.playSound(name); };
+    feed.logLine = [&](const std::string& description, const std::string& text) {
+        chatLog.logLine(text, description);
+    };
+    feed.unreadChanged = [&](core::Serial room, std::uint32_t count) { notify.chatUnreadChanged(room, count); };
+    notify.refreshFilesIcon(core.settings().downloadsDirectory);
     frontend.roomInput = [&](core::Room& room, std::string_view text) { core.commands().handleLine(room, text); };
 
     bool stopping = false;
@@ -161,7 +206,22 @@ int runConsole(const ConsoleOptions& options)
 
     writeLine("Veskar version 3.0 Ovix - console. Type :help for the console's commands.");
     core.start();
+    // The LAN ports of the start-up list; the LAN itself is open already.
+    for (const app::StartupNetwork& network : store.readStartupNetworks()) {
+        if (network.isLan() && core.lan()) {
+            for (std::uint8_t number : network.ports) {
+                core.presence().openPort(*core.lan(), number);
+            }
+        }
+    }
+    if (core.settings().firstExecution) {
+        loop.post([&] {
+            writeLine("Welcome to Veskar. Set your nick with /nick, open a port with :open N; :help lists more.");
+        });
+        store.clearFirstExecution(core.settings());
+    }
     loop.run();
+    chatLog.closeLog();
     if (signalFd >= 0) {
         close(signalFd);
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/app_core.h"
+#include "files/progress_window.h"
+#include "files/remote_folder_window.h"
 #include "permissions/password_prompt.h"
 #include "permissions/query_dialog.h"
 #include "permissions/request_sender.h"
@@ -144,6 +146,54 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
     for (std::size_t i = 0; i < texts.size() && i < count; ++i) {
         print(std::string("  ") + labels[part][i] + ": " + utf8(texts[i]));
     }
+}
+
+// ---- transfers and remote folders ----
+
+void ConsoleFrontend::progressOpened(files::ProgressWindow& window)
+{
+    m_progressShown[&window] = 0;
+    ask(&window, "(transfer) File: " + utf8(window.fileText()) + "  " + window.peerLabel() + " " +
+                     utf8(window.peerText()),
+        {{"stop", [&window](std::string_view) { window.stop(); }}});
+}
+
+void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
+{
+    // A line every tenth of the way, not one per packet.
+    const std::uint32_t percent = window.percent();
+    std::uint32_t& shown = m_progressShown[&window];
+    if (percent / 10 == shown / 10 && percent != 100) {
+        return;
+    }
+    shown = percent;
+    print("(transfer) " + utf8(window.fileText()) + ": " + window.progressText() + "  Rate: " +
+          window.rateText() + "  Time left: " + window.timeLeftText());
+}
+
+void ConsoleFrontend::progressClosed(files::ProgressWindow& window)
+{
+    m_progressShown.erase(&window);
+    forget(&window);
+}
+
+void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
+{
+    auto key = std::make_shared<int>(0);
+    m_promptKeys.push_back(key);
+    ask(key.get(), utf8(text),
+        {{"yes", [answer](std::string_view) { answer(true); }},
+         {"no", [answer](std::string_view) { answer(false); }}});
+}
+
+void ConsoleFrontend::remoteFolderOpened(files::RemoteFolderWindow& window)
+{
+    remoteFolderChanged(window);
+}
+
+void ConsoleFrontend::remoteFolderChanged(files::RemoteFolderWindow& window)
+{
+    print("(folder) " + utf8(window.currentFolder()) + ": " + utf8(window.statusText()));
 }
 
 void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)

@@ -54,6 +54,12 @@ public:
     void queryClosed(permissions::QueryDialog& dialog) override;
     void passwordPromptOpened(permissions::PasswordPrompt& prompt) override;
     void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
+    void progressOpened(files::ProgressWindow& window) override;
+    void progressChanged(files::ProgressWindow& window) override;
+    void progressClosed(files::ProgressWindow& window) override;
+    void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
+    void remoteFolderOpened(files::RemoteFolderWindow& window) override;
+    void remoteFolderChanged(files::RemoteFolderWindow& window) override;
     void showProgramIcon(app::ProgramIcon icon) override;
     void showFilesIcon(app::FilesIcon icon) override;
     void roomRemoved(core::Room& room) override;
@@ -85,6 +91,7 @@ private:
     core::Serial m_currentRoom = 0;
     std::vector<Question> m_questions;
     std::vector<std::shared_ptr<int>> m_promptKeys;
+    std::map<const void*, std::uint32_t> m_progressShown;  // last percent printed per transfer
     int m_nextQuestion = 1;
 };
 

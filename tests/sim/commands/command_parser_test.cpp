@@ -33,6 +33,8 @@ struct ParserFixture : ::testing::Test {
         core.presence().openPort(*core.lan(), 5);
         other.presence().openPort(*other.lan(), 5);
         world.runUntilIdle(60000);
+        world.advance(6000);  // port 255 is owned: it announces after the admission time-out
+        world.runUntilIdle(60000);
     }
     core::Room& main() { return core.lan()->findPort(5)->mainRoom(); }
     std::string type(const std::string& line)

@@ -65,7 +65,13 @@ struct PresenceFixture : ::testing::Test {
         instances.push_back(std::make_unique<Instance>(host));
         return *instances.back();
     }
-    void settle() { world.runUntilIdle(60000); }
+    // Owned ports (19 and up, 255) wait up to 5 s for their owners' admission before they announce.
+    void settle()
+    {
+        world.runUntilIdle(60000);
+        world.advance(6000);
+        world.runUntilIdle(60000);
+    }
 };
 
 TEST_F(PresenceFixture, PortWithoutOwnerRightBecomesActiveAtOnceAndSeesItself)
@@ -223,6 +229,39 @@ TEST_F(PresenceFixture, PortThatCannotBindNamesTheCauseAfterTheNotice)
     dee.open(80);  // UDP 1030 needs no privilege
     settle();
     EXPECT_TRUE(dee.active(80));
+}
+
+}  // namespace
+}  // namespace veskar::core
+
+namespace veskar::core {
+namespace {
+
+TEST_F(PresenceFixture, ClosingAndReopeningAPortAtOnceWorks)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    ASSERT_TRUE(bob.core.presence().closePort(*bob.port(5), false));
+    bob.open(5);  // the old socket is still closing: the new one opens after it
+    settle();
+    EXPECT_TRUE(bob.active(5));
+    EXPECT_EQ(ann.users(5), 2u);
+    EXPECT_EQ(bob.users(5), 2u);
+}
+
+TEST_F(PresenceFixture, OwnedPortWaitsForItsOwnersThenAnnouncesItself)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    ann.open(30);
+    world.runUntilIdle(60000);
+    EXPECT_FALSE(ann.active(30)) << "the admission request waits for an answer first";
+    world.advance(5100);
+    world.runUntilIdle(60000);
+    EXPECT_TRUE(ann.active(30));
+    EXPECT_EQ(ann.users(30), 1u);
 }
 
 }  // namespace

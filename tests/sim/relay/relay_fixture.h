@@ -96,7 +96,7 @@ struct RawPeer {
         auto fresh = host.net().createTcp();
         platform::TcpStream* raw = fresh.get();
         raw->setConnectHandler(
-            [this, raw](platform::NetError outcome) { connectedOk = outcome == platform::NetError::None; });
+            [this](platform::NetError outcome) { connectedOk = outcome == platform::NetError::None; });
         ASSERT_EQ(raw->connect(platform::SocketAddress{to, port}), platform::NetError::None);
         adopt(std::move(fresh));
     }
@@ -188,7 +188,13 @@ struct RelayWorld : ::testing::Test {
         peers.push_back(std::make_unique<RawPeer>(addHost(name, lastOctet)));
         return *peers.back();
     }
-    void settle() { ASSERT_TRUE(world.runUntilIdle(120000)); }
+    // Owned ports (255 among them) wait up to 5 s for their owners' admission before they announce.
+    void settle()
+    {
+        ASSERT_TRUE(world.runUntilIdle(120000));
+        world.advance(6000);
+        ASSERT_TRUE(world.runUntilIdle(120000));
+    }
 };
 
 } // namespace veskar::relay::testing
