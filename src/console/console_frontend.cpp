@@ -86,7 +86,20 @@ core::Room* ConsoleFrontend::currentRoom() const
 void ConsoleFrontend::showLine(core::Room& room, app::LineKind kind, std::string_view text)
 {
     const char* mark = kind == app::LineKind::Own ? ">" : kind == app::LineKind::System ? "*" : " ";
-    print("[" + describe(room) + "] " + mark + " " + utf8(text));
+    // The chat view's colour marks ("|K" and a colour digit) mean nothing on a terminal.
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "|K") == 0 && i + 2 < text.size()) {
+            i += 2;  // the mark and its colour character
+            if (i + 1 < text.size() && text[i + 1] == ' ' && (plain.empty() || plain.back() == ' ')) {
+                ++i;  // "|KE " after "> ": one space is enough
+            }
+            continue;
+        }
+        plain += text[i];
+    }
+    print("[" + describe(room) + "] " + mark + " " + utf8(plain));
 }
 
 void ConsoleFrontend::messageBox(std::string_view text)

@@ -23,6 +23,17 @@ e2e_say bob ":users"
 e2e_expect bob '^0A\.4D\.00\.03#00 root \(carol\)'
 e2e_expect bob '^0A\.4D\.00\.01#00 root \(alice\)'
 
+# Chat lines cross; a room one creates, the others join.
+e2e_say alice "hello from alice"
+e2e_expect bob 'Port 05 @ LAN\]   <root \(alice\)> hello from alice'
+e2e_expect carol 'Port 05 @ LAN\]   <root \(alice\)> hello from alice'
+e2e_say carol "/create games"
+e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . Connection established'
+e2e_say alice "/join games"
+e2e_say bob "/join GAMES"
+e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(alice\) joins chat room'
+e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(bob\) joins chat room'
+
 # Leaving is seen by the others; the program ends at the end of its input.
 e2e_say carol ":quit"
 e2e_expect alice 'root \(carol\) leaves chat room'
