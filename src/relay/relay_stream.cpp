@@ -84,6 +84,13 @@ void RelayStream::send(const core::RelayFrame& frame)
                 fail(End::Broken);
                 return;
             }
+            if (!m_queue.append(bytes)) {
+                fail(End::Overflow);
+            } else if (result.error == NetError::None) {
+                // A short write: only a further attempt that would block arms the write handler.
+                flush();
+            }
+            return;
         }
         break;
     default:

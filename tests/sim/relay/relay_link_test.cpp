@@ -114,6 +114,14 @@ TEST_F(RelayLinkTest, ClosingAnotherPortSendsClosePortAndKeepsTheLink)
     EXPECT_TRUE(ann.relay->links().at(0)->connected());
     EXPECT_TRUE(RelayInstance::active(ann.ovixPort(255)));
     EXPECT_EQ(ann.saw("Disconnected from Ovix server !!!"), 0u);
+
+    // Opened again once the Ovix port is active, it is opened on the server at once (whose
+    // transport for port 5 first finishes closing).
+    ann.core.presence().openPort(*ann.ovix(), 5);
+    world.advance(100);
+    settle();
+    EXPECT_NE(connection.bridge(5), nullptr);
+    EXPECT_TRUE(RelayInstance::active(ann.ovixPort(5)));
 }
 
 TEST_F(RelayLinkTest, LeavingTheNetworkClosesTheLinkAfterTheFarewells)

@@ -42,6 +42,7 @@ TEST_F(RelayServerTest, TwoClientsAndTheServersUserMeetOnTheOvixPort)
         EXPECT_EQ(distinct(ids), 3u) << "three slots";
         EXPECT_TRUE(allOnOvixAddress(ids));
     }
+    ASSERT_NE(ann.ovix(), nullptr);
     EXPECT_EQ(ann.ovix()->name, "srv") << "the welcome names the network";
     EXPECT_EQ(ann.saw("Ovix server contacted. Waiting for reply..."), 1u);
     EXPECT_EQ(ann.saw("Welcome to Ovix server srv"), 1u);
@@ -194,6 +195,23 @@ TEST_F(RelayServerTest, StalledClientIsDroppedAndTheOthersKeepTalking)
     ann.core.presence().changeNick("annie");
     settle();
     EXPECT_EQ(cy.saw("ann is known as annie"), 1u);
+}
+
+TEST_F(RelayServerTest, ConnectionThatNeverGreetsIsClosed)
+{
+    RelayInstance& srv = add("srv", 1);
+    RawPeer& silent = addPeer("silent", 9);
+    silent.connect(srv.address(), relayTcpPortDefault);
+    world.advance(ServerConnection::handshakeTimeoutMs - 1000);
+    EXPECT_EQ(srv.relay->server().connectionCount(), 1u);
+    world.advance(2000);
+    EXPECT_TRUE(silent.peerClosed);
+    // The peer never closes its side; the server lets go after its linger time.
+    world.advance(RelayStream::closeLingerMs);
+    EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
+    EXPECT_TRUE(std::none_of(srv.log.begin(), srv.log.end(), [](const std::string& line) {
+        return line.rfind("Ovix", 0) == 0;
+    })) << "a connection that never spoke leaves no line";
 }
 
 struct BadLengthCase {
