@@ -50,6 +50,22 @@ void writeLine(std::string_view line)
     std::fflush(stdout);
 }
 
+// The help book: beside the installed program, else in the source tree it was built from.
+std::string helpBookPath()
+{
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string installed(self, static_cast<std::size_t>(length));
+        installed = installed.substr(0, installed.rfind('/'));
+        installed = installed.substr(0, installed.rfind('/')) + "/share/veskar/help/index.html";
+        if (access(installed.c_str(), R_OK) == 0) {
+            return installed;
+        }
+    }
+    return VESKAR_SOURCE_HELP;
+}
+
 bool startsHidden(std::string_view arg)
 {
     if (arg.size() < 5) {
@@ -215,8 +231,10 @@ int runConsole(const ConsoleOptions& options)
         }
     }
     if (core.settings().firstExecution) {
+        // First run: help topic 1, then the user-information page of the setup.
         loop.post([&] {
-            writeLine("Welcome to Veskar. Set your nick with /nick, open a port with :open N; :help lists more.");
+            writeLine("Welcome to Veskar. Help: file://" + helpBookPath() + "#topic1");
+            writeLine("Set your nick with /nick, open a port with :open N; :help lists the console's commands.");
         });
         store.clearFirstExecution(core.settings());
     }

@@ -56,6 +56,7 @@ const char* helpText =
     "  :room N             make room N of that list current (0: the main room)\n"
     "  :users              list the users of the current port\n"
     "  :questions          list the questions waiting for an answer\n"
+    "  :about              the program's version\n"
     "  :quit               leave every port and end the program\n"
     "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
     "Everything else is typed into the current room: chat text, or a /command.";
@@ -402,6 +403,9 @@ void ConsoleFrontend::consoleCommand(std::string_view input)
         print("Current room: " + describe(chosen));
     } else if (command == "users") {
         listUsers();
+    } else if (command == "about") {
+        print("About Veskar: Veskar version 3.0 Ovix");
+        print("We appreciate your suggestion !!");
     } else if (command == "questions") {
         if (m_questions.empty()) {
             print("No question is waiting.");
