@@ -15,6 +15,7 @@
 #include "app/single_instance.h"
 #include "app/sound_events.h"
 #include "core/rooms.h"
+#include "relay/relay_service.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "platform/sound_player.h"
@@ -222,12 +223,14 @@ int runConsole(const ConsoleOptions& options)
 
     writeLine("Veskar version 3.0 Ovix - console. Type :help for the console's commands.");
     core.start();
-    // The LAN ports of the start-up list; the LAN itself is open already.
+    // The start-up list: LAN ports (the LAN itself is open already) and Ovix networks.
     for (const app::StartupNetwork& network : store.readStartupNetworks()) {
         if (network.isLan() && core.lan()) {
             for (std::uint8_t number : network.ports) {
                 core.presence().openPort(*core.lan(), number);
             }
+        } else if (!network.isLan() && core.relay()) {
+            core.relay()->connect(network.server, network.proxy, network.ports);
         }
     }
     if (core.settings().firstExecution) {
