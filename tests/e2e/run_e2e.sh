@@ -16,12 +16,21 @@ e2e_start carol "$veskar"
 
 # Each detects its address on the bridge and sees the others arrive on port 5.
 for host in alice bob carol; do e2e_say $host ":open 5"; done
-e2e_expect alice 'Port 05 @ LAN\] . root \(bob\) joins chat room'
-e2e_expect alice 'Port 05 @ LAN\] . root \(carol\) joins chat room'
-e2e_expect carol 'Port 05 @ LAN\] . root \(alice\) joins chat room'
-e2e_say bob ":users"
-e2e_expect bob '^0A\.4D\.00\.03#00 root \(carol\)'
-e2e_expect bob '^0A\.4D\.00\.01#00 root \(alice\)'
+# Display names depend on the order of arrival (a shared nick shows the computer name), so the
+# user lists are checked rather than the join lines.
+for host in alice bob carol; do
+  e2e_expect $host 'Port 05 @ LAN\] . Connection established'
+done
+for host in alice bob carol; do
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    e2e_say $host ":users"
+    sleep 0.5
+    [ "$(e2e_count $host '^0A\.4D\.00\.0[123]#00 root \((alice|bob|carol)\)')" -ge 3 ] && break
+  done
+  e2e_expect $host '^0A\.4D\.00\.01#00 root \(alice\)'
+  e2e_expect $host '^0A\.4D\.00\.02#00 root \(bob\)'
+  e2e_expect $host '^0A\.4D\.00\.03#00 root \(carol\)'
+done
 
 # Chat lines cross; a room one creates, the others join.
 e2e_say alice "hello from alice"
