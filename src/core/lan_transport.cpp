@@ -51,9 +51,17 @@ void LanTransport::open()
         return;
     }
     openSocket();
-    if (addressKnown()) {
+    if (m_openFailed) {
+        // Links attach before a transport that waited for an older one of its number opens; they
+        // learn of the failure here rather than at attach time.
+        for (std::size_t slot = 0; slot < slotCount && !m_closed; ++slot) {
+            if (PortLink* link = m_slots[slot]) {
+                link->notify(LinkEvent::LanUnreachable);
+            }
+        }
+    } else if (addressKnown()) {
         notifyAddressKnown();
-    } else if (!m_openFailed) {
+    } else {
         sendProbe();
     }
 }
