@@ -43,6 +43,15 @@ e2e_say bob "/join GAMES"
 e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(alice\) joins chat room'
 e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(bob\) joins chat room'
 
+# Ovix: every instance serves as an Ovix server by default; bob joins alice's over TCP 77 and the
+# two meet on the Ovix port, where bob's line reaches alice's own Ovix port.
+e2e_expect alice 'Ovix Port @ LAN\] . Connection established' 15
+e2e_say bob "/ovix 10.77.0.1"
+e2e_expect bob 'Welcome to Ovix server' 15
+e2e_expect bob 'Ovix Port @ [^]]*\] . Connection established' 15
+e2e_say bob "over the relay"
+e2e_expect alice 'Ovix Port @ LAN\]   <root \(bob\)> over the relay' 15
+
 # Leaving is seen by the others; the program ends at the end of its input.
 e2e_say carol ":quit"
 e2e_expect alice 'root \(carol\) leaves chat room'
