@@ -50,6 +50,22 @@ bool PollLoop::change(WatchId id, std::uint8_t flags)
     return true;
 }
 
+void PollLoop::setWatch(WatchId& id, int fd, std::uint8_t flags, const WatchHandler& handler)
+{
+    if (flags == 0) {
+        if (id != 0) {
+            unwatch(id);
+            id = 0;
+        }
+        return;
+    }
+    if (id == 0) {
+        id = watch(fd, flags, handler);
+    } else {
+        change(id, flags);
+    }
+}
+
 bool PollLoop::unwatch(WatchId id)
 {
     // The handler object lives on in a running report through its shared pointer.

@@ -51,6 +51,10 @@ public:
     bool change(WatchId id, std::uint8_t flags);
     // Stops a watch; false when no such watch. Safe from inside the watch's own handler.
     bool unwatch(WatchId id);
+    // Brings the watch kept in id in line with flags: stopped (id 0) when flags is 0, started
+    // when there is none yet, changed otherwise. The sockets call this whenever what they want
+    // from the loop changes.
+    void setWatch(WatchId& id, int fd, std::uint8_t flags, const WatchHandler& handler);
 
     bool watching(WatchId id) const { return m_watches.count(id) != 0; }
     std::size_t watchCount() const { return m_watches.size(); }

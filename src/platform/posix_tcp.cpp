@@ -175,18 +175,7 @@ void PosixTcpStream::updateWatch()
         }
         flags |= m_writeWanted ? fdWatch::writable : 0;
     }
-    if (flags == 0) {
-        if (m_watch != 0) {
-            m_loop.unwatch(m_watch);
-            m_watch = 0;
-        }
-        return;
-    }
-    if (m_watch == 0) {
-        m_watch = m_loop.watch(m_fd, flags, [this](std::uint8_t events) { onReady(events); });
-    } else {
-        m_loop.change(m_watch, flags);
-    }
+    m_loop.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
 }
 
 void PosixTcpStream::onReady(std::uint8_t events)
@@ -337,20 +326,11 @@ SocketAddress PosixTcpListener::local() const
 void PosixTcpListener::updateWatch()
 {
     const bool wanted = m_fd >= 0 && m_acceptHandler;
-    if (!wanted) {
-        if (m_watch != 0) {
-            m_loop.unwatch(m_watch);
-            m_watch = 0;
+    m_loop.setWatch(m_watch, m_fd, wanted ? fdWatch::readable : 0, [this](std::uint8_t) {
+        if (ReadyHandler handler = m_acceptHandler) {
+            handler();
         }
-        return;
-    }
-    if (m_watch == 0) {
-        m_watch = m_loop.watch(m_fd, fdWatch::readable, [this](std::uint8_t) {
-            if (ReadyHandler handler = m_acceptHandler) {
-                handler();
-            }
-        });
-    }
+    });
 }
 
 } // namespace veskar::platform

@@ -236,18 +236,7 @@ void PosixUdpSocket::updateWatch()
         flags |= m_readHandler ? fdWatch::readable : 0;
         flags |= m_writeWanted ? fdWatch::writable : 0;
     }
-    if (flags == 0) {
-        if (m_watch != 0) {
-            m_loop.unwatch(m_watch);
-            m_watch = 0;
-        }
-        return;
-    }
-    if (m_watch == 0) {
-        m_watch = m_loop.watch(m_fd, flags, [this](std::uint8_t events) { onReady(events); });
-    } else {
-        m_loop.change(m_watch, flags);
-    }
+    m_loop.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
 }
 
 void PosixUdpSocket::onReady(std::uint8_t events)
