@@ -491,7 +491,9 @@ std::string RegistryHive::serialise() const
         appendKey(out, Key{{}, m_root->values, {}}, "");
     }
     for (const auto& sub : m_root->subKeys) {
-        appendKey(out, *sub, sub->name);
+        // "[-" opens a deletion line, so a top-level key whose name starts with "-" is written
+        // after a leading separator, which reading drops again.
+        appendKey(out, *sub, sub->name.front() == '-' ? "\\" + sub->name : sub->name);
     }
     return out;
 }

@@ -125,6 +125,16 @@ TEST(RegistryHiveWrite, WritesTheTextFormAndReadsBackEveryValueExactly)
     EXPECT_NE(readKey->findValue("\xE9T\xC9 \\ \""), nullptr);
 }
 
+TEST(RegistryHiveText, TopLevelKeyStartingWithDashIsNotWrittenAsADeletion)
+{
+    RegistryHive hive;
+    ASSERT_NE(hive.createKey("-Dash\Sub"), nullptr);
+    const RegistryHive back = RegistryHive::parse(hive.serialise());
+    EXPECT_EQ(back.skippedLines(), 0u);
+    EXPECT_NE(back.findKey("-dash\sub"), nullptr);
+    EXPECT_EQ(back.serialise(), hive.serialise());
+}
+
 TEST(RegistryHiveKeys, RefusesNamesTheFileCannotHold)
 {
     RegistryHive hive;
