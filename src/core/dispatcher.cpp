@@ -1,5 +1,6 @@
 #include "core/dispatcher.h"
 
+#include "core/peer_user.h"
 #include "core/port.h"
 
 namespace veskar::core {
@@ -30,11 +31,20 @@ void Dispatcher::dispatch(Port& port, const Packet& packet) const
     if (!isWireType(type)) {
         return;
     }
+    const bool active = port.link() && port.link()->active();
+    if (active) {
+        // Anything a known user sends shows that it is still there, not only its keep-alive. On a
+        // lossy LAN three or four keep-alives in a row go missing now and then while the user's
+        // other traffic (a file's blocks, every few milliseconds) keeps arriving; a user dropped
+        // then stays unknown to this port for good, and so does everything it sends.
+        if (PeerUser* user = port.findUser(UserId{packet.senderAddress(), packet.senderSlot()})) {
+            user->pingCounter = PeerUser::pingCounterStart;
+        }
+    }
     const Entry& entry = m_entries[type];
     if (!entry.handler) {
         return;
     }
-    const bool active = port.link() && port.link()->active();
     if (entry.when == HandleWhen::ActiveOnly && !active) {
         return;
     }

@@ -81,10 +81,9 @@ TEST_F(FilesFixture, MegabyteArrivesByteIdenticalThroughDuplication)
     sendMegabyteThrough(*this, faults);
 }
 
-// Disabled: with loss and duplication together, the simulated LAN link between the two hosts
-// stops delivering anything at a random point (keep-alives stop too, both users end in a ping
-// time-out), below the file layer. Re-enable once the link survives that mix.
-TEST_F(FilesFixture, DISABLED_MegabyteArrivesByteIdenticalThroughLossAndDuplication)
+// Each lost block costs two idle rate ticks, so this runs for hours of LAN time: long enough for
+// three or four keep-alives in a row to go missing while the blocks keep both users known.
+TEST_F(FilesFixture, MegabyteArrivesByteIdenticalThroughLossAndDuplication)
 {
     sim::SegmentFaults faults;
     faults.lossProbability = 0.2;

@@ -7,6 +7,8 @@
 
 #include "app/app_core.h"
 #include "core/packet.h"
+#include "core/packet_body.h"
+#include "core/room_bodies.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
@@ -119,6 +121,35 @@ TEST_F(PresenceFixture, SilentInstanceIsDroppedAfterThreeToFourMinutes)
     world.advance(60000 + 1000);
     EXPECT_EQ(ann.users(5), 1u);
     EXPECT_TRUE(ann.saw("bob leaves chat room (Ping timeout!)"));
+}
+
+// On a lossy LAN a few keep-alives in a row go missing now and then while the user's other packets
+// still arrive; those show that it is there just as well.
+TEST_F(PresenceFixture, UserWhoseKeepAlivesAreLostStaysKnownWhileItsOtherPacketsArrive)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    ASSERT_EQ(ann.users(5), 2u);
+    const UserId bobId = bob.port(5)->me->id;
+
+    world.setUdpSendBlocked(bob.host, true); // bob's keep-alives never reach ann again...
+    for (int minute = 0; minute < 6; ++minute) {
+        // ...but one chat line a minute does
+        Packet line(PacketType::RoomText);
+        line.setSenderAddress(bobId.address);
+        line.setSenderSlot(bobId.slot);
+        BodyWriter(line).text(roomText::textOffset, "still here", roomText::fieldBytes);
+        ann.port(5)->link()->deliver(line);
+        world.advance(60000);
+    }
+    EXPECT_EQ(ann.users(5), 2u);
+    EXPECT_FALSE(ann.saw("bob leaves chat room (Ping timeout!)"));
+
+    world.advance(4 * 60000);
+    EXPECT_EQ(ann.users(5), 1u) << "silence still drops the user";
 }
 
 TEST_F(PresenceFixture, LeavingThePortIsSeenByOthers)
