@@ -114,7 +114,15 @@ bool EventLoop::pumpOne(std::uint8_t& counter)
         return dispatch(message);
     }
 
-    collect(false);
+    if (counter != 0 && !m_deferred.empty()) {
+        // Looking at the sockets now could only find more network events, which would be held
+        // back behind those already waiting and change nothing in this step; only timers can.
+        // The look comes once the held-back events are dispatched, at one system call fewer per
+        // event in a busy exchange.
+        queueDueTimers();
+    } else {
+        collect(false);
+    }
     if (!m_queue.empty()) {
         message = std::move(m_queue.front());
         m_queue.pop_front();

@@ -309,29 +309,33 @@ struct BenchInstance {
 };
 
 // Round trips of a FileGet-sized datagram out and a FileSend-sized one back between two sockets on
-// the bench's loop, as fast as the loop turns them around.
+// the bench's loop, as fast as the loop turns them around. Unicast, or broadcast as the LAN
+// transport sends: then each side also reads its own datagram back, as on a LAN.
 struct PingPong {
-    explicit PingPong(RealLoop& real)
+    PingPong(RealLoop& real, bool broadcast)
         : asker(real.loop, annAddress, portOffset()), answerer(real.loop, bobAddress, portOffset()), real(real)
     {
-        const std::uint16_t askerPort = 200;
-        const std::uint16_t answererPort = 201;
+        const std::uint16_t askerPort = broadcast ? 202 : 200;
+        const std::uint16_t answererPort = broadcast ? 202 : 201;
         ok = asker.open(askerPort, {}) == NetError::None && answerer.open(answererPort, {}) == NetError::None;
         question.fill(0x11);
         answer.fill(0x22);
-        answerer.setReadHandler([this, askerPort] {
+        const platform::SocketAddress back{broadcast ? loopbackBroadcast : annAddress, askerPort};
+        answerer.setReadHandler([this, back] {
             std::array<std::uint8_t, datagramBytesMax> in{};
-            if (answerer.receiveFrom(in)) {
-                answerer.sendTo(answer, platform::SocketAddress{annAddress, askerPort});
+            const auto got = answerer.receiveFrom(in);
+            if (got && got->source.address == annAddress) {
+                answerer.sendTo(answer, back);
             }
         });
         asker.setReadHandler([this] {
             std::array<std::uint8_t, datagramBytesMax> in{};
-            if (asker.receiveFrom(in)) {
+            const auto got = asker.receiveFrom(in);
+            if (got && got->source.address == bobAddress) {
                 ++answers;
             }
         });
-        to = platform::SocketAddress{bobAddress, answererPort};
+        to = platform::SocketAddress{broadcast ? loopbackBroadcast : bobAddress, answererPort};
     }
 
     bool roundTrip()
@@ -354,7 +358,7 @@ struct PingPong {
 // Bytes per second of the ping-pong at one block per round trip.
 double pingPongLimitBytesPerSecond(RealLoop& real)
 {
-    PingPong pong(real);
+    PingPong pong(real, false);
     if (!pong.ok) {
         return 0.0;
     }
@@ -423,11 +427,12 @@ void BM_FileTransferLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_FileTransferLoopback)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The limit alone: one block's worth of datagrams out and back per iteration.
+// The limit alone: one block's worth of datagrams out and back per iteration. Argument 1: both
+// broadcast, so each side also reads its own datagram, as the transfer's instances do.
 void BM_RawUdpPingPongFileSizes(benchmark::State& state)
 {
     RealLoop real;
-    PingPong pong(real);
+    PingPong pong(real, state.range(0) != 0);
     if (!pong.ok) {
         state.SkipWithError("cannot bind the ping-pong ports");
         return;
@@ -440,7 +445,7 @@ void BM_RawUdpPingPongFileSizes(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blockBytes));
 }
-BENCHMARK(BM_RawUdpPingPongFileSizes)->UseRealTime();
+BENCHMARK(BM_RawUdpPingPongFileSizes)->ArgName("broadcast")->Arg(0)->Arg(1)->UseRealTime();
 
 } // namespace
 } // namespace veskar::files
