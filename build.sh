@@ -62,7 +62,9 @@ case "$cmd" in
       seeds=()
       [ -d "tests/fuzz/corpus/${name#fuzz_}" ] && seeds=("tests/fuzz/corpus/${name#fuzz_}")
       echo "fuzzing $name for ${seconds}s"
-      "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
+      # VESKAR_FUZZ_SEED makes a run repeatable (the CI script sets it); unset, every run explores anew.
+      "$target" -max_total_time="$seconds" -seed="${VESKAR_FUZZ_SEED:-0}" -print_final_stats=0 \
+        "$corpus" "${seeds[@]}" \
         >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
       ran=$((ran + 1))
     done
