@@ -108,22 +108,31 @@ TransferStep Transfer::onFileGet(const FileGetFields& get)
 
 TransferStep Transfer::serve(std::uint32_t from)
 {
-    std::array<std::uint8_t, fileChunkBytesMax> block{};
     // Never more than the size announced, even when the file has grown since.
-    const std::size_t wanted = from < m_fileSize ? std::min<std::size_t>(block.size(), m_fileSize - from) : 0;
-    ssize_t got = 0;
+    const std::size_t wanted = from < m_fileSize ? std::min<std::size_t>(fileChunkBytesMax, m_fileSize - from) : 0;
+    std::span<const std::uint8_t> block;
     if (wanted > 0) {
-        do {
-            got = ::pread(m_source.get(), block.data(), wanted, static_cast<off_t>(from));
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            // The file shrank or cannot be read: answering empty blocks would stall the receiver.
-            m_services.messageBox(m_fileName + std::string(sourceErrorText));
-            return TransferStep::Stop;
+        const bool held = from >= m_readAheadFrom && from - m_readAheadFrom + wanted <= m_readAhead.size();
+        if (!held) {
+            const std::size_t piece = std::min<std::size_t>(readAheadBytes, m_fileSize - from);
+            m_readAhead.resize(piece);
+            ssize_t got = 0;
+            do {
+                got = ::pread(m_source.get(), m_readAhead.data(), piece, static_cast<off_t>(from));
+            } while (got < 0 && errno == EINTR);
+            m_readAhead.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            m_readAheadFrom = from;
+            if (got <= 0) {
+                // The file shrank or cannot be read: answering empty blocks would stall the receiver.
+                m_services.messageBox(m_fileName + std::string(sourceErrorText));
+                return TransferStep::Stop;
+            }
         }
+        const std::size_t at = from - m_readAheadFrom;
+        block = std::span<const std::uint8_t>(m_readAhead).subspan(at, std::min(wanted, m_readAhead.size() - at));
     }
-    const auto count = static_cast<std::uint32_t>(got);
-    core::Packet answer = makeFileSend(m_peerId, m_handle, m_peerHandle, from, std::span(block).first(count));
+    const auto count = static_cast<std::uint32_t>(block.size());
+    core::Packet answer = makeFileSend(m_peerId, m_handle, m_peerHandle, from, block);
     m_services.sendToPeer(*this, answer);
     m_offset = std::min<std::uint32_t>(from + count, m_fileSize);
     if (m_offset == m_fileSize) {

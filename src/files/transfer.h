@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace veskar::core {
 class Port;
@@ -38,6 +39,8 @@ public:
     // A sender that has sent the last byte still answers repeated FileGets (its last FileSend may
     // have been lost) until the receiver says it finished or this many idle ticks have passed.
     static constexpr std::uint8_t lingerTicks = 15;
+    // How much of the file a sender reads at once.
+    static constexpr std::size_t readAheadBytes = 64 * 1024;
 
     Transfer(FileServices& services, Direction direction, std::uint32_t handle, const core::Port& port,
              const core::PeerUser& peer, std::string folder, std::string fileName, std::uint32_t fileSize,
@@ -106,6 +109,10 @@ private:
     std::uint8_t m_portNumber;
     std::string m_networkName;
     platform::UniqueFd m_source;
+    // The sender reads the file ahead in large pieces and answers each request from memory: one
+    // system call per piece instead of one per 384-byte block.
+    std::vector<std::uint8_t> m_readAhead;
+    std::uint32_t m_readAheadFrom = 0;
     PartialFile m_partial;
     std::uint8_t m_retryCountdown = retryTicks;
     std::uint8_t m_lingerCountdown = lingerTicks;

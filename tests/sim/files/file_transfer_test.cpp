@@ -50,6 +50,20 @@ TEST_F(FilesFixture, OfferOfMissingFileOrFolderSaysNoSuchFile)
     EXPECT_TRUE(ann->frontend.progress.empty());
 }
 
+TEST_F(FilesFixture, SourceThatShrinksUnderwayStopsTheSenderWithTheSourceError)
+{
+    const fs::path source = guests(*ann) / "shrinks.bin";
+    write(source, pattern(300000));
+    bob->files.requestFile(bob->user("ann"), "shrinks.bin", "");
+    ASSERT_TRUE(
+        world.runUntil([&] { return bob->window() && bob->window()->transfer().offset() > 0; }, 60000));
+    fs::resize_file(source, 1000);
+    world.advance(60000);
+    EXPECT_EQ(ann->frontend.boxes, std::vector<std::string>{"shrinks.bin: Source file error. Unable to open file"});
+    EXPECT_EQ(ann->window(), nullptr);
+    EXPECT_FALSE(fs::exists(downloads(*bob) / "shrinks.bin")) << "nothing short is passed off as the file";
+}
+
 // A megabyte through a faulty segment: every lost FileGet or FileSend is repaired by the
 // receiver's retry, every duplicate is left unwritten.
 void sendMegabyteThrough(FilesFixture& f, const sim::SegmentFaults& faults)
