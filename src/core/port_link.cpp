@@ -26,9 +26,12 @@ void PortLink::attach(std::uint8_t portNumber, LinkKind kind, RelayCarrier* rela
         }
         return;
     }
+    // The transport may report the slot at once when it knows its address already (a port opened
+    // again, a fixed LAN address); the announce that follows must find the transport in place.
     LanTransport& transport = m_transports->acquire(portNumber);
-    if (transport.attach(*this)) {
-        m_transport = &transport;
+    m_transport = &transport;
+    if (!transport.attach(*this)) {
+        m_transport = nullptr;
     }
 }
 

@@ -283,6 +283,23 @@ TEST_F(PresenceFixture, ClosingAndReopeningAPortAtOnceWorks)
     EXPECT_EQ(bob.users(5), 2u);
 }
 
+TEST_F(PresenceFixture, APortOpenedAgainLaterBecomesActive)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    ASSERT_TRUE(bob.core.presence().closePort(*bob.port(5), false));
+    settle();
+    // The address is known by now, so the new socket names the slot at once.
+    bob.open(5);
+    settle();
+    EXPECT_TRUE(bob.active(5));
+    EXPECT_EQ(ann.users(5), 2u);
+    EXPECT_EQ(bob.users(5), 2u);
+}
+
 TEST_F(PresenceFixture, OwnedPortWaitsForItsOwnersThenAnnouncesItself)
 {
     Instance& ann = add("PC1", "ann", 1);
