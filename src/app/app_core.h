@@ -19,6 +19,10 @@
 #include "platform/host_info.h"
 #include "platform/net.h"
 
+namespace veskar::messaging {
+class Messaging;
+}
+
 namespace veskar::relay {
 class RelayService;
 }
@@ -67,6 +71,8 @@ public:
     core::Rooms& rooms() { return *m_rooms; }
     // The Ovix relay: links, server and proxy, connection dialog. Exists from start() on.
     relay::RelayService* relay() const { return m_relay.get(); }
+    // Alerts, messages, the messaging server, message boxes and the message windows.
+    messaging::Messaging& messaging() const { return *m_messaging; }
 
     // A notice line in a room (the port's main room when no room is concerned); with popup set it
     // is also shown in a message box.
@@ -126,6 +132,7 @@ private:
     core::Presence m_presence{*this};
     commands::CommandParser m_commands{*this};
     std::unique_ptr<core::Rooms> m_rooms = std::make_unique<core::Rooms>(*this);
+    messaging::Messaging* m_messaging = nullptr; // kept alive by the dispatcher's handlers
     platform::TimerId m_presenceTimer = 0;
     std::unique_ptr<core::LanTransports> m_transports;
     std::vector<std::unique_ptr<core::Network>> m_networks;

@@ -4,6 +4,7 @@
 #include "app/app_core.h"
 #include "core/rooms.h"
 #include "files/file_services.h"
+#include "messaging/messaging.h"
 #include "permissions/requests.h"
 
 namespace veskar::app {
@@ -13,7 +14,9 @@ void AppCore::installServices()
     m_presence.install();
     permissions::Requests& requests = permissions::installRequestHandlers(*this);
     core::installRoomHandlers(*this, &requests.actions);
-    files::installFileServices(*this, requests);
+    files::FileServices& files = files::installFileServices(*this, requests);
+    m_messaging = &messaging::installMessaging(*this, requests);
+    m_messaging->filesChanged = [&files] { files.filesChanged(); };
 
     commands::CommandActions& actions = m_commands.actions;
     core::Rooms& chat = *m_rooms;

@@ -16,6 +16,12 @@ class ProgressWindow;
 class RemoteFolderWindow;
 }  // namespace veskar::files
 
+namespace veskar::messaging {
+class ComposeWindow;
+class MessagesWindow;
+class QuestionBox;
+}  // namespace veskar::messaging
+
 namespace veskar::permissions {
 class PasswordPrompt;
 class QueryDialog;
@@ -99,6 +105,26 @@ public:
     virtual void remoteFolderOpened(files::RemoteFolderWindow&) {}
     virtual void remoteFolderChanged(files::RemoteFolderWindow&) {}
     virtual void remoteFolderClosed(files::RemoteFolderWindow&) {}
+
+    // The program's yes/no box ("Veskar alert"). The model lives until it reports closed; the
+    // front end forwards "&Yes", "&No" or closing the box to it. A front end that shows none
+    // leaves it open, so nothing is done on the user's behalf.
+    virtual void questionOpened(messaging::QuestionBox&) {}
+    virtual void questionClosed(messaging::QuestionBox&) {}
+
+    // The messages window: its list, selection, visibility or pin changed; toFront also asks to
+    // bring it to the front.
+    virtual void messagesWindowChanged(messaging::MessagesWindow&, bool /*toFront*/) {}
+    // The messages icon (identifier 199, tip "Veskar messages"): shown while messages wait.
+    virtual void showMessagesIcon(bool /*shown*/) {}
+    // Compose windows: each model lives from opened to closed and tells of every change; the
+    // front end forwards the user's edits and clicks to it.
+    virtual void composeOpened(messaging::ComposeWindow&) {}
+    virtual void composeChanged(messaging::ComposeWindow&) {}
+    virtual void composeClosed(messaging::ComposeWindow&) {}
+    // The users address book, opened from a compose window: a confirmed entry goes back with the
+    // window's addressBookEntry(nick, workstation) while the window is still open.
+    virtual void openAddressBook(messaging::ComposeWindow&) {}
 
     // A network's name changed (an Ovix server's welcome names it): trees and network tab follow.
     virtual void networkRenamed(core::Network&) {}

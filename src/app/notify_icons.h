@@ -23,6 +23,9 @@ enum class FilesIcon : std::uint16_t {
 inline constexpr std::uint16_t programIconId = 149;
 inline constexpr std::uint16_t filesIconId = 263;
 inline constexpr std::string_view filesIconTip = "Veskar files";
+// The messages icon, shown while the messages window holds messages.
+inline constexpr std::uint16_t messagesIconId = 199;
+inline constexpr std::string_view messagesIconTip = "Veskar messages";
 
 constexpr std::string_view programIconTip(ProgramIcon icon)
 {

@@ -16,6 +16,7 @@
 #include "core/room.h"
 #include "core/serial.h"
 #include "files/port_files.h"
+#include "messaging/port_messages.h"
 #include "permissions/port_permissions.h"
 #include "platform/clock.h"
 
@@ -68,6 +69,8 @@ public:
     permissions::PortPermissions permissions;
     // Transfers and remote-folder windows on this port.
     files::PortFiles files;
+    // Delayed messages held as the port's messaging server.
+    messaging::PortMessages messages;
 
     // Attaches the port to its transport (LAN) or relay link (Ovix).
     void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);

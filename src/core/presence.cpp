@@ -77,6 +77,9 @@ OpenPortResult Presence::openPort(Network& network, int number)
         return result;
     }
     m_app.dispatcher().install(*port);
+    if (network.isLan() && loadStoredMessages) {
+        loadStoredMessages(*port);
+    }
     network.currentMainRoom = &port->mainRoom();
     m_app.frontend().showRoom(port->mainRoom());
     m_app.notice(port->mainRoom(), "Establishing connections for " + port->mainRoom().name());
@@ -468,7 +471,7 @@ bool Presence::closePort(Port& port, bool forced, std::string_view reason)
         }
         return false;
     }
-    if (handOverStoredMessages && handOverStoredMessages(port)) {
+    if (handOverStoredMessages && handOverStoredMessages(port, forced, reason)) {
         return false;  // closes when the hand-over ends
     }
     Room& main = port.mainRoom();

@@ -56,8 +56,11 @@ public:
     std::function<bool(Port&, const Packet&)> admissionRequest;
     // Delivers stored delayed messages whose recipient is now known (messaging server).
     std::function<void(Port&)> deliverStoredMessages;
-    // Starts handing stored messages over before the port closes; true when the port closes later.
-    std::function<bool(Port&)> handOverStoredMessages;
+    // Starts handing stored messages over before the port closes (how it was being closed is
+    // kept, so the close can be finished afterwards); true when the port closes later.
+    std::function<bool(Port&, bool forced, std::string_view reason)> handOverStoredMessages;
+    // A LAN port was just created: takes back the delayed messages it left in its store file.
+    std::function<void(Port&)> loadStoredMessages;
     // A request time-out reported by the link.
     std::function<void(Port&, std::uint32_t)> requestTimedOut;
 

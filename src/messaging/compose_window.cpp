@@ -1,0 +1,228 @@
+#include "messaging/compose_window.h"
+
+#include "app/app_core.h"
+#include "core/port.h"
+#include "messaging/messaging.h"
+#include "permissions/request_sender.h"
+
+namespace veskar::messaging {
+
+namespace {
+
+std::string cut(std::string_view text, std::size_t charsMax)
+{
+    return std::string(text.substr(0, std::min(text.size(), charsMax)));
+}
+
+} // namespace
+
+ComposeWindow::ComposeWindow(Messaging& owner) : m_owner(owner)
+{
+    fillNetworkRows();
+}
+
+void ComposeWindow::changed()
+{
+    if (m_opened && !m_closed) {
+        m_owner.app().frontend().composeChanged(*this);
+    }
+}
+
+void ComposeWindow::fillNetworkRows()
+{
+    m_networkRows.clear();
+    for (const auto& network : m_owner.app().networks()) {
+        m_networkRows.push_back(NetworkRow{network->serial(), 0, network->name});
+        for (const auto& port : network->ports()) {
+            m_networkRows.push_back(NetworkRow{network->serial(), port->serial(),
+                                               permissions::roomDescription(port->mainRoom())});
+        }
+    }
+}
+
+core::Port* ComposeWindow::chosenPort() const
+{
+    if (!m_chosenRow || *m_chosenRow >= m_networkRows.size()) {
+        return nullptr;
+    }
+    const NetworkRow& row = m_networkRows[*m_chosenRow];
+    return row.port ? m_owner.app().findPort(row.network, row.port) : nullptr;
+}
+
+void ComposeWindow::fillUsers()
+{
+    m_userRows.clear();
+    m_chosenUser.reset();
+    if (const core::Port* port = chosenPort()) {
+        for (const auto& user : port->users()) {
+            m_userRows.push_back(UserRow{user->serial, user->displayName});
+        }
+    }
+}
+
+void ComposeWindow::chooseRow(std::size_t index)
+{
+    if (index >= m_networkRows.size()) {
+        return;
+    }
+    m_chosenRow = index;
+    fillUsers();
+    changed();
+}
+
+bool ComposeWindow::choosePort(const core::Port& port)
+{
+    for (std::size_t i = 0; i < m_networkRows.size(); ++i) {
+        if (m_networkRows[i].port == port.serial()) {
+            chooseRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ComposeWindow::chooseUser(std::size_t index)
+{
+    if (index < m_userRows.size()) {
+        m_chosenUser = index;
+        changed();
+    }
+}
+
+bool ComposeWindow::chooseUser(const core::PeerUser& user)
+{
+    for (std::size_t i = 0; i < m_userRows.size(); ++i) {
+        if (m_userRows[i].user == user.serial) {
+            chooseUser(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ComposeWindow::setNick(std::string_view nick)
+{
+    m_nick = cut(nick, nickCharsMax);
+    changed();
+}
+
+void ComposeWindow::setWorkstation(std::string_view workstation)
+{
+    m_workstation = cut(workstation, workstationCharsMax);
+    changed();
+}
+
+void ComposeWindow::setSubject(std::string_view subject)
+{
+    m_subject = cut(subject, subjectCharsMax);
+    changed();
+}
+
+void ComposeWindow::setText(std::string_view text)
+{
+    m_text = cut(text, textCharsMax);
+    changed();
+}
+
+void ComposeWindow::setReceipt(bool on)
+{
+    m_receipt = on;
+    changed();
+}
+
+void ComposeWindow::setMode(Mode mode)
+{
+    m_mode = mode;
+    // A delayed message asks for a receipt unless the user unticks it; an instant one does not.
+    m_receipt = mode == Mode::Delayed;
+    changed();
+}
+
+void ComposeWindow::toggleMode()
+{
+    setMode(m_mode == Mode::Instant ? Mode::Delayed : Mode::Instant);
+}
+
+void ComposeWindow::addressTo(std::string_view nick, std::string_view workstation)
+{
+    core::Port* port = chosenPort();
+    const core::PeerUser* present = port ? port->findUserByNickAndComputer(nick, workstation) : nullptr;
+    if (present && chooseUser(*present)) {
+        setMode(Mode::Instant);
+        return;
+    }
+    m_nick = cut(nick, nickCharsMax);
+    m_workstation = cut(workstation, workstationCharsMax);
+    setMode(Mode::Delayed);
+}
+
+void ComposeWindow::openAddressBook()
+{
+    m_owner.app().frontend().openAddressBook(*this);
+}
+
+void ComposeWindow::addressBookEntry(std::string_view nick, std::string_view workstation)
+{
+    addressTo(nick, workstation);
+}
+
+bool ComposeWindow::canSend() const
+{
+    const bool addressed = m_mode == Mode::Instant ? m_chosenUser.has_value() : m_chosenRow.has_value();
+    return addressed && (!m_subject.empty() || !m_text.empty());
+}
+
+void ComposeWindow::send()
+{
+    if (!canSend()) {
+        return; // the button is disabled
+    }
+    core::Port* port = chosenPort();
+    if (port && port->link() && port->link()->active()) {
+        if (m_mode == Mode::Instant) {
+            // Only to the user chosen, while present: no detour through the messaging server.
+            const core::PeerUser* to = port->findUserBySerial(m_userRows[*m_chosenUser].user);
+            if (to) {
+                m_owner.sendInstantMessage(*port, *to, m_subject, m_text, m_receipt);
+            }
+        } else if (!m_nick.empty() || !m_workstation.empty()) {
+            m_owner.sendMessage(*port, m_nick, m_workstation, m_subject, m_text, m_receipt);
+        }
+    }
+    close();
+}
+
+void ComposeWindow::close()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    m_owner.composeClosed(*this); // deletes this window
+}
+
+void ComposeWindow::preselect(core::Port* port, const core::PeerUser* user,
+                              std::optional<std::string> subject)
+{
+    if (port) {
+        choosePort(*port);
+        if (user && chooseUser(*user)) {
+            m_focus = Focus::Subject;
+        }
+    }
+    if (subject) {
+        m_subject = cut(*subject, subjectCharsMax);
+    }
+}
+
+void ComposeWindow::prepareReply(core::Port* port, const std::string& nick, const std::string& workstation,
+                                 const std::string& subject)
+{
+    if (port) {
+        choosePort(*port);
+    }
+    m_subject = cut(subject, subjectCharsMax);
+    addressTo(nick, workstation);
+}
+
+} // namespace veskar::messaging

@@ -1,0 +1,174 @@
+#include "messaging/messages_window.h"
+
+#include "app/app_core.h"
+#include "core/port.h"
+#include "messaging/messaging.h"
+#include "permissions/request_sender.h"
+
+namespace veskar::messaging {
+
+void MessagesWindow::addMessage(core::Port& port, const core::PeerUser* sender, std::string_view subject,
+                                std::string_view text, bool wantsReceipt, std::string_view senderNick,
+                                std::string_view senderWorkstation)
+{
+    ReceivedMessage message;
+    message.senderNick = sender ? sender->nick : std::string(senderNick);
+    message.senderWorkstation = sender ? sender->computerName : std::string(senderWorkstation);
+    message.arrivalText = m_owner.arrivalText();
+    message.subject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
+    message.messageText = std::string(text);
+    message.portDescription = permissions::roomDescription(port.mainRoom());
+    message.sender = sender ? sender->serial : 0;
+    message.network = port.network().serial();
+    message.port = port.serial();
+    m_messages.push_back(message);
+    if (m_messages.size() > messagesMax) {
+        m_messages.erase(m_messages.begin());
+        if (m_selection) {
+            m_selection = *m_selection > 0 ? std::optional<std::size_t>(*m_selection - 1) : std::nullopt;
+        }
+    }
+    m_visible = true;
+    if (m_messages.size() == 1) {
+        m_selection = 0;
+        m_owner.app().frontend().showMessagesIcon(true);
+        changed();
+    } else {
+        changed(true);
+    }
+    if (wantsReceipt) {
+        m_owner.sendMessage(port, message.senderNick, message.senderWorkstation,
+                            std::string(Messaging::receiptSubjectPrefix) + message.subject,
+                            m_owner.app().own().nick + std::string(Messaging::receiptTextMiddle) +
+                                message.arrivalText,
+                            false);
+    }
+}
+
+const ReceivedMessage* MessagesWindow::selected() const
+{
+    return m_selection && *m_selection < m_messages.size() ? &m_messages[*m_selection] : nullptr;
+}
+
+void MessagesWindow::changed(bool toFront)
+{
+    m_owner.app().frontend().messagesWindowChanged(*this, toFront);
+}
+
+void MessagesWindow::select(std::size_t index)
+{
+    if (index < m_messages.size()) {
+        m_selection = index;
+        changed();
+    }
+}
+
+std::string MessagesWindow::replySubject(std::string_view subject)
+{
+    if (subject.starts_with(replyPrefix)) {
+        return std::string(subject);
+    }
+    return std::string(replyPrefix) + std::string(subject);
+}
+
+void MessagesWindow::replyToAuthor()
+{
+    const ReceivedMessage* message = selected();
+    if (!message) {
+        return;
+    }
+    m_owner.composeReply(m_owner.app().findPort(message->network, message->port), message->senderNick,
+                         message->senderWorkstation, replySubject(message->subject));
+}
+
+core::PeerUser* MessagesWindow::presentWriter(core::Port*& port) const
+{
+    const ReceivedMessage* message = selected();
+    port = message ? m_owner.app().findPort(message->network, message->port) : nullptr;
+    if (!port || message->sender == 0) {
+        return nullptr;
+    }
+    return port->findUserBySerial(message->sender);
+}
+
+void MessagesWindow::getUserInfo()
+{
+    if (!selected()) {
+        return;
+    }
+    core::Port* port = nullptr;
+    if (const core::PeerUser* writer = presentWriter(port)) {
+        m_owner.app().presence().requestWhois(*port, *writer);
+    } else {
+        m_owner.showMessage(unknownUserText);
+    }
+}
+
+void MessagesWindow::privateChat()
+{
+    if (!selected()) {
+        return;
+    }
+    core::Port* port = nullptr;
+    if (core::PeerUser* writer = presentWriter(port)) {
+        m_owner.app().rooms().openPrivateChat(*port, *writer);
+    } else {
+        m_owner.showMessage(unknownUserText);
+    }
+}
+
+void MessagesWindow::newMessage()
+{
+    m_owner.composeTo(nullptr, nullptr);
+}
+
+void MessagesWindow::hideAndRemoveIcon()
+{
+    m_selection.reset();
+    m_visible = false;
+    m_owner.app().frontend().showMessagesIcon(false);
+    changed();
+}
+
+void MessagesWindow::deleteMessage()
+{
+    if (!m_selection || *m_selection >= m_messages.size()) {
+        return;
+    }
+    m_messages.erase(m_messages.begin() + static_cast<std::ptrdiff_t>(*m_selection));
+    if (m_messages.empty()) {
+        hideAndRemoveIcon();
+        return;
+    }
+    m_selection = std::min(*m_selection, m_messages.size() - 1);
+    changed();
+}
+
+void MessagesWindow::deleteAll()
+{
+    const bool hadMessages = !m_messages.empty();
+    m_messages.clear();
+    if (hadMessages || m_visible) {
+        hideAndRemoveIcon();
+    }
+}
+
+void MessagesWindow::close()
+{
+    m_visible = false;
+    changed();
+}
+
+void MessagesWindow::view()
+{
+    m_visible = true;
+    changed(true);
+}
+
+void MessagesWindow::togglePin()
+{
+    m_pinned = !m_pinned;
+    changed();
+}
+
+} // namespace veskar::messaging

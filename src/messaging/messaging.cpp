@@ -1,0 +1,482 @@
+// Alerts, instant and delayed messages, and the messaging server of a port.
+#include "messaging/messaging.h"
+
+#include "app/app_core.h"
+#include "core/fragment.h"
+#include "core/packet_body.h"
+#include "core/port.h"
+#include "core/presence.h"
+#include "core/room_bodies.h"
+#include "files/shell_runner.h"
+#include "messaging/message_bodies.h"
+#include "permissions/pending_request.h"
+#include "permissions/request_sender.h"
+
+#include <algorithm>
+#include <ctime>
+#include <unistd.h>
+
+namespace veskar::messaging {
+
+namespace {
+
+// Subject and text travel with their two NULs and the receipt byte.
+constexpr std::size_t messageOverheadBytes = 3;
+constexpr std::size_t dateTimeBytesMax = 128;
+
+void writeMessageRun(platform::ByteWriter run, std::string_view subject, std::string_view text,
+                     bool wantsReceipt)
+{
+    run.cString(subject);
+    run.cString(text);
+    run.u8(wantsReceipt ? 1 : 0);
+}
+
+struct MessageRun {
+    std::string subject;
+    std::string text;
+    bool wantsReceipt = false;
+};
+
+// Subject, text and the receipt byte from offset; nothing when the texts do not end.
+std::optional<MessageRun> readMessageRun(std::span<const std::uint8_t> record, std::size_t offset)
+{
+    platform::ByteReader run = core::BodyReader(record).readerAt(offset);
+    auto subject = run.cString();
+    auto text = subject ? run.cString() : std::nullopt;
+    if (!subject || !text) {
+        return std::nullopt;
+    }
+    const bool receipt = run.remaining() > 0 && run.u8() != 0;
+    return MessageRun{std::move(*subject), std::move(*text), receipt};
+}
+
+// A message never grows past what a large packet may carry; the text gives way.
+std::string_view fitText(std::string_view subject, std::string_view text, std::size_t fixedBytes)
+{
+    const std::size_t room = core::largePacketBodyBytesMax - fixedBytes - messageOverheadBytes;
+    subject = subject.substr(0, std::min(subject.size(), room));
+    return text.substr(0, std::min(text.size(), room - subject.size()));
+}
+
+} // namespace
+
+Messaging::Messaging(app::AppCore& app)
+    : m_app(app), m_window(std::make_unique<MessagesWindow>(*this)),
+      m_runner(std::make_unique<files::ShellRunner>(app.loop()))
+{
+    openFile = [this](const std::string& path) { return m_runner->run(path, {}); };
+}
+
+Messaging::~Messaging() = default;
+
+void Messaging::playSound(std::string_view name)
+{
+    if (m_app.rooms().feed().playSound) {
+        m_app.rooms().feed().playSound(name);
+    }
+}
+
+std::string Messaging::localDateTime() const
+{
+    if (arrivalTime) {
+        return arrivalTime();
+    }
+    const auto now = static_cast<std::time_t>(m_app.loop().clock().wallSeconds());
+    std::tm local{};
+    if (!::localtime_r(&now, &local)) {
+        return {};
+    }
+    char text[dateTimeBytesMax] = {};
+    const std::size_t length = std::strftime(text, sizeof text, "%x %X", &local);
+    return std::string(text, length);
+}
+
+// ---------------------------------------------------------------- alerts
+
+void Messaging::sendAlert(core::Port& port, const core::PeerUser& user, const core::Room& room,
+                          std::string_view text)
+{
+    if (!port.link()) {
+        return;
+    }
+    core::Packet alert(core::PacketType::Alert);
+    alert.setTarget(user.id.address, user.id.slot);
+    alert.setRoomKey(room.key());
+    core::BodyWriter(alert).text(alertBody::textOffset, core::nonNullText(text), alertBody::textFieldBytes);
+    port.link()->send(alert);
+}
+
+void Messaging::onAlert(core::Port& port, const core::Packet& packet)
+{
+    core::Room* room = port.findRoom(packet.roomKey());
+    core::PeerUser* sender = port.findUser(core::senderOf(packet));
+    if (!room || !sender) {
+        return;
+    }
+    const std::string text = core::BodyReader(packet).text(alertBody::textOffset, alertBody::textFieldBytes);
+    std::string line = "User " + sender->displayName + " sends an alert message";
+    if (!text.empty()) {
+        line += " (" + text + ")";
+    }
+    const bool shown = m_app.settings().showAlerts;
+    core::Packet receipt(core::PacketType::Notice);
+    receipt.setTarget(sender->id.address, sender->id.slot);
+    receipt.setRoomKey(packet.roomKey());
+    core::BodyWriter body(receipt);
+    body.u8(core::noticeBody::kindOffset, core::NoticeKind::alertReceipt);
+    body.u8(core::noticeBody::flagOffset, shown ? 1 : 0);
+    if (shown) {
+        if (m_app.rooms().feed().hasWindow(*room)) {
+            m_app.frontend().showRoom(*room);
+        }
+        playSound(alertSoundEvent);
+    }
+    if (port.link()) {
+        port.link()->send(receipt);
+    }
+    m_app.notice(*room, line);
+}
+
+// ---------------------------------------------------------------- messages
+
+void Messaging::sendInstantMessage(core::Port& port, const core::PeerUser& to, std::string_view subject,
+                                   std::string_view text, bool wantsReceipt)
+{
+    if (!port.link()) {
+        return;
+    }
+    text = fitText(subject, text, 0);
+    subject =
+        subject.substr(0, std::min(subject.size(), core::largePacketBodyBytesMax - messageOverheadBytes));
+    const std::size_t bodyBytes = subject.size() + text.size() + messageOverheadBytes;
+    if (bodyBytes < core::instantMessage::singlePacketBytesMax) {
+        core::Packet message(core::PacketType::InstantMessage);
+        message.setTarget(to.id.address, to.id.slot);
+        writeMessageRun(core::BodyWriter(message).writerAt(core::instantMessage::subjectOffset), subject,
+                        text, wantsReceipt);
+        port.link()->send(message);
+        return;
+    }
+    core::LargePacket message(core::PacketType::InstantMessage, bodyBytes);
+    message.setTarget(to.id.address, to.id.slot);
+    writeMessageRun(core::BodyWriter(message.bytes()).writerAt(core::instantMessage::subjectOffset), subject,
+                    text, wantsReceipt);
+    port.sendLarge(message);
+}
+
+void Messaging::sendMessage(core::Port& port, std::string_view nick, std::string_view workstation,
+                            std::string_view subject, std::string_view text, bool wantsReceipt)
+{
+    if (const core::PeerUser* present = port.findUserByNickAndComputer(nick, workstation)) {
+        sendInstantMessage(port, *present, subject, text, wantsReceipt);
+        return;
+    }
+    m_app.notice(port.mainRoom(), contactingServerText);
+    text = fitText(subject, text, delayedMessage::fixedBodyBytes);
+    subject = subject.substr(
+        0, std::min(subject.size(), core::largePacketBodyBytesMax - delayedMessage::fixedBodyBytes));
+    core::LargePacket message(core::PacketType::DelayedMessageStore,
+                              delayedMessage::fixedBodyBytes + subject.size() + text.size());
+    core::BodyWriter body(message.bytes());
+    const core::OwnIdentity& own = m_app.own();
+    body.textField(delayedMessage::senderNickOffset, own.nick);
+    body.textField(delayedMessage::senderWorkstationOffset, own.computerName);
+    body.textField(delayedMessage::recipientNickOffset, nick);
+    body.textField(delayedMessage::recipientWorkstationOffset, workstation);
+    writeMessageRun(body.writerAt(delayedMessage::subjectOffset), subject, text, wantsReceipt);
+
+    permissions::PendingRequest record;
+    record.kind = core::code(core::PacketType::DelayedMessageStore);
+    record.inner = core::Packet(core::PacketType::DelayedMessageStore);
+    record.large = std::move(message);
+    permissions::sendRequest(m_app, port, std::move(record), {}, permissions::requestTimeoutMs);
+}
+
+void Messaging::instantMessageArrived(core::Port& port, const core::PeerUser& from,
+                                      const std::string& subject, const std::string& text, bool wantsReceipt)
+{
+    m_window->addMessage(port, &from, subject, text, wantsReceipt);
+}
+
+void Messaging::onDelayedMessageStore(core::Port& port, const core::LargePacket& packet)
+{
+    if (!(port.portFlags & core::PortFlag::delayedMsgServer) ||
+        port.messages.stored.size() >= storedMessagesMax) {
+        return;
+    }
+    const auto now = static_cast<std::uint32_t>(m_app.loop().clock().wallSeconds());
+    port.messages.stored.push_back(StoredMessage{packet, now});
+    tryDeliveries(port);
+}
+
+void Messaging::deliver(core::Port& port, core::LargePacket& packet, const core::PeerUser& to)
+{
+    packet.setTarget(to.id.address, to.id.slot);
+    packet.setType(core::PacketType::DelayedMessageDelivery);
+    port.sendLarge(packet);
+}
+
+void Messaging::tryDeliveries(core::Port& port)
+{
+    if (port.messages.stored.empty() || !port.link()) {
+        return;
+    }
+    const std::int64_t now = m_app.loop().clock().wallSeconds();
+    std::vector<StoredMessage> waiting = std::move(port.messages.stored);
+    port.messages.stored.clear();
+    std::vector<StoredMessage> kept;
+    for (StoredMessage& message : waiting) {
+        const core::BodyReader body(message.packet.bytes());
+        const core::PeerUser* addressee =
+            port.findUserByNickAndComputer(body.textField(delayedMessage::recipientNickOffset),
+                                           body.textField(delayedMessage::recipientWorkstationOffset));
+        if (addressee) {
+            deliver(port, message.packet, *addressee);
+            continue;
+        }
+        const std::int64_t ageSeconds = std::max<std::int64_t>(0, now - message.storedTime);
+        if (ageSeconds / secondsPerDay > keepDaysMax) {
+            continue; // expired
+        }
+        kept.push_back(std::move(message));
+    }
+    // Whatever arrived while sending stays behind the older messages.
+    std::move(port.messages.stored.begin(), port.messages.stored.end(), std::back_inserter(kept));
+    port.messages.stored = std::move(kept);
+}
+
+void Messaging::onDelayedMessageDelivery(core::Port& port, const core::LargePacket& packet)
+{
+    const auto message = readMessageRun(packet.bytes(), delayedMessage::subjectOffset);
+    if (!message || (message->subject.empty() && message->text.empty())) {
+        return;
+    }
+    const core::BodyReader body(packet.bytes());
+    m_window->addMessage(port, nullptr, message->subject, message->text, message->wantsReceipt,
+                         body.textField(delayedMessage::senderNickOffset),
+                         body.textField(delayedMessage::senderWorkstationOffset));
+    playSound(messageSoundEvent);
+}
+
+std::size_t Messaging::storedCount(const core::Port& port) const
+{
+    return port.messages.stored.size();
+}
+
+// ---------------------------------------------------------------- leaving a port
+
+bool Messaging::handOverStoredMessages(core::Port& port, bool forced, std::string_view reason)
+{
+    if (port.messages.stored.empty()) {
+        return false;
+    }
+    if (port.messages.handingOver) {
+        return true; // already asking; the port closes when that ends
+    }
+    // Neither answering as a server nor storing anything new from here on.
+    port.portFlags &= ~core::PortFlag::delayedMsgServer;
+    m_app.notice(port.mainRoom(), contactingServerText);
+    permissions::PendingRequest record;
+    record.kind = core::code(core::PacketType::MessagingServerQuery);
+    record.inner = core::Packet(core::PacketType::MessagingServerQuery);
+    record.closeForced = forced;
+    record.closeReason = std::string(reason);
+    if (permissions::sendRequest(m_app, port, record, {}, permissions::serverQueryTimeoutMs) == 0) {
+        // Nobody can be asked: the messages go to the store file and the port closes now.
+        storeAndClose(port, record);
+        return true;
+    }
+    port.messages.handingOver = true;
+    return true;
+}
+
+void Messaging::finishClose(core::Port& port, const permissions::PendingRequest& record)
+{
+    port.messages.handingOver = false;
+    m_app.presence().closePort(port, record.closeForced, record.closeReason);
+}
+
+void Messaging::handOverTo(core::Port& port, const core::UserId& server,
+                           const permissions::PendingRequest& record)
+{
+    for (StoredMessage& message : port.messages.stored) {
+        message.packet.setTarget(server.address, server.slot);
+        message.packet.setType(core::PacketType::DelayedMessageStore);
+        port.sendLarge(message.packet);
+    }
+    port.messages.stored.clear();
+    finishClose(port, record);
+}
+
+std::string Messaging::storePath(std::uint8_t portNumber) const
+{
+    return m_app.host().dataDir() + "/" + storeFileName(portNumber);
+}
+
+void Messaging::storeAndClose(core::Port& port, const permissions::PendingRequest& record)
+{
+    const std::vector<std::uint8_t> data = encodeStore(port.messages.stored);
+    if (!writeStoreFile(storePath(port.number()), data, storeWriteFault)) {
+        // The file could not be written: rather than lose the messages, this run keeps them and
+        // gives them back when the port opens again.
+        auto& unsaved = m_unsaved[port.number()];
+        std::move(port.messages.stored.begin(), port.messages.stored.end(), std::back_inserter(unsaved));
+        m_app.logLine("Delayed messages of port " + std::to_string(port.number()) +
+                      " could not be written to " + storePath(port.number()));
+    }
+    port.messages.stored.clear();
+    finishClose(port, record);
+}
+
+void Messaging::loadStore(core::Port& port)
+{
+    const std::string path = storePath(port.number());
+    auto& stored = port.messages.stored;
+    if (const auto data = readStoreFile(path)) {
+        DecodedStore decoded = decodeStore(*data);
+        for (StoredMessage& message : decoded.messages) {
+            if (stored.size() < storedMessagesMax) {
+                stored.push_back(std::move(message));
+            }
+        }
+        ::unlink(path.c_str());
+    }
+    if (auto unsaved = m_unsaved.find(port.number()); unsaved != m_unsaved.end()) {
+        for (StoredMessage& message : unsaved->second) {
+            if (stored.size() < storedMessagesMax) {
+                stored.push_back(std::move(message));
+            }
+        }
+        m_unsaved.erase(unsaved);
+    }
+}
+
+std::size_t Messaging::unsavedCount() const
+{
+    std::size_t count = 0;
+    for (const auto& [number, messages] : m_unsaved) {
+        count += messages.size();
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- message boxes
+
+void Messaging::showMessage(std::string_view text)
+{
+    m_app.frontend().messageBox(text);
+}
+
+QuestionBox* Messaging::askQuestion(std::string text, std::uint16_t code, QuestionBox::Subject subject)
+{
+    if (m_questions.size() >= openQuestionsMax) {
+        return nullptr;
+    }
+    m_questions.push_back(std::make_unique<QuestionBox>(*this, std::move(text), code, std::move(subject)));
+    QuestionBox& box = *m_questions.back();
+    m_app.frontend().questionOpened(box);
+    return &box;
+}
+
+void Messaging::questionAnswered(QuestionBox& box, bool yes)
+{
+    auto it =
+        std::find_if(m_questions.begin(), m_questions.end(), [&](const auto& q) { return q.get() == &box; });
+    if (it == m_questions.end()) {
+        return;
+    }
+    // The box closes first; what its answer does may open other boxes.
+    std::unique_ptr<QuestionBox> closing = std::move(*it);
+    m_questions.erase(it);
+    m_app.frontend().questionClosed(*closing);
+    const QuestionBox::Subject& subject = closing->subject();
+    auto deletePath = [&] {
+        if (!subject.path.empty()) {
+            ::unlink(subject.path.c_str());
+            if (filesChanged) {
+                filesChanged();
+            }
+        }
+    };
+    switch (closing->code()) {
+    case QuestionCode::deleteFile:
+        if (yes) {
+            deletePath();
+        }
+        break;
+    case QuestionCode::openFile:
+        if (yes && !subject.path.empty() && !(openFile && openFile(subject.path))) {
+            showMessage(subject.path + std::string(errorExecutingText));
+        }
+        break;
+    case QuestionCode::closePort:
+        if (yes) {
+            if (core::Port* port = m_app.findPort(subject.network, subject.port)) {
+                m_app.presence().closePort(*port, false);
+            }
+        }
+        break;
+    case QuestionCode::keepPartialFile:
+        if (!yes) {
+            deletePath();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void QuestionBox::yes()
+{
+    m_owner.questionAnswered(*this, true);
+}
+
+void QuestionBox::no()
+{
+    m_owner.questionAnswered(*this, false);
+}
+
+// ---------------------------------------------------------------- compose windows
+
+ComposeWindow* Messaging::composeTo(core::Port* port, const core::PeerUser* user,
+                                    std::optional<std::string> subject)
+{
+    if (m_composers.size() >= openComposersMax) {
+        return nullptr;
+    }
+    m_composers.push_back(std::make_unique<ComposeWindow>(*this));
+    ComposeWindow& window = *m_composers.back();
+    window.preselect(port, user, std::move(subject));
+    window.markOpened();
+    m_app.frontend().composeOpened(window);
+    return &window;
+}
+
+ComposeWindow* Messaging::composeReply(core::Port* port, const std::string& nick,
+                                       const std::string& workstation, const std::string& subject)
+{
+    if (m_composers.size() >= openComposersMax) {
+        return nullptr;
+    }
+    m_composers.push_back(std::make_unique<ComposeWindow>(*this));
+    ComposeWindow& window = *m_composers.back();
+    window.prepareReply(port, nick, workstation, subject);
+    window.markOpened();
+    m_app.frontend().composeOpened(window);
+    return &window;
+}
+
+void Messaging::composeClosed(ComposeWindow& window)
+{
+    auto it = std::find_if(m_composers.begin(), m_composers.end(),
+                           [&](const auto& w) { return w.get() == &window; });
+    if (it == m_composers.end()) {
+        return;
+    }
+    std::unique_ptr<ComposeWindow> closing = std::move(*it);
+    m_composers.erase(it);
+    m_app.frontend().composeClosed(*closing);
+}
+
+} // namespace veskar::messaging
