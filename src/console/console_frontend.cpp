@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "app/app_core.h"
 #include "files/progress_window.h"
 #include "files/remote_folder_window.h"
+#include "messaging/messaging.h"
 #include "permissions/password_prompt.h"
 #include "permissions/query_dialog.h"
 #include "permissions/request_sender.h"
@@ -57,6 +59,19 @@ const char* helpText =
     "  :users              list the users of the current port\n"
     "  :questions          list the questions waiting for an answer\n"
     "  :about              the program's version\n"
+    "Messages (/msg NICK TEXT and /alert NICK [TEXT] work in any room):\n"
+    "  :messages           list the received messages (* marks the selected one)\n"
+    "  :read N             show message N\n"
+    "  :reply [N]          answer message N (else the selected one) in a new draft\n"
+    "  :delete N|all       delete message N, or every message\n"
+    "  :compose [NICK]     a new draft on the current port, to NICK when given\n"
+    "  :to NICK [COMPUTER] address the draft: a present user directly, else through the server\n"
+    "  :subject TEXT       the draft's subject\n"
+    "  :text TEXT          add a line to the draft's text\n"
+    "  :delayed            switch the draft between instant and delayed message\n"
+    "  :receipt on|off     ask for a delivery receipt\n"
+    "  :draft              show the current draft\n"
+    "  :send               send the draft;  :discard  throw it away\n"
     "  :quit               leave every port and end the program\n"
     "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
     "Everything else is typed into the current room: chat text, or a /command.";
@@ -413,7 +428,7 @@ void ConsoleFrontend::consoleCommand(std::string_view input)
         for (const auto& q : m_questions) {
             print("?" + std::to_string(q.number) + " " + q.text);
         }
-    } else {
+    } else if (!messageCommand(command, rest)) {
         print("Unknown console command :" + std::string(word) + " (:help lists them).");
     }
 }
@@ -445,6 +460,233 @@ void ConsoleFrontend::listUsers()
         print(user->id.toString() + " " + utf8(user->displayName) + (user->away ? " (away)" : "") +
               (user.get() == room->port().me ? " (you)" : ""));
     }
+}
+
+}  // namespace veskar::console
+
+namespace veskar::console {
+
+// ---- messages ----
+
+void ConsoleFrontend::questionOpened(messaging::QuestionBox& box)
+{
+    ask(&box, utf8(box.text()),
+        {{"yes", [&box](std::string_view) { box.yes(); }}, {"no", [&box](std::string_view) { box.no(); }}});
+}
+
+void ConsoleFrontend::questionClosed(messaging::QuestionBox& box)
+{
+    forget(&box);
+}
+
+void ConsoleFrontend::messagesWindowChanged(messaging::MessagesWindow& window, bool)
+{
+    const auto& messages = window.messages();
+    for (std::size_t i = m_messagesShown; i < messages.size(); ++i) {
+        print("(message) " + std::to_string(i + 1) + " from " + utf8(messages[i].senderNick) + " on " +
+              utf8(messages[i].portDescription) + ": " + utf8(messages[i].subject) + "  (:read " +
+              std::to_string(i + 1) + ")");
+    }
+    m_messagesShown = messages.size();
+}
+
+void ConsoleFrontend::showMessagesIcon(bool shown)
+{
+    print(shown ? "(icon) Veskar messages" : "(icon) no messages");
+}
+
+void ConsoleFrontend::composeOpened(messaging::ComposeWindow& window)
+{
+    m_drafts.push_back(&window);
+    printDraft(window);
+}
+
+void ConsoleFrontend::composeClosed(messaging::ComposeWindow& window)
+{
+    std::erase(m_drafts, &window);
+}
+
+void ConsoleFrontend::openAddressBook(messaging::ComposeWindow&)
+{
+    print("(draft) The console has no address book: address the draft with :to NICK [COMPUTER].");
+}
+
+void ConsoleFrontend::printDraft(const messaging::ComposeWindow& window)
+{
+    std::string to;
+    if (window.mode() == messaging::ComposeWindow::Mode::Instant) {
+        to = window.chosenUser() ? utf8(window.userRows()[*window.chosenUser()].text) + " (instant)"
+                                 : "nobody yet (instant)";
+    } else {
+        to = utf8(window.nick()) + (window.workstation().empty() ? "" : " at " + utf8(window.workstation())) +
+             " (delayed)";
+    }
+    const std::string port =
+        window.chosenRow() ? utf8(window.networkRows()[*window.chosenRow()].text) : std::string("no port");
+    print("(draft) To: " + to + " on " + port + (window.wantsReceipt() ? ", receipt asked" : "") +
+          "; Subject: " + utf8(window.subject()) + "; " + std::to_string(window.text().size()) + " characters of text" +
+          (window.canSend() ? "; :send sends it" : "; not ready to send"));
+}
+
+void ConsoleFrontend::listMessages()
+{
+    const auto& window = m_app->messaging().messagesWindow();
+    if (window.messages().empty()) {
+        print("No messages.");
+        return;
+    }
+    for (std::size_t i = 0; i < window.messages().size(); ++i) {
+        const messaging::ReceivedMessage& message = window.messages()[i];
+        print((window.selection() == i ? "*" : " ") + std::to_string(i + 1) + " " + utf8(message.senderNick) +
+              "  " + utf8(message.arrivalText) + "  " + utf8(message.subject));
+    }
+}
+
+void ConsoleFrontend::printMessage(std::size_t index)
+{
+    const messaging::ReceivedMessage& message = m_app->messaging().messagesWindow().messages()[index];
+    print("From: " + utf8(message.senderNick) +
+          (message.senderWorkstation.empty() ? "" : " (" + utf8(message.senderWorkstation) + ")"));
+    print("Port: " + utf8(message.portDescription));
+    print("Date: " + utf8(message.arrivalText));
+    print("Subject: " + utf8(message.subject));
+    std::string_view text = message.messageText;
+    while (true) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        print("  " + utf8(line));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
+bool ConsoleFrontend::messageCommand(const std::string& command, std::string_view rest)
+{
+    if (!m_app) {
+        return false;
+    }
+    messaging::Messaging& messaging = m_app->messaging();
+    messaging::MessagesWindow& window = messaging.messagesWindow();
+    const auto& codePage = platform::CodePage::windows1252();
+    // A message number as typed (from 1), or nothing when it names no message.
+    auto number = [&](std::string_view text) -> std::optional<std::size_t> {
+        std::size_t n = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), n).ec != std::errc{} || n == 0 ||
+            n > window.messages().size()) {
+            return std::nullopt;
+        }
+        return n - 1;
+    };
+    auto needDraft = [&]() -> messaging::ComposeWindow* {
+        messaging::ComposeWindow* current = draft();
+        if (!current) {
+            print("No draft is open: :compose [NICK] or :reply [N] starts one.");
+        }
+        return current;
+    };
+
+    if (command == "messages") {
+        listMessages();
+    } else if (command == "read") {
+        const auto index = number(rest);
+        if (!index) {
+            print("No such message; :messages lists them.");
+            return true;
+        }
+        window.select(*index);
+        printMessage(*index);
+    } else if (command == "reply") {
+        if (!rest.empty()) {
+            const auto index = number(rest);
+            if (!index) {
+                print("No such message; :messages lists them.");
+                return true;
+            }
+            window.select(*index);
+        }
+        if (!window.selected()) {
+            print("No message is selected; :read N selects one.");
+            return true;
+        }
+        window.replyToAuthor();
+    } else if (command == "delete") {
+        if (lower(rest) == "all") {
+            window.deleteAll();
+            print("Every message is deleted.");
+            return true;
+        }
+        const auto index = number(rest);
+        if (!index) {
+            print("No such message; :messages lists them.");
+            return true;
+        }
+        window.select(*index);
+        window.deleteMessage();
+        print("Message " + std::to_string(*index + 1) + " is deleted.");
+    } else if (command == "compose") {
+        core::Room* room = currentRoom();
+        core::Port* port = room ? &room->port() : nullptr;
+        const std::string nick = codePage.fromUtf8(rest);
+        core::PeerUser* user = port && !nick.empty() ? port->findUserByNick(nick) : nullptr;
+        messaging::ComposeWindow* opened = messaging.composeTo(port, user);
+        if (!opened) {
+            print("Too many drafts are open.");
+        } else if (!nick.empty() && !user) {
+            opened->addressBookEntry(nick, {});
+            printDraft(*opened);
+        }
+    } else if (command == "to") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            auto [nick, computer] = splitWord(rest);
+            current->addressBookEntry(codePage.fromUtf8(nick), codePage.fromUtf8(computer));
+            printDraft(*current);
+        }
+    } else if (command == "subject") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            current->setSubject(codePage.fromUtf8(rest));
+        }
+    } else if (command == "text") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            const std::string line = codePage.fromUtf8(rest);
+            current->setText(current->text().empty() ? line : current->text() + "\r\n" + line);
+        }
+    } else if (command == "delayed") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            current->toggleMode();
+            printDraft(*current);
+        }
+    } else if (command == "receipt") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            current->setReceipt(lower(rest) != "off");
+            printDraft(*current);
+        }
+    } else if (command == "draft") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            printDraft(*current);
+        }
+    } else if (command == "send") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            if (!current->canSend()) {
+                print("The draft needs an addressee (:to) and a subject or a text.");
+                return true;
+            }
+            current->send();
+            print("(draft) sent.");
+        }
+    } else if (command == "discard") {
+        if (messaging::ComposeWindow* current = needDraft()) {
+            current->close();
+            print("(draft) discarded.");
+        }
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace veskar::console

@@ -64,6 +64,13 @@ public:
     void showFilesIcon(app::FilesIcon icon) override;
     void roomRemoved(core::Room& room) override;
     void portRemoved(core::Port& port) override;
+    void questionOpened(messaging::QuestionBox& box) override;
+    void questionClosed(messaging::QuestionBox& box) override;
+    void messagesWindowChanged(messaging::MessagesWindow& window, bool toFront) override;
+    void showMessagesIcon(bool shown) override;
+    void composeOpened(messaging::ComposeWindow& window) override;
+    void composeClosed(messaging::ComposeWindow& window) override;
+    void openAddressBook(messaging::ComposeWindow& window) override;
 
 private:
     using Answer = std::function<void(std::string_view argument)>;
@@ -83,6 +90,13 @@ private:
     std::string describe(const core::Room& room) const;
     void listRooms();
     void listUsers();
+    // The messages window and compose windows (":messages", ":read", ":compose"...); true when the
+    // command was one of theirs.
+    bool messageCommand(const std::string& command, std::string_view rest);
+    void listMessages();
+    void printMessage(std::size_t index);
+    void printDraft(const messaging::ComposeWindow& window);
+    messaging::ComposeWindow* draft() const { return m_drafts.empty() ? nullptr : m_drafts.back(); }
 
     Writer m_out;
     app::AppCore* m_app = nullptr;
@@ -93,6 +107,8 @@ private:
     std::vector<std::shared_ptr<int>> m_promptKeys;
     std::map<const void*, std::uint32_t> m_progressShown;  // last percent printed per transfer
     int m_nextQuestion = 1;
+    std::size_t m_messagesShown = 0;  // messages already announced
+    std::vector<messaging::ComposeWindow*> m_drafts;  // open compose windows, the newest current
 };
 
 }  // namespace veskar::console

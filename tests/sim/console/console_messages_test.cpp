@@ -1,0 +1,136 @@
+#include "app/app_core.h"
+#include "console/console_frontend.h"
+#include "messaging/messaging.h"
+#include "permissions/request_sender.h"
+#include "sim/sim_host.h"
+#include "sim/sim_loop.h"
+#include "sim/sim_world.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veskar::console {
+namespace {
+
+using platform::Ipv4Address;
+
+// One console instance: what it prints is kept, what the user types goes through handleInput.
+struct Console {
+    Console(sim::SimHost& host, app::Settings settings)
+        : frontend([this](std::string_view line) { out.emplace_back(line); }),
+          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+    {
+        frontend.attach(core);
+        frontend.roomInput = [this](core::Room& room, std::string_view text) {
+            core.commands().handleLine(room, text);
+        };
+        core.messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
+        core.start();
+    }
+    void type(const std::string& line) { frontend.handleInput(line); }
+    bool printed(const std::string& line) const
+    {
+        return std::find(out.begin(), out.end(), line) != out.end();
+    }
+    // The number of the newest question whose text starts with prefix.
+    std::string questionFor(const std::string& prefix) const
+    {
+        for (auto it = out.rbegin(); it != out.rend(); ++it) {
+            if (it->starts_with("?") && it->find(prefix) != std::string::npos) {
+                return it->substr(1, it->find(' ') - 1);
+            }
+        }
+        return {};
+    }
+
+    std::vector<std::string> out;
+    ConsoleFrontend frontend;
+    app::AppCore core;
+};
+
+struct ConsoleMessages : ::testing::Test {
+    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
+    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+    std::vector<std::unique_ptr<Console>> consoles;
+
+    Console& add(const std::string& login, std::uint8_t lastOctet, app::Settings settings = {})
+    {
+        sim::SimHost& host = world.addHost(
+            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        consoles.push_back(std::make_unique<Console>(host, std::move(settings)));
+        return *consoles.back();
+    }
+    void exchange() { world.advance(1000); }
+};
+
+TEST_F(ConsoleMessages, ReadReplyAndComposeFromTheConsole)
+{
+    Console& ann = add("ann", 1);
+    Console& bob = add("bob", 2);
+    ann.type(":open 5");
+    bob.type(":open 5");
+    world.advance(permissions::requestTimeoutMs + 1000);
+
+    ann.type("/msg bob see you at noon");
+    exchange();
+    EXPECT_TRUE(bob.printed("(icon) Veskar messages"));
+    EXPECT_TRUE(bob.printed("(message) 1 from ann on Port 05 @ LAN: No subject  (:read 1)"));
+    bob.type(":messages");
+    EXPECT_TRUE(bob.printed("*1 ann  01/02/24 10:00:00  No subject"));
+    bob.type(":read 1");
+    EXPECT_TRUE(bob.printed("From: ann (PC1)"));
+    EXPECT_TRUE(bob.printed("  see you at noon"));
+
+    bob.type(":reply");
+    EXPECT_TRUE(
+        bob.printed("(draft) To: ann (instant) on Port 05 @ LAN; Subject: Re: No subject; 0 characters "
+                    "of text; :send sends it"));
+    bob.type(":text fine");
+    bob.type(":text bring the map");
+    bob.type(":send");
+    exchange();
+    EXPECT_TRUE(ann.printed("(message) 1 from bob on Port 05 @ LAN: Re: No subject  (:read 1)"));
+    ann.type(":read 1");
+    EXPECT_TRUE(ann.printed("  fine"));
+    EXPECT_TRUE(ann.printed("  bring the map"));
+
+    // A draft to someone absent goes delayed; without a server the writer is told.
+    ann.type(":compose carol");
+    ann.type(":subject hi");
+    ann.type(":draft");
+    EXPECT_TRUE(
+        ann.printed("(draft) To: carol (delayed) on Port 05 @ LAN, receipt asked; Subject: hi; 0 characters "
+                    "of text; :send sends it"));
+    ann.type(":send");
+    world.advance(permissions::requestTimeoutMs + 1000);
+    EXPECT_TRUE(
+        ann.printed("[Port 05 @ LAN] * Delayed message was not delivered. No server found in this port."));
+
+    ann.type(":delete all");
+    EXPECT_TRUE(ann.printed("(icon) no messages"));
+    ann.type(":read 1");
+    EXPECT_TRUE(ann.printed("No such message; :messages lists them."));
+    ann.type(":send");
+    EXPECT_TRUE(ann.printed("No draft is open: :compose [NICK] or :reply [N] starts one."));
+}
+
+TEST_F(ConsoleMessages, QuestionBoxesAreAnsweredLikeAnyQuestion)
+{
+    Console& ann = add("ann", 1);
+    ann.type(":open 5");
+    world.advance(permissions::requestTimeoutMs + 1000);
+    core::Port& port = *ann.core.lan()->findPort(5);
+    ann.core.messaging().askQuestion("Close the port?", messaging::QuestionCode::closePort,
+                                     {{}, port.network().serial(), port.serial()});
+    const std::string number = ann.questionFor("Close the port?");
+    ASSERT_FALSE(number.empty());
+    ann.type("#" + number + " yes");
+    EXPECT_EQ(ann.core.lan()->findPort(5), nullptr);
+    EXPECT_EQ(ann.frontend.openQuestions(), 0u);
+}
+
+} // namespace
+} // namespace veskar::console
