@@ -288,6 +288,7 @@ void ConfigStore::writePasswords(const RegKey& key, const Settings& settings)
 
 void ConfigStore::save(const Settings& settings)
 {
+    const platform::Registry::Batch batch(m_registry);
     if (const auto key = openUserKey()) {
         m_registry.setValue(*key, "ChatColors", RegType::Binary, encodeChatColors(settings.chatColors));
         for (const TextValue& value : userInfoValues) {
@@ -317,6 +318,7 @@ void ConfigStore::save(const Settings& settings)
 
 void ConfigStore::saveMainWindowOptions(const Settings& settings)
 {
+    const platform::Registry::Batch batch(m_registry);
     if (const auto key = openUserKey()) {
         m_registry.setValue(*key, "MainWindowOptions", RegType::Binary,
                             encodeWindowOptions(settings.mainWindowOptions));

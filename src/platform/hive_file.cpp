@@ -148,8 +148,35 @@ HiveFile::HiveFile(std::string path, mode_t dirMode, mode_t fileMode)
 {
 }
 
+// The hive read under the writers' lock, held as long as this lives.
+struct HiveFile::Locked {
+    int lockFd = -1;
+    std::string text;
+    bool absent = false;
+    struct stat info {};
+    std::shared_ptr<RegistryHive> hive;
+    bool changed = false;
+    RegResult failure = RegResult::Ok;
+
+    Locked() = default;
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    ~Locked()
+    {
+        // The lock goes with the descriptor.
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+    }
+};
+
+HiveFile::~HiveFile() = default;
+
 std::shared_ptr<const RegistryHive> HiveFile::load() const
 {
+    if (m_batch && m_batch->hive) {
+        return m_batch->hive;
+    }
     // Read afresh every time: another process may have replaced the file, and a replacement can
     // look the same to stat (reused inode, same size, a time stamp within one clock tick).
     bool absent = false;
@@ -161,52 +188,94 @@ std::shared_ptr<const RegistryHive> HiveFile::load() const
     return std::make_shared<const RegistryHive>(RegistryHive::parse(*text));
 }
 
-RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change)
+RegResult HiveFile::lockAndRead(const std::string& path, mode_t dirMode, mode_t fileMode, Locked& locked)
 {
-    const std::string folder = parentOf(m_path);
-    if (!makeFolders(folder, m_dirMode)) {
+    if (!makeFolders(parentOf(path), dirMode)) {
         return RegResult::AccessDenied;
     }
-    const std::string lockPath = m_path + std::string(lockSuffix);
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, m_fileMode));
-    if (lock.get() < 0) {
+    const std::string lockPath = path + std::string(lockSuffix);
+    locked.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
+    if (locked.lockFd < 0) {
         return errno == EACCES || errno == EROFS || errno == EPERM ? RegResult::AccessDenied
                                                                    : RegResult::IoError;
     }
-    while (::flock(lock.get(), LOCK_EX) != 0) {
+    while (::flock(locked.lockFd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             return RegResult::IoError;
         }
     }
-    // The lock goes with the descriptor when it closes.
-    bool absent = false;
-    struct stat info {};
-    const auto text = readWhole(m_path, absent, info);
+    auto text = readWhole(path, locked.absent, locked.info);
     if (!text) {
         return RegResult::IoError;
     }
-    RegistryHive hive = RegistryHive::parse(*text);
-    const RegResult result = change(hive);
-    if (result != RegResult::Ok) {
-        return result;
-    }
-    if (hive.skippedLines() > 0 && !text->empty()) {
+    locked.text = std::move(*text);
+    locked.hive = std::make_shared<RegistryHive>(RegistryHive::parse(locked.text));
+    return RegResult::Ok;
+}
+
+RegResult HiveFile::writeBack(const Locked& locked) const
+{
+    if (locked.hive->skippedLines() > 0 && !locked.text.empty()) {
         // Keep the first damaged original; a later one would only be a rewrite of it.
         const std::string damaged = m_path + std::string(damagedSuffix);
         Fd copy(::open(damaged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (copy.get() >= 0) {
-            if (!writeAll(copy.get(), *text) || ::fsync(copy.get()) != 0) {
+            if (!writeAll(copy.get(), locked.text) || ::fsync(copy.get()) != 0) {
                 return RegResult::IoError;
             }
         } else if (errno != EEXIST) {
             return RegResult::IoError;
         }
     }
-    const mode_t mode = absent ? m_fileMode : (info.st_mode & 07777);
-    if (!replaceFileAtomically(m_path, hive.serialise(), mode)) {
+    const mode_t mode = locked.absent ? m_fileMode : (locked.info.st_mode & 07777);
+    if (!replaceFileAtomically(m_path, locked.hive->serialise(), mode)) {
         return RegResult::IoError;
     }
     return RegResult::Ok;
+}
+
+RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change)
+{
+    if (m_batchDepth == 0) {
+        Locked locked;
+        if (const RegResult opened = lockAndRead(m_path, m_dirMode, m_fileMode, locked); opened != RegResult::Ok) {
+            return opened;
+        }
+        const RegResult result = change(*locked.hive);
+        return result == RegResult::Ok ? writeBack(locked) : result;
+    }
+    if (!m_batch) {
+        m_batch = std::make_unique<Locked>();
+        m_batch->failure = lockAndRead(m_path, m_dirMode, m_fileMode, *m_batch);
+    }
+    if (m_batch->failure != RegResult::Ok) {
+        return m_batch->failure;
+    }
+    const RegResult result = change(*m_batch->hive);
+    if (result == RegResult::Ok) {
+        m_batch->changed = true;
+    }
+    return result;
+}
+
+void HiveFile::beginBatch()
+{
+    ++m_batchDepth;
+}
+
+RegResult HiveFile::endBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0) {
+        return RegResult::Ok;
+    }
+    const std::unique_ptr<Locked> batch = std::move(m_batch);
+    if (!batch) {
+        return RegResult::Ok;
+    }
+    if (batch->failure != RegResult::Ok) {
+        return batch->failure;
+    }
+    return batch->changed ? writeBack(*batch) : RegResult::Ok;
 }
 
 bool HiveFile::writable() const

@@ -48,10 +48,28 @@ public:
     // Whether a change could be written: the folder exists and is writable or could be made.
     bool writable() const;
 
+    // Between beginBatch and endBatch the changes go to one copy of the hive, read under the lock
+    // that the first change takes; endBatch writes that copy once and lets the lock go, so saving
+    // many values costs one write. Loads meanwhile see the batch's changes. Batches nest: the
+    // outermost end writes. A change that fails leaves the hive as it was, so a failed change in a
+    // batch spoils nothing of the others. endBatch reports the write's outcome.
+    void beginBatch();
+    RegResult endBatch();
+
+    HiveFile(const HiveFile&) = delete;
+    HiveFile& operator=(const HiveFile&) = delete;
+    ~HiveFile();
+
 private:
+    struct Locked;
+    static RegResult lockAndRead(const std::string& path, mode_t dirMode, mode_t fileMode, Locked& locked);
+    RegResult writeBack(const Locked& locked) const;
+
     std::string m_path;
     mode_t m_dirMode;
     mode_t m_fileMode;
+    int m_batchDepth = 0;
+    std::unique_ptr<Locked> m_batch; // the batch's locked copy, once a change needed it
 };
 
 // Creates the folder and its missing parents with mode; true when it exists afterwards.

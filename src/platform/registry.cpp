@@ -198,6 +198,18 @@ RegQuery Registry::queryValue(const RegKey& key, std::string_view name, std::spa
     return query;
 }
 
+Registry::Batch::Batch(Registry& registry) : m_registry(registry)
+{
+    m_registry.m_userHive->beginBatch();
+    m_registry.m_machineHive->beginBatch();
+}
+
+Registry::Batch::~Batch()
+{
+    m_registry.m_userHive->endBatch();
+    m_registry.m_machineHive->endBatch();
+}
+
 RegResult Registry::setValue(const RegKey& key, std::string_view name, RegType type,
                              std::span<const std::uint8_t> data)
 {

@@ -103,6 +103,20 @@ public:
     std::vector<std::string> subKeyNames(const RegKey& key) const;
     std::vector<std::string> valueNames(const RegKey& key) const;
 
+    // Gathers the changes made while it lives into one write per hive (see HiveFile's batches):
+    // saving a whole settings page is one locked rewrite, not one per value. Changes report Ok as
+    // they are applied; a write that fails at the end leaves the hive file as it was.
+    class Batch {
+    public:
+        explicit Batch(Registry& registry);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Registry& m_registry;
+    };
+
 private:
     enum class Virtual { None, RunCommand, ProgramsFolder };
 

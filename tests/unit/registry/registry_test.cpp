@@ -147,6 +147,32 @@ TEST_F(RegistryTest, TwoWritersOnOneHiveKeepEachOthersValues)
     EXPECT_EQ(Registry(m_paths).valueNames(*a).size(), 2u + 2 * writesPerProcess);
 }
 
+TEST_F(RegistryTest, BatchWritesItsChangesOnceWhenItEnds)
+{
+    Registry registry(m_paths);
+    const auto key = registry.createKey(RegRoot::CurrentUser, veskarKey);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(registry.setString(*key, "NickName", "ann"), RegResult::Ok);
+    const std::string before = readFile(m_paths.userHive);
+    {
+        const Registry::Batch batch(registry);
+        EXPECT_EQ(registry.setString(*key, "NickName", "bob"), RegResult::Ok);
+        EXPECT_EQ(registry.setDword(*key, "LogChat", 1), RegResult::Ok);
+        EXPECT_EQ(registry.deleteValue(*key, "Missing"), RegResult::NotFound);
+        EXPECT_EQ(registry.readValue(*key, "NickName")->data.size(), 4u) << "reads see the batch";
+        EXPECT_EQ(readFile(m_paths.userHive), before) << "nothing written before the end";
+    }
+    const Registry fresh(m_paths);
+    const auto again = fresh.openKey(RegRoot::CurrentUser, veskarKey);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(fresh.readValue(*again, "NickName")->data, (std::vector<std::uint8_t>{'b', 'o', 'b', 0}));
+    EXPECT_TRUE(fresh.readValue(*again, "LogChat"));
+    // The lock is free again: another writer gets on.
+    const auto writable = Registry(m_paths).openKey(RegRoot::CurrentUser, veskarKey, RegAccess::All);
+    ASSERT_TRUE(writable);
+    EXPECT_EQ(Registry(m_paths).setString(*writable, "Notes", "n"), RegResult::Ok);
+}
+
 TEST_F(RegistryTest, MachineHiveWithoutRightsFailsQuietly)
 {
     // A folder that can never be made, even for root: its parent is a plain file.
