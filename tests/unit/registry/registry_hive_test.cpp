@@ -128,10 +128,10 @@ TEST(RegistryHiveWrite, WritesTheTextFormAndReadsBackEveryValueExactly)
 TEST(RegistryHiveText, TopLevelKeyStartingWithDashIsNotWrittenAsADeletion)
 {
     RegistryHive hive;
-    ASSERT_NE(hive.createKey("-Dash\Sub"), nullptr);
+    ASSERT_NE(hive.createKey("-Dash\\Sub"), nullptr);
     const RegistryHive back = RegistryHive::parse(hive.serialise());
     EXPECT_EQ(back.skippedLines(), 0u);
-    EXPECT_NE(back.findKey("-dash\sub"), nullptr);
+    EXPECT_NE(back.findKey("-dash\\sub"), nullptr);
     EXPECT_EQ(back.serialise(), hive.serialise());
 }
 
