@@ -60,8 +60,12 @@ void Dispatcher::dispatchLarge(Port& port, const LargePacket& packet) const
 
 void Dispatcher::dispatchLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::uint32_t b) const
 {
+    const std::weak_ptr<const bool> alive = port.lifetime();
     for (const auto& handler : m_linkEvents) {
         handler(port, event, a, b);
+        if (alive.expired()) {
+            return; // the handler closed the port (a request's end may)
+        }
     }
 }
 

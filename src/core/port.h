@@ -75,6 +75,9 @@ public:
     // Attaches the port to its transport (LAN) or relay link (Ovix).
     void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);
     PortLink* link() const { return m_link.get(); }
+    // Expires when the port is gone: whoever runs several handlers in a row for the port checks it
+    // after each, since a handler may close the port.
+    std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
     void detachLink();
     PortHandlers handlers;
     FragmentAssembler& assembler() { return m_assembler; }
@@ -136,6 +139,7 @@ private:
     std::vector<std::unique_ptr<PeerUser>> m_users;
     std::vector<std::unique_ptr<Room>> m_rooms;
     std::unique_ptr<PortLink> m_link;
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     const platform::Clock* m_clock = nullptr;
     FragmentAssembler m_assembler;
     MessageIdCounter m_messageIds;

@@ -127,9 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
             // bob asks ann something real, then an answer with its token arrives from anyone.
             Packet inner = packetFrom(in, static_cast<PacketType>(in.u8()));
+            const core::PortLink* annLink = annPort->link();
             const core::UserId target =
-                op & 0x80 ? core::UserId{} : core::UserId{annPort->link()->ownAddress(), 0};
-            const std::uint32_t token = sendRequest(w.bob->core, *bobPort, inner, target, in.u8(),
+                (op & 0x80) || !annLink ? core::UserId{} : core::UserId{annLink->ownAddress(), 0};
+            std::uint8_t kind = in.u8();
+            if (kind == 32) {
+                kind = 30; // only a port on its way out asks that; its end closes the port
+            }
+            const std::uint32_t token = sendRequest(w.bob->core, *bobPort, inner, target, kind,
                                                     requestTimeoutMs, (op & 0x40) != 0, "pw");
             Packet answer = packetFrom(in, PacketType::RequestAnswer);
             core::BodyWriter(answer).u32(core::RequestAnswer<Packet>::requestTokenOffset, token);

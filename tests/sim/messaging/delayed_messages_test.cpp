@@ -177,10 +177,18 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
     exchange();
     ASSERT_EQ(srv.stored(), 2u);
     const std::uint32_t storedAt = srv.port()->messages.stored[0].storedTime;
+    // A handler after the one whose time-out closes the port must not see the port any more.
+    int seenAfterClose = 0;
+    srv.core.dispatcher().onLinkEvent([&](core::Port& port, core::LinkEvent event, std::uint32_t, std::uint32_t) {
+        if (event == core::LinkEvent::RequestTimedOut && port.number() == 5) {
+            ++seenAfterClose;
+        }
+    });
 
     srv.close();
     timeOut();
     ASSERT_EQ(srv.port(), nullptr);
+    EXPECT_EQ(seenAfterClose, 0);
     const std::string path = srv.storePath();
     EXPECT_EQ(path.substr(path.rfind('/') + 1), "VskDelMsg.005");
     struct stat info {};
