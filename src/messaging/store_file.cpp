@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,35 +13,6 @@
 namespace veskar::messaging {
 
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool failsAt(const WriteFault& fault, WriteStep step)
-{
-    return fault && fault(step);
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // The held packet rebuilt from an entry's bytes: its header, and a body as long as the last
 // non-zero byte, so a packet read and written again does not grow by its spare bytes each time.
@@ -111,41 +81,12 @@ DecodedStore decodeStore(std::span<const std::uint8_t> data)
 
 bool writeStoreFile(const std::string& path, std::span<const std::uint8_t> data, const WriteFault& fault)
 {
-    const std::string folder = folderOf(path);
-    if (!platform::makeFolders(folder, storeFile::folderMode)) {
-        return false;
-    }
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    if (failsAt(fault, WriteStep::CreateTemp)) {
-        return false;
-    }
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    temp.assign(pattern.data());
-    // The temporary file is owner-only from its creation (mkostemp), and stays so.
-    bool ok = ::fchmod(fd, storeFile::fileMode) == 0;
-    ok = ok && !failsAt(fault, WriteStep::Write) && writeAll(fd, data);
-    ok = ok && !failsAt(fault, WriteStep::Sync) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0 && !failsAt(fault, WriteStep::Close);
-    ok = ok && closed && !failsAt(fault, WriteStep::Rename) && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new file is in place; a failed folder sync only leaves the rename less durable.
-    if (failsAt(fault, WriteStep::SyncFolder)) {
-        return true;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return platform::makeFolders(folder, storeFile::folderMode) &&
+           platform::replaceFileAtomically(
+               path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+               storeFile::fileMode, fault);
 }
 
 std::optional<std::vector<std::uint8_t>> readStoreFile(const std::string& path)

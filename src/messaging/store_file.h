@@ -2,11 +2,11 @@
 
 #include "core/fragment.h"
 #include "core/large_packet.h"
+#include "platform/hive_file.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,13 +59,11 @@ struct DecodedStore {
 DecodedStore decodeStore(std::span<const std::uint8_t> data);
 
 // The steps of replacing a store file, so that tests can fail each of them.
-enum class WriteStep : std::uint8_t { CreateTemp, Write, Sync, Close, Rename, SyncFolder };
-// Asked before each step: true makes that step fail.
-using WriteFault = std::function<bool(WriteStep)>;
+using WriteStep = platform::ReplaceStep;
+using WriteFault = platform::ReplaceFault;
 
-// Replaces path with data: a temporary file beside it is written, synced and renamed over path,
-// then the folder is synced. Whatever step fails, path holds either its old or its new content,
-// never a mixture. The folder is created when missing.
+// Replaces path with data atomically (platform::replaceFileAtomically): whatever step fails, path
+// holds either its old or its new content, never a mixture. The folder is created when missing.
 bool writeStoreFile(const std::string& path, std::span<const std::uint8_t> data,
                     const WriteFault& fault = {});
 

@@ -37,6 +37,13 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
     int release()
     {
         const int fd = m_fd;
@@ -124,8 +131,12 @@ bool makeFolders(const std::string& path, mode_t mode)
     return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode)
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, const ReplaceFault& fault)
 {
+    const auto fails = [&fault](ReplaceStep step) { return fault && fault(step); };
+    if (fails(ReplaceStep::CreateTemp)) {
+        return false;
+    }
     std::string temp = path + ".XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
@@ -134,12 +145,17 @@ bool replaceFileAtomically(const std::string& path, std::string_view data, mode_
         return false;
     }
     temp.assign(pattern.data());
-    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-    if (::close(fd.release()) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    bool written = ::fchmod(fd.get(), mode) == 0;
+    written = written && !fails(ReplaceStep::Write) && writeAll(fd.get(), data);
+    written = written && !fails(ReplaceStep::Sync) && ::fsync(fd.get()) == 0;
+    const bool closed = ::close(fd.release()) == 0 && !fails(ReplaceStep::Close);
+    if (!closed || !written || fails(ReplaceStep::Rename) || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    syncFolder(parentOf(path));
+    if (!fails(ReplaceStep::SyncFolder)) {
+        syncFolder(parentOf(path));
+    }
     return true;
 }
 
@@ -150,24 +166,13 @@ HiveFile::HiveFile(std::string path, mode_t dirMode, mode_t fileMode)
 
 // The hive read under the writers' lock, held as long as this lives.
 struct HiveFile::Locked {
-    int lockFd = -1;
+    Fd lock{-1}; // the lock goes with the descriptor
     std::string text;
     bool absent = false;
     struct stat info {};
     std::shared_ptr<RegistryHive> hive;
     bool changed = false;
     RegResult failure = RegResult::Ok;
-
-    Locked() = default;
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    ~Locked()
-    {
-        // The lock goes with the descriptor.
-        if (lockFd >= 0) {
-            ::close(lockFd);
-        }
-    }
 };
 
 HiveFile::~HiveFile() = default;
@@ -194,12 +199,12 @@ RegResult HiveFile::lockAndRead(const std::string& path, mode_t dirMode, mode_t 
         return RegResult::AccessDenied;
     }
     const std::string lockPath = path + std::string(lockSuffix);
-    locked.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
-    if (locked.lockFd < 0) {
+    locked.lock.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode));
+    if (locked.lock.get() < 0) {
         return errno == EACCES || errno == EROFS || errno == EPERM ? RegResult::AccessDenied
                                                                    : RegResult::IoError;
     }
-    while (::flock(locked.lockFd, LOCK_EX) != 0) {
+    while (::flock(locked.lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
             return RegResult::IoError;
         }

@@ -74,7 +74,15 @@ private:
 
 // Creates the folder and its missing parents with mode; true when it exists afterwards.
 bool makeFolders(const std::string& path, mode_t mode);
+// The steps of replacing a file, so that tests can fail each of them.
+enum class ReplaceStep : std::uint8_t { CreateTemp, Write, Sync, Close, Rename, SyncFolder };
+// Asked before each step: true makes that step fail.
+using ReplaceFault = std::function<bool(ReplaceStep)>;
+
 // Writes data to path through a temporary file beside it: write, fsync, rename, fsync the folder.
-bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
+// Whatever step fails, path holds either its old or its new content, never a mixture; a failed
+// folder sync only leaves the rename less durable and still counts as written.
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode,
+                           const ReplaceFault& fault = {});
 
 } // namespace veskar::platform
