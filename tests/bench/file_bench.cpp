@@ -8,6 +8,7 @@
 // port as a LAN would. The UDP ports are moved up by VESKAR_FILE_BENCH_PORT_OFFSET (default 17000),
 // so no right to bind 950 + N is needed. Reported, never asserted.
 #include "app/app_core.h"
+#include "bench/bench_loop.h"
 #include "app/frontend.h"
 #include "core/network.h"
 #include "core/port.h"
@@ -43,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Ipv4Address;
 using platform::NetError;
+using bench::RealLoop;
 
 constexpr std::uint16_t portOffsetDefault = 17000;
 constexpr std::uint8_t benchPortNumber = 5; // no owner right: active at once, no admission wait
@@ -258,24 +260,6 @@ public:
     std::uint64_t windowsClosed = 0;
 };
 
-struct RealLoop {
-    platform::SystemClock clock;
-    platform::PollLoop loop{clock};
-
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const std::uint64_t until = clock.monotonicMs() + waitMsMax;
-        std::uint8_t counter = 0;
-        while (!done()) {
-            if (clock.monotonicMs() > until) {
-                return false;
-            }
-            loop.pumpOne(counter);
-        }
-        return true;
-    }
-};
-
 // One instance with file services, sharing the bench's loop.
 struct BenchInstance {
     BenchInstance(RealLoop& real, Ipv4Address address, const std::string& login, const fs::path& home)
@@ -391,7 +375,7 @@ void BM_FileTransferLoopback(benchmark::State& state)
     }
     const fs::path base = folder;
     {
-        RealLoop real;
+        RealLoop real{waitMsMax};
         const double limit = pingPongLimitBytesPerSecond(real);
         BenchInstance ann(real, annAddress, "ann", base / "ann");
         BenchInstance bob(real, bobAddress, "bob", base / "bob");
@@ -431,7 +415,7 @@ BENCHMARK(BM_FileTransferLoopback)->Unit(benchmark::kMillisecond)->UseManualTime
 // broadcast, so each side also reads its own datagram, as the transfer's instances do.
 void BM_RawUdpPingPongFileSizes(benchmark::State& state)
 {
-    RealLoop real;
+    RealLoop real{waitMsMax};
     PingPong pong(real, state.range(0) != 0);
     if (!pong.ok) {
         state.SkipWithError("cannot bind the ping-pong ports");

@@ -4,6 +4,7 @@
 // right to bind port 77 is needed. Reported, never asserted.
 #include "app/app_core.h"
 #include "app/frontend.h"
+#include "bench/bench_loop.h"
 #include "core/packet.h"
 #include "core/relay_frame.h"
 #include "platform/clock.h"
@@ -26,7 +27,7 @@ namespace veskar::relay {
 namespace {
 
 constexpr std::uint16_t benchPortDefault = 17077;
-constexpr std::uint64_t waitMsMax = 10000;
+constexpr std::uint64_t relayWaitMs = 10000;
 
 std::uint16_t benchPort()
 {
@@ -48,23 +49,9 @@ public:
 const platform::Ipv4Address loopback = platform::Ipv4Address::fromOctets(127, 0, 0, 1);
 
 // One loop, one real network stack, and a way to pump until something holds.
-struct RealWorld {
-    platform::SystemClock clock;
-    platform::PollLoop loop{clock};
+struct RealWorld : bench::RealLoop {
+    RealWorld() : RealLoop(relayWaitMs) {}
     platform::PosixNetStack net{loop};
-
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const std::uint64_t until = clock.monotonicMs() + waitMsMax;
-        std::uint8_t counter = 0;
-        while (!done()) {
-            if (clock.monotonicMs() > until) {
-                return false;
-            }
-            loop.pumpOne(counter);
-        }
-        return true;
-    }
 };
 
 // A relay client reduced to its stream: it greets, opens the Ovix port and counts packets.
