@@ -1,6 +1,6 @@
 #include "app/chat_log.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <cerrno>
 #include <ctime>
@@ -49,7 +49,7 @@ ChatLog::~ChatLog()
     closeLog();
 }
 
-void ChatLog::openLog(const Settings& settings)
+void ChatLog::openLog(const core::Settings& settings)
 {
     closeLog();
     if (!settings.logChat || !openFile(settings.logChatFile)) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace veskar::app {
-
+namespace veskar::core {
 struct Settings;
+}
+
+namespace veskar::app {
 
 // The chat log file: every chat line and notable event, one stamped line each. Each opening
 // starts a new file; every line goes to the file at once, whole, so nothing is lost when the
@@ -30,7 +32,7 @@ public:
     // Closes an open log, then starts a new one at settings.logChatFile when settings.logChat is
     // on. A file that cannot be created (or that another program holds locked) leaves logging off
     // without a word; the next call tries again.
-    void openLog(const Settings& settings);
+    void openLog(const core::Settings& settings);
     // Writes the closing line and closes the file; nothing when the log is not open.
     void closeLog();
 

@@ -26,10 +26,10 @@ bool overlay(Value& value, std::span<const std::uint8_t> stored, Encode encode, 
     return true;
 }
 
-WindowOptions decodeWindowOptions(std::span<const std::uint8_t, windowOptionsBytes> block)
+core::WindowOptions decodeWindowOptions(std::span<const std::uint8_t, windowOptionsBytes> block)
 {
     ByteReader in(block);
-    WindowOptions options;
+    core::WindowOptions options;
     options.left = in.i32();
     options.top = in.i32();
     options.right = in.i32();
@@ -43,10 +43,10 @@ WindowOptions decodeWindowOptions(std::span<const std::uint8_t, windowOptionsByt
     return options;
 }
 
-ListOptions decodeListOptions(std::span<const std::uint8_t, listOptionsBytes> block)
+core::ListOptions decodeListOptions(std::span<const std::uint8_t, listOptionsBytes> block)
 {
     ByteReader in(block);
-    ListOptions options;
+    core::ListOptions options;
     options.width = in.i32();
     options.height = in.i32();
     options.alwaysOnTop = in.u8();
@@ -57,9 +57,9 @@ ListOptions decodeListOptions(std::span<const std::uint8_t, listOptionsBytes> bl
     return options;
 }
 
-ColorRef readColor(ByteReader& in)
+core::ColorRef readColor(ByteReader& in)
 {
-    ColorRef color;
+    core::ColorRef color;
     color.red = in.u8();
     color.green = in.u8();
     color.blue = in.u8();
@@ -67,7 +67,7 @@ ColorRef readColor(ByteReader& in)
     return color;
 }
 
-void writeColor(ByteWriter& out, const ColorRef& color)
+void writeColor(ByteWriter& out, const core::ColorRef& color)
 {
     out.u8(color.red);
     out.u8(color.green);
@@ -75,10 +75,10 @@ void writeColor(ByteWriter& out, const ColorRef& color)
     out.u8(0);
 }
 
-ChatColors decodeChatColors(std::span<const std::uint8_t, chatColorsBytes> block)
+core::ChatColors decodeChatColors(std::span<const std::uint8_t, chatColorsBytes> block)
 {
     ByteReader in(block);
-    ChatColors colors;
+    core::ChatColors colors;
     colors.local = readColor(in);
     colors.external = readColor(in);
     colors.system = readColor(in);
@@ -104,7 +104,7 @@ std::string_view untilNul(std::string_view text)
 
 } // namespace
 
-std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const WindowOptions& options)
+std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const core::WindowOptions& options)
 {
     std::array<std::uint8_t, windowOptionsBytes> block{};
     ByteWriter out(block);
@@ -121,7 +121,7 @@ std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const WindowOpt
     return block;
 }
 
-std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const ListOptions& options)
+std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const core::ListOptions& options)
 {
     std::array<std::uint8_t, listOptionsBytes> block{};
     ByteWriter out(block);
@@ -135,7 +135,7 @@ std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const ListOptions& 
     return block;
 }
 
-std::array<std::uint8_t, chatColorsBytes> encodeChatColors(const ChatColors& colors)
+std::array<std::uint8_t, chatColorsBytes> encodeChatColors(const core::ChatColors& colors)
 {
     std::array<std::uint8_t, chatColorsBytes> block{};
     ByteWriter out(block);
@@ -146,17 +146,17 @@ std::array<std::uint8_t, chatColorsBytes> encodeChatColors(const ChatColors& col
     return block;
 }
 
-bool overlayWindowOptions(WindowOptions& options, std::span<const std::uint8_t> stored)
+bool overlayWindowOptions(core::WindowOptions& options, std::span<const std::uint8_t> stored)
 {
     return overlay<windowOptionsBytes>(options, stored, encodeWindowOptions, decodeWindowOptions);
 }
 
-bool overlayListOptions(ListOptions& options, std::span<const std::uint8_t> stored)
+bool overlayListOptions(core::ListOptions& options, std::span<const std::uint8_t> stored)
 {
     return overlay<listOptionsBytes>(options, stored, encodeListOptions, decodeListOptions);
 }
 
-bool overlayChatColors(ChatColors& colors, std::span<const std::uint8_t> stored)
+bool overlayChatColors(core::ChatColors& colors, std::span<const std::uint8_t> stored)
 {
     return overlay<chatColorsBytes>(colors, stored, encodeChatColors, decodeChatColors);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <array>
 #include <cstddef>
@@ -22,14 +22,14 @@ inline constexpr std::size_t startupNetworksBytesMax = 1000;
 inline constexpr std::uint8_t startupListEndByte = 0xFF;
 inline constexpr std::uint8_t startupPortNumberMax = 99;
 
-std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const WindowOptions& options);
-std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const ListOptions& options);
-std::array<std::uint8_t, chatColorsBytes> encodeChatColors(const ChatColors& colors);
+std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const core::WindowOptions& options);
+std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const core::ListOptions& options);
+std::array<std::uint8_t, chatColorsBytes> encodeChatColors(const core::ChatColors& colors);
 
 // Each returns false, leaving the value alone, when stored is longer than the block.
-bool overlayWindowOptions(WindowOptions& options, std::span<const std::uint8_t> stored);
-bool overlayListOptions(ListOptions& options, std::span<const std::uint8_t> stored);
-bool overlayChatColors(ChatColors& colors, std::span<const std::uint8_t> stored);
+bool overlayWindowOptions(core::WindowOptions& options, std::span<const std::uint8_t> stored);
+bool overlayListOptions(core::ListOptions& options, std::span<const std::uint8_t> stored);
+bool overlayChatColors(core::ChatColors& colors, std::span<const std::uint8_t> stored);
 
 // One network to open at start-up with its ports ("AutoInitPorts").
 struct StartupNetwork {

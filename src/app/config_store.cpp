@@ -19,53 +19,53 @@ namespace {
 
 struct TextValue {
     std::string_view name;
-    std::string Settings::*field;
+    std::string core::Settings::*field;
 };
 
 // The user information, in the order it is read and written.
 constexpr std::array<TextValue, 8> userInfoValues = {{
-    {"NickName", &Settings::nickName},
-    {"RealName", &Settings::realName},
-    {"CompanyName", &Settings::companyName},
-    {"Address", &Settings::address},
-    {"PhoneNumber", &Settings::phoneNumber},
-    {"Email", &Settings::email},
-    {"WebURL", &Settings::webUrl},
-    {"Notes", &Settings::notes},
+    {"NickName", &core::Settings::nickName},
+    {"RealName", &core::Settings::realName},
+    {"CompanyName", &core::Settings::companyName},
+    {"Address", &core::Settings::address},
+    {"PhoneNumber", &core::Settings::phoneNumber},
+    {"Email", &core::Settings::email},
+    {"WebURL", &core::Settings::webUrl},
+    {"Notes", &core::Settings::notes},
 }};
 
 struct PrivacyValue {
     std::string_view modeName;
-    std::uint8_t Settings::*mode;
+    std::uint8_t core::Settings::*mode;
     std::string_view passwordName;
-    std::string Settings::*password;
+    std::string core::Settings::*password;
 };
 
 constexpr std::array<PrivacyValue, 11> privacyValues = {{
-    {"PortPrivacy", &Settings::portPrivacy, "PortPassword", &Settings::portPassword},
-    {"PortAuditPrivacy", &Settings::portAuditPrivacy, "PortAuditPassword", &Settings::portAuditPassword},
-    {"OvixPrivacy", &Settings::ovixPrivacy, "OvixPassword", &Settings::ovixPassword},
-    {"OvixAuditPrivacy", &Settings::ovixAuditPrivacy, "OvixAuditPassword", &Settings::ovixAuditPassword},
-    {"RoomPrivacy", &Settings::roomPrivacy, "RoomPassword", &Settings::roomPassword},
-    {"RoomAuditPrivacy", &Settings::roomAuditPrivacy, "RoomAuditPassword", &Settings::roomAuditPassword},
-    {"ChatPrivacy", &Settings::chatPrivacy, "ChatPassword", &Settings::chatPassword},
-    {"FileRecvPrivacy", &Settings::fileRecvPrivacy, "FileRecvPassword", &Settings::fileRecvPassword},
-    {"FileSendPrivacy", &Settings::fileSendPrivacy, "FileSendPassword", &Settings::fileSendPassword},
-    {"FileExecPrivacy", &Settings::fileExecPrivacy, "FileExecPassword", &Settings::fileExecPassword},
-    {"FileDirPrivacy", &Settings::fileDirPrivacy, "FileDirPassword", &Settings::fileDirPassword},
+    {"PortPrivacy", &core::Settings::portPrivacy, "PortPassword", &core::Settings::portPassword},
+    {"PortAuditPrivacy", &core::Settings::portAuditPrivacy, "PortAuditPassword", &core::Settings::portAuditPassword},
+    {"OvixPrivacy", &core::Settings::ovixPrivacy, "OvixPassword", &core::Settings::ovixPassword},
+    {"OvixAuditPrivacy", &core::Settings::ovixAuditPrivacy, "OvixAuditPassword", &core::Settings::ovixAuditPassword},
+    {"RoomPrivacy", &core::Settings::roomPrivacy, "RoomPassword", &core::Settings::roomPassword},
+    {"RoomAuditPrivacy", &core::Settings::roomAuditPrivacy, "RoomAuditPassword", &core::Settings::roomAuditPassword},
+    {"ChatPrivacy", &core::Settings::chatPrivacy, "ChatPassword", &core::Settings::chatPassword},
+    {"FileRecvPrivacy", &core::Settings::fileRecvPrivacy, "FileRecvPassword", &core::Settings::fileRecvPassword},
+    {"FileSendPrivacy", &core::Settings::fileSendPrivacy, "FileSendPassword", &core::Settings::fileSendPassword},
+    {"FileExecPrivacy", &core::Settings::fileExecPrivacy, "FileExecPassword", &core::Settings::fileExecPassword},
+    {"FileDirPrivacy", &core::Settings::fileDirPrivacy, "FileDirPassword", &core::Settings::fileDirPassword},
 }};
 
 struct FlagValue {
     std::string_view name;
-    bool Settings::*field;
+    bool core::Settings::*field;
 };
 
 constexpr std::array<FlagValue, 5> machineFlagValues = {{
-    {"AcceptOvix", &Settings::acceptOvix},
-    {"AcceptOvixproxy", &Settings::acceptOvixProxy},
-    {"AcceptOvixtoLAN", &Settings::acceptOvixToLan},
-    {"DelayedMsgServer", &Settings::delayedMsgServer},
-    {"InternetAccess", &Settings::internetAccess},
+    {"AcceptOvix", &core::Settings::acceptOvix},
+    {"AcceptOvixproxy", &core::Settings::acceptOvixProxy},
+    {"AcceptOvixtoLAN", &core::Settings::acceptOvixToLan},
+    {"DelayedMsgServer", &core::Settings::delayedMsgServer},
+    {"InternetAccess", &core::Settings::internetAccess},
 }};
 
 constexpr std::string_view autoInitPortsName = "AutoInitPorts";
@@ -186,18 +186,18 @@ std::string ConfigStore::secretKeyPath(const platform::RegistryPaths& paths)
     return folderOf(paths.userHive) + "/" + std::string(secretKeyFileName);
 }
 
-Settings ConfigStore::defaults() const
+core::Settings ConfigStore::defaults() const
 {
-    Settings settings;
+    core::Settings settings;
     const std::string home = m_host.homeDir();
     settings.downloadsDirectory = home + "/" + std::string(downloadsFolderName);
     settings.logChatFile = home + "/" + std::string(logFileName);
     return settings;
 }
 
-Settings ConfigStore::load()
+core::Settings ConfigStore::load()
 {
-    Settings settings = defaults();
+    core::Settings settings = defaults();
     if (const auto userKey = m_registry.openKey(RegRoot::CurrentUser, keyPath)) {
         readUserKey(*userKey, settings);
     }
@@ -208,7 +208,7 @@ Settings ConfigStore::load()
     return settings;
 }
 
-void ConfigStore::readUserKey(const RegKey& key, Settings& settings)
+void ConfigStore::readUserKey(const RegKey& key, core::Settings& settings)
 {
     const platform::Registry& registry = m_registry;
     readBlock<windowOptionsBytes>(registry, key, "MainWindowOptions", settings.mainWindowOptions,
@@ -235,7 +235,7 @@ void ConfigStore::readUserKey(const RegKey& key, Settings& settings)
     readByte(registry, key, firstExecutionName, settings.firstExecution);
 }
 
-void ConfigStore::readPasswords(const RegKey& key, Settings& settings)
+void ConfigStore::readPasswords(const RegKey& key, core::Settings& settings)
 {
     for (const PrivacyValue& value : privacyValues) {
         readByte(m_registry, key, value.modeName, settings.*value.mode);
@@ -257,7 +257,7 @@ void ConfigStore::readPasswords(const RegKey& key, Settings& settings)
     }
 }
 
-void ConfigStore::readMachineKey(const RegKey& key, Settings& settings) const
+void ConfigStore::readMachineKey(const RegKey& key, core::Settings& settings) const
 {
     for (const FlagValue& value : machineFlagValues) {
         readFlag(m_registry, key, value.name, settings.*value.field);
@@ -279,14 +279,14 @@ void ConfigStore::writePassword(const RegKey& key, std::string_view name, const 
     }
 }
 
-void ConfigStore::writePasswords(const RegKey& key, const Settings& settings)
+void ConfigStore::writePasswords(const RegKey& key, const core::Settings& settings)
 {
     for (const PrivacyValue& value : privacyValues) {
         writePassword(key, value.passwordName, settings.*value.password);
     }
 }
 
-void ConfigStore::save(const Settings& settings)
+void ConfigStore::save(const core::Settings& settings)
 {
     const platform::Registry::Batch batch(m_registry);
     if (const auto key = openUserKey()) {
@@ -316,7 +316,7 @@ void ConfigStore::save(const Settings& settings)
     }
 }
 
-void ConfigStore::saveMainWindowOptions(const Settings& settings)
+void ConfigStore::saveMainWindowOptions(const core::Settings& settings)
 {
     const platform::Registry::Batch batch(m_registry);
     if (const auto key = openUserKey()) {
@@ -329,7 +329,7 @@ void ConfigStore::saveMainWindowOptions(const Settings& settings)
     }
 }
 
-void ConfigStore::saveChatWindowOptions(const Settings& settings)
+void ConfigStore::saveChatWindowOptions(const core::Settings& settings)
 {
     if (const auto key = openUserKey()) {
         m_registry.setValue(*key, "RoomWindowOptions", RegType::Binary,
@@ -337,7 +337,7 @@ void ConfigStore::saveChatWindowOptions(const Settings& settings)
     }
 }
 
-void ConfigStore::clearFirstExecution(Settings& settings)
+void ConfigStore::clearFirstExecution(core::Settings& settings)
 {
     settings.firstExecution = 0;
     if (const auto key = openUserKey()) {

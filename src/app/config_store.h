@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/config_blocks.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/registry.h"
 
 #include <cstddef>
@@ -38,20 +38,20 @@ public:
     static std::string secretKeyPath(const platform::RegistryPaths& paths);
 
     // Every field at its default, the folders in the user's home.
-    Settings defaults() const;
+    core::Settings defaults() const;
     // The defaults, then the user key's values, then the machine key's. Passwords that were
     // protected under a key found exposed are protected again at once.
-    Settings load();
+    core::Settings load();
 
     // The setup sheet's "O&k": the user key's values except window and list options,
     // "FirstExecution" and "AutoInitPorts"; then the machine key's.
-    void save(const Settings& settings);
+    void save(const core::Settings& settings);
     // "Save window position" of the main window: its options and both list windows'.
-    void saveMainWindowOptions(const Settings& settings);
+    void saveMainWindowOptions(const core::Settings& settings);
     // "Save window position" of a chat window.
-    void saveChatWindowOptions(const Settings& settings);
+    void saveChatWindowOptions(const core::Settings& settings);
     // The first start is over: the flag is cleared in memory and in the user key at once.
-    void clearFirstExecution(Settings& settings);
+    void clearFirstExecution(core::Settings& settings);
 
     // "AutoInitPorts" from the user key, else the machine key, else the LAN alone.
     std::vector<StartupNetwork> readStartupNetworks() const;
@@ -62,11 +62,11 @@ public:
 
 private:
     std::optional<platform::RegKey> openUserKey();
-    void readUserKey(const platform::RegKey& key, Settings& settings);
-    void readMachineKey(const platform::RegKey& key, Settings& settings) const;
-    void readPasswords(const platform::RegKey& key, Settings& settings);
+    void readUserKey(const platform::RegKey& key, core::Settings& settings);
+    void readMachineKey(const platform::RegKey& key, core::Settings& settings) const;
+    void readPasswords(const platform::RegKey& key, core::Settings& settings);
     void writePassword(const platform::RegKey& key, std::string_view name, const std::string& password);
-    void writePasswords(const platform::RegKey& key, const Settings& settings);
+    void writePasswords(const platform::RegKey& key, const core::Settings& settings);
 
     platform::Registry& m_registry;
     platform::SecretStore& m_secrets;

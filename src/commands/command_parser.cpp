@@ -2,7 +2,18 @@
 
 #include <charconv>
 
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "files/file_services.h"
+#include "files/local_names.h"
+#include "messaging/messaging.h"
+#include "relay/ovix_argument.h"
+#include "relay/relay_service.h"
 #include "core/lan_transport.h"
 #include "core/wire_text.h"
 #include "permissions/request_sender.h"
@@ -20,7 +31,7 @@ bool sameWord(std::string_view a, std::string_view b)
 
 void CommandParser::notice(core::Room& room, std::string_view text)
 {
-    m_app.notice(room, text);
+    m_uses.feed.systemNotice(room, text);
 }
 
 void CommandParser::notAvailable(core::Room& room)
@@ -45,11 +56,7 @@ void CommandParser::handleLine(core::Room& room, std::string_view line)
         return;
     }
     if (line.empty() || line.front() != '/') {
-        if (actions.sayText) {
-            actions.sayText(room, line);
-        } else {
-            notAvailable(room);
-        }
+        m_uses.rooms.sayText(room, line);
         return;
     }
     const CommandLine words(line.substr(1));
@@ -72,18 +79,10 @@ void CommandParser::createOrJoin(core::Port& port, const std::string& name, bool
             notice(main, "There is another room with this name. Use JOIN command");
             return;
         }
-        if (actions.createRoom) {
-            actions.createRoom(port, name);
-        } else {
-            notAvailable(main);
-        }
+        m_uses.rooms.createRoom(port, &main, name);
         return;
     }
-    if (actions.joinRoom) {
-        actions.joinRoom(port, name.substr(0, roomNameCharsMax));
-    } else {
-        notAvailable(main);
-    }
+    m_uses.rooms.joinRoomByName(port, &main, name.substr(0, roomNameCharsMax));
 }
 
 void CommandParser::openPort(core::Room& room, std::string_view text)
@@ -91,25 +90,25 @@ void CommandParser::openPort(core::Room& room, std::string_view text)
     int number = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc{} || end != text.data() + text.size() || !core::Network::isUserPortNumber(number)) {
-        m_app.frontend().messageBox(core::Network::invalidPortText);
+        m_uses.view.messageBox(core::Network::invalidPortText);
         return;
     }
-    m_app.presence().openPort(room.port().network(), number);
+    m_uses.presence.openPort(room.port().network(), number);
 }
 
 void CommandParser::sysinfo(core::Room& room)
 {
-    const core::OwnIdentity& own = m_app.own();
+    const core::OwnIdentity& own = m_uses.own;
     notice(room, "<SysInfo> Current IP for LAN : " + own.currentLanAddress);
     notice(room, "<SysInfo> Broadcast IP for LAN : " + own.broadcastAddress);
     std::string ports;
-    for (const auto& transport : m_app.transports().openTransports()) {
+    for (const auto& transport : m_uses.transports.openTransports()) {
         ports += (ports.empty() ? "" : ",") + std::to_string(transport->number());
     }
     notice(room, "<SysInfo> LAN open ports : " + ports);
-    const std::size_t relay = actions.relayConnections ? actions.relayConnections() : 0;
+    const std::size_t relay = m_uses.relay.connectionCount();
     notice(room, "<SysInfo> Connected Ovix users : " + std::to_string(relay));
-    const std::size_t stored = actions.storedMessages ? actions.storedMessages(room.port()) : 0;
+    const std::size_t stored = m_uses.messaging.storedCount(room.port());
     notice(room, "<SysInfo> Delayed messages in this port : " + std::to_string(stored));
 }
 
@@ -118,23 +117,15 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
     const std::string& command = line.word(0);
     const std::string& first = line.word(1);
     core::Port& port = room.port();
-    // Each guarded call: the operation is installed, or the user is told it is missing.
-    auto run = [&](const auto& action, auto&&... args) {
-        if (action) {
-            action(std::forward<decltype(args)>(args)...);
-        } else {
-            notAvailable(room);
-        }
-    };
 
     if (sameWord(command, "create")) {
         if (first.empty()) {
             const core::Serial network = port.network().serial();
             const core::Serial portSerial = port.serial();
-            m_app.frontend().promptText(
-                "Enter room name to create in " + permissions::roomDescription(port.mainRoom()),
+            m_uses.view.promptText(
+                "Enter room name to create in " + core::roomDescription(port.mainRoom()),
                 [this, network, portSerial](std::string name) {
-                    if (core::Port* still = m_app.findPort(network, portSerial); still && !name.empty()) {
+                    if (core::Port* still = m_uses.networks.findPort(network, portSerial); still && !name.empty()) {
                         createOrJoin(*still, name, false);
                     }
                 });
@@ -154,38 +145,38 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
     } else if (sameWord(command, "leave")) {
         const std::string reason = line.restFrom(1);
         if (room.isMain()) {
-            m_app.presence().closePort(port, false, reason);
+            m_uses.presence.closePort(port, false, reason);
         } else {
-            run(actions.leaveRoom, room, reason);
+            m_uses.rooms.leaveRoom(room, reason);
         }
     } else if (sameWord(command, "degrade")) {
-        run(actions.degrade, room);
+        m_uses.rooms.degrade(room);
     } else if (sameWord(command, "talk")) {
         if (room.myTalk) {
             notice(room, "You already have permissions to chat in this room");
             return;
         }
-        run(actions.talk, room, first);
+        m_uses.rooms.requestTalk(room, first);
     } else if (sameWord(command, "away")) {
-        m_app.presence().toggleAway();
+        m_uses.presence.toggleAway();
     } else if (sameWord(command, "me")) {
         const std::string text = line.restFrom(1);
         if (text.empty()) {
             notice(room, "Parameter required");
             return;
         }
-        run(actions.action, room, text);
+        m_uses.rooms.sayAction(room, text);
     } else if (sameWord(command, "nick")) {
         if (first.empty()) {
             notice(room, "Parameter required");
         } else if (first.size() > nickCharsMax) {
             notice(room, "Nick name is too long");
         } else {
-            m_app.presence().changeNick(first);
+            m_uses.presence.changeNick(first);
         }
     } else if (sameWord(command, "whois")) {
         if (core::PeerUser* user = userByNick(room, first)) {
-            m_app.presence().requestWhois(port, *user);
+            m_uses.presence.requestWhois(port, *user);
         }
     } else if (sameWord(command, "chat")) {
         if (first.empty()) {
@@ -200,15 +191,15 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             notice(room, "Impossible to chat with yourself");
             return;
         }
-        run(actions.privateChat, port, *user, line.word(2));
+        m_uses.rooms.openPrivateChat(port, *user, line.word(2));
     } else if (sameWord(command, "msg")) {
         if (first.empty()) {
-            run(actions.message, room, nullptr, std::string_view{});
+            m_uses.rooms.sendInstantMessage(room, {}, {});
             return;
         }
         if (core::PeerUser* user = userByNick(room, first)) {
             const std::string text = line.restFrom(2);
-            run(actions.message, room, user, std::string_view(text));
+            m_uses.rooms.sendInstantMessage(room, user->nick, text);
         }
     } else if (sameWord(command, "alert")) {
         if (first.empty()) {
@@ -217,35 +208,37 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
         }
         if (core::PeerUser* user = userByNick(room, first)) {
             const std::string text = line.restFrom(2);
-            run(actions.alert, room, *user, std::string_view(text));
+            m_uses.messaging.sendAlert(port, *user, room, text);
         }
     } else if (sameWord(command, "kick")) {
         if (core::PeerUser* user = userByNick(room, first)) {
-            run(actions.kick, room, *user, line.restFrom(2));
+            m_uses.rooms.kick(room, *user, line.restFrom(2));
         }
     } else if (sameWord(command, "send")) {
         if (core::PeerUser* user = userByNick(room, first)) {
-            run(actions.sendFile, room, *user, line.word(2), line.word(3));
+            const std::string& path = line.word(2);
+            m_uses.files.offerFile(*user, path.empty() ? std::nullopt : std::optional<std::string>(files::toLocal(path)),
+                                   line.word(3), &room);
         }
     } else if (sameWord(command, "get")) {
         if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
-            run(actions.getFile, room, *user, line.word(2), line.word(3));
+            m_uses.files.requestFile(*user, line.word(2), line.word(3));
         }
     } else if (sameWord(command, "exec")) {
         if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
-            run(actions.execute, room, *user, line.word(2), line.restFrom(3));
+            m_uses.files.executeRemote(*user, line.word(2), line.restFrom(3), {});
         }
     } else if (sameWord(command, "dir")) {
         if (core::PeerUser* user = userByNick(room, first)) {
-            run(actions.listFolder, room, *user, line.word(2));
+            m_uses.files.browseFolder(*user, line.word(2), true);
         }
     } else if (sameWord(command, "port")) {
         if (first.empty()) {
             const core::Serial roomSerial = room.serial();
             const core::Serial portSerial = port.serial();
             const core::Serial network = port.network().serial();
-            m_app.frontend().promptText("Enter port number to open", [this, network, portSerial, roomSerial](std::string text) {
-                if (core::Room* still = m_app.findRoom(network, portSerial, roomSerial)) {
+            m_uses.view.promptText("Enter port number to open", [this, network, portSerial, roomSerial](std::string text) {
+                if (core::Room* still = m_uses.networks.findRoom(network, portSerial, roomSerial)) {
                     openPort(*still, text);
                 }
             });
@@ -253,14 +246,14 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
         }
         openPort(room, first);
     } else if (sameWord(command, "ovix")) {
-        const OvixArgument argument = parseOvixArgument(first);
+        const relay::OvixArgument argument = relay::parseOvixArgument(first);
         if (argument.server.empty()) {
-            run(actions.ovixDialog);
+            m_uses.relay.openDialog();
         } else {
-            run(actions.ovixConnect, argument);
+            m_uses.relay.connect(argument.server, argument.proxy, argument.ports);
         }
     } else if (sameWord(command, "clear")) {
-        run(actions.clearView, room);
+        notAvailable(room);
     } else if (sameWord(command, "sysinfo")) {
         sysinfo(room);
     } else {

@@ -1,54 +1,37 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "commands/command_line.h"
 
-namespace veskar::app {
-class AppCore;
+namespace veskar::core {
+class ChatFeed;
+class ChatView;
+class LanTransports;
+class Networks;
+class Port;
+class Presence;
+class Room;
+struct OwnIdentity;
+struct PeerUser;
+} // namespace veskar::core
+
+namespace veskar::chat {
+class Rooms;
+}
+namespace veskar::files {
+class FileServices;
+}
+namespace veskar::messaging {
+class Messaging;
+}
+namespace veskar::relay {
+class RelayService;
 }
 
-namespace veskar::core {
-class Port;
-class Room;
-struct PeerUser;
-}  // namespace veskar::core
-
 namespace veskar::commands {
-
-// The operations commands drive that belong to other rooms of the program; each room fills in
-// its own. A command whose operation is not installed tells the user so.
-struct CommandActions {
-    // Rooms and chat.
-    std::function<void(core::Port&, const std::string& name)> createRoom;
-    std::function<void(core::Port&, const std::string& name)> joinRoom;  // joins, or creates
-    std::function<void(core::Room&, const std::string& reason)> leaveRoom;
-    std::function<void(core::Room&)> degrade;
-    std::function<void(core::Room&, const std::string& password)> talk;
-    std::function<void(core::Room&, std::string_view text)> sayText;
-    std::function<void(core::Room&, std::string_view text)> action;
-    std::function<void(core::Port&, core::PeerUser&, const std::string& password)> privateChat;
-    std::function<void(core::Room&, core::PeerUser&, const std::string& reason)> kick;
-    // Messages and alerts; a null user opens the compose window.
-    std::function<void(core::Room&, core::PeerUser*, std::string_view text)> message;
-    std::function<void(core::Room&, core::PeerUser&, std::string_view text)> alert;
-    // Files.
-    std::function<void(core::Room&, core::PeerUser&, const std::string& path, const std::string& password)> sendFile;
-    std::function<void(core::Room&, core::PeerUser&, const std::string& path, const std::string& password)> getFile;
-    std::function<void(core::Room&, core::PeerUser&, const std::string& file, const std::string& parameters)> execute;
-    std::function<void(core::Room&, core::PeerUser&, const std::string& folder)> listFolder;
-    // Ovix: connect with an argument, or open the connection dialog.
-    std::function<void(const OvixArgument&)> ovixConnect;
-    std::function<void()> ovixDialog;
-    // The room's chat view.
-    std::function<void(core::Room&)> clearView;
-    // Counts shown by "sysinfo".
-    std::function<std::size_t()> relayConnections;
-    std::function<std::size_t(core::Port&)> storedMessages;
-};
 
 // Every line typed into a room: chat text, or a "/" command.
 class CommandParser {
@@ -57,9 +40,20 @@ public:
     static constexpr std::size_t createNameCharsMax = 14;
     static constexpr std::size_t roomNameCharsMax = 15;
 
-    explicit CommandParser(app::AppCore& app) : m_app(app) {}
-
-    CommandActions actions;
+    // The rooms of the program the commands drive.
+    struct Uses {
+        const core::OwnIdentity& own;
+        core::Networks& networks;
+        core::LanTransports& transports;
+        core::ChatFeed& feed;
+        core::ChatView& view;
+        core::Presence& presence;
+        chat::Rooms& rooms;
+        files::FileServices& files;
+        messaging::Messaging& messaging;
+        relay::RelayService& relay;
+    };
+    explicit CommandParser(Uses uses) : m_uses(uses) {}
 
     // The typed line (wire text) and the room it was typed in.
     void handleLine(core::Room& room, std::string_view line);
@@ -73,7 +67,7 @@ private:
     void openPort(core::Room& room, std::string_view number);
     void sysinfo(core::Room& room);
 
-    app::AppCore& m_app;
+    Uses m_uses;
 };
 
 }  // namespace veskar::commands

@@ -8,17 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/app_core.h"
-#include "app/chat_log.h"
-#include "app/config_store.h"
-#include "app/notify_state.h"
+#include "app/program_host.h"
 #include "app/single_instance.h"
-#include "app/sound_events.h"
-#include "core/rooms.h"
-#include "relay/relay_service.h"
-#include "platform/registry.h"
-#include "platform/secret_store.h"
-#include "platform/sound_player.h"
 #include "console/console_frontend.h"
 #include "platform/clock.h"
 #include "platform/host_info.h"
@@ -49,22 +40,6 @@ void writeLine(std::string_view line)
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-// The help book: beside the installed program, else in the source tree it was built from.
-std::string helpBookPath()
-{
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string installed(self, static_cast<std::size_t>(length));
-        installed = installed.substr(0, installed.rfind('/'));
-        installed = installed.substr(0, installed.rfind('/')) + "/share/veskar/help/index.html";
-        if (access(installed.c_str(), R_OK) == 0) {
-            return installed;
-        }
-    }
-    return VESKAR_SOURCE_HELP;
 }
 
 bool startsHidden(std::string_view arg)
@@ -117,11 +92,11 @@ int runConsole(const ConsoleOptions& options)
     platform::SystemClock clock;
     platform::PollLoop loop(clock);
     platform::PosixNetStack net(loop);
-    platform::SystemHostInfo host;
+    platform::SystemHostInfo hostInfo;
     ConsoleFrontend frontend(writeLine);
 
     // One instance per user: a second start asks the running one to come forward and ends.
-    app::SingleInstance instance(host.runtimeDir());
+    app::SingleInstance instance(hostInfo.runtimeDir());
     const app::SingleInstance::Role role = instance.start();
     if (role == app::SingleInstance::Role::Secondary) {
         writeLine("Veskar is already running; it was asked to show itself.");
@@ -132,33 +107,15 @@ int runConsole(const ConsoleOptions& options)
         loop.watch(instance.fd(), platform::fdWatch::readable, [&](std::uint8_t) { instance.handlePending(); });
     }
 
-    // Settings: every registry read falls back to defaults, so the program always starts.
-    const platform::RegistryPaths paths = platform::RegistryPaths::fromEnvironment();
-    platform::Registry registry(paths);
-    platform::SecretStore secrets(app::ConfigStore::secretKeyPath(paths));
-    app::ConfigStore store(registry, secrets, host);
-    app::Settings settings = store.load();
-
-    app::AppCore core(app::AppCore::Services{loop, net, host, frontend}, settings);
-    frontend.attach(core);
-
-    // The chat log, sounds and notification icons.
-    app::ChatLog chatLog(clock);
-    if (core.settings().logChat) {
-        chatLog.openLog(core.settings());
-    }
-    core.logSink = [&](const std::string& text) { chatLog.logLine(text); };
-    platform::EventSoundPlayer player("Veskar");
-    app::SoundEvents sounds(player, frontend);
-    app::NotifyState notify(frontend);
-    core::ChatFeed& feed = core.rooms().feed();
-    feed.playSound = [&](std::string_view name) { sounds.playSound(name); };
-    feed.logLine = [&](const std::string& description, const std::string& text) {
-        chatLog.logLine(text, description);
-    };
-    feed.unreadChanged = [&](core::Serial room, std::uint32_t count) { notify.chatUnreadChanged(room, count); };
-    notify.refreshFilesIcon(core.settings().downloadsDirectory);
-    frontend.roomInput = [&](core::Room& room, std::string_view text) { core.commands().handleLine(room, text); };
+    app::ProgramHost host(app::ProgramHost::Platform{.loop = loop, .net = net, .host = hostInfo, .frontend = frontend},
+                          [](const std::string& helpBook) {
+                              writeLine("Welcome to Veskar. Help: file://" + helpBook + "#topic1");
+                              writeLine("Set your nick with /nick, open a port with :open N; :help lists the "
+                                        "console's commands.");
+                          });
+    app::Program& program = host.program();
+    frontend.attach(program);
+    frontend.roomInput = [&](core::Room& room, std::string_view text) { program.commands().handleLine(room, text); };
 
     bool stopping = false;
     auto stop = [&] {
@@ -166,8 +123,7 @@ int runConsole(const ConsoleOptions& options)
             return;
         }
         stopping = true;
-        core.shutdown();
-        loop.quit();
+        host.shutdown([&] { loop.quit(); });
     };
     frontend.quitRequested = [&] { loop.post(stop); };
 
@@ -222,27 +178,8 @@ int runConsole(const ConsoleOptions& options)
     });
 
     writeLine("Veskar version 3.0 Ovix - console. Type :help for the console's commands.");
-    core.start();
-    // The start-up list: LAN ports (the LAN itself is open already) and Ovix networks.
-    for (const app::StartupNetwork& network : store.readStartupNetworks()) {
-        if (network.isLan() && core.lan()) {
-            for (std::uint8_t number : network.ports) {
-                core.presence().openPort(*core.lan(), number);
-            }
-        } else if (!network.isLan() && core.relay()) {
-            core.relay()->connect(network.server, network.proxy, network.ports);
-        }
-    }
-    if (core.settings().firstExecution) {
-        // First run: help topic 1, then the user-information page of the setup.
-        loop.post([&] {
-            writeLine("Welcome to Veskar. Help: file://" + helpBookPath() + "#topic1");
-            writeLine("Set your nick with /nick, open a port with :open N; :help lists the console's commands.");
-        });
-        store.clearFirstExecution(core.settings());
-    }
+    host.start();
     loop.run();
-    chatLog.closeLog();
     if (signalFd >= 0) {
         close(signalFd);
     }

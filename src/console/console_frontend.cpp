@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "files/progress_window.h"
 #include "files/remote_folder_window.h"
 #include "messaging/messaging.h"
 #include "permissions/password_prompt.h"
 #include "permissions/query_dialog.h"
+#include "permissions/room_rights_picker.h"
+#include "relay/ovix_connect_dialog.h"
 #include "permissions/request_sender.h"
 #include "platform/code_page.h"
 
@@ -89,7 +91,7 @@ std::string ConsoleFrontend::utf8(std::string_view wire) const
 
 std::string ConsoleFrontend::describe(const core::Room& room) const
 {
-    return utf8(permissions::roomDescription(room));
+    return utf8(core::roomDescription(room));
 }
 
 core::Room* ConsoleFrontend::currentRoom() const
@@ -99,9 +101,9 @@ core::Room* ConsoleFrontend::currentRoom() const
 
 // ---- output ----
 
-void ConsoleFrontend::showLine(core::Room& room, app::LineKind kind, std::string_view text)
+void ConsoleFrontend::showLine(core::Room& room, core::LineKind kind, std::string_view text)
 {
-    const char* mark = kind == app::LineKind::Own ? ">" : kind == app::LineKind::System ? "*" : " ";
+    const char* mark = kind == core::LineKind::Own ? ">" : kind == core::LineKind::System ? "*" : " ";
     // The chat view's colour marks ("|K" and a colour digit) mean nothing on a terminal.
     std::string plain;
     plain.reserve(text.size());
@@ -150,7 +152,7 @@ void ConsoleFrontend::portRemoved(core::Port& port)
         m_currentNetwork = m_currentPort = m_currentRoom = 0;
         // The most recently opened port that is still there becomes current.
         if (m_app) {
-            for (const auto& network : m_app->networks()) {
+            for (const auto& network : m_app->networks().all()) {
                 for (const auto& other : network->ports()) {
                     if (other.get() != &port) {
                         m_currentNetwork = network->serial();
@@ -296,7 +298,7 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
     const core::Serial serial = network.serial();
     ask(&network, "Closing this Ovix port will close entire network. Proceed anyway?",
         {{"yes", [this, serial](std::string_view) {
-              core::Network* still = m_app ? m_app->findNetwork(serial) : nullptr;
+              core::Network* still = m_app ? m_app->networks().find(serial) : nullptr;
               if (still) {
                   if (core::Port* ovix = still->findPort(core::ovixPortNumber)) {
                       m_app->presence().closePort(*ovix, true);
@@ -396,7 +398,7 @@ void ConsoleFrontend::consoleCommand(std::string_view input)
             print("No room is current.");
         }
     } else if (command == "networks") {
-        for (const auto& network : m_app->networks()) {
+        for (const auto& network : m_app->networks().all()) {
             std::string ports;
             for (const auto& port : network->ports()) {
                 ports += " " + std::to_string(port->number()) + (port->link() && port->link()->active() ? "" : "(inactive)");
@@ -687,6 +689,87 @@ bool ConsoleFrontend::messageCommand(const std::string& command, std::string_vie
         return false;
     }
     return true;
+}
+
+void ConsoleFrontend::composeChanged(messaging::ComposeWindow&)
+{
+    // The draft is printed when it is shown (:draft); every keystroke of a window has no echo here.
+}
+
+void ConsoleFrontend::closeRoom(core::Room& room)
+{
+    if (room.serial() == m_currentRoom) {
+        m_currentRoom = room.port().mainRoom().serial();
+    }
+}
+
+void ConsoleFrontend::networkRenamed(core::Network& network)
+{
+    print("(network) now called " + utf8(network.name));
+}
+
+void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
+{
+    using permissions::PrivacyMode;
+    auto choose = [&picker](PrivacyMode mode) {
+        return [&picker, mode](std::string_view typed) {
+            picker.chooseMode(mode);
+            if (mode == PrivacyMode::AllowWithPassword) {
+                picker.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+            }
+            picker.ok();
+        };
+    };
+    ask(&picker, utf8(picker.prompt()) + " (now: " +
+                     std::string(permissions::privacyModeCaption(picker.mode())) + ")",
+        {{"all", choose(PrivacyMode::AllowAll)},
+         {"password", choose(PrivacyMode::AllowWithPassword)},
+         {"query", choose(PrivacyMode::QueryMe)},
+         {"cancel", [&picker](std::string_view) { picker.cancel(); }}});
+}
+
+void ConsoleFrontend::roomRightsClosed(permissions::RoomRightsPicker& picker)
+{
+    forget(&picker);
+}
+
+void ConsoleFrontend::chooseFilesToSend(std::string_view title, std::function<void(std::vector<std::string>)> chosen)
+{
+    auto key = std::make_shared<int>(0);
+    m_promptKeys.push_back(key);
+    ask(key.get(), std::string(title) + ": the local path of the file to send",
+        {{"path", [this, key, chosen = std::move(chosen)](std::string_view typed) {
+              std::erase(m_promptKeys, key);
+              if (!typed.empty()) {
+                  chosen({std::string(typed)});
+              }
+          }},
+         {"cancel", [this, key](std::string_view) { std::erase(m_promptKeys, key); }}});
+}
+
+void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
+{
+    forget(&window);
+}
+
+void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
+{
+    ask(&dialog, "Ovix connection: server[#proxy][:ports]",
+        {{"connect", [&dialog](std::string_view typed) {
+              dialog.setServer(std::string(typed));
+              dialog.connect();
+          }},
+         {"cancel", [&dialog](std::string_view) { dialog.cancel(); }}});
+}
+
+void ConsoleFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)
+{
+    forget(&dialog);
+}
+
+void ConsoleFrontend::beep()
+{
+    print("\a");
 }
 
 }  // namespace veskar::console

@@ -11,7 +11,7 @@
 #include "core/serial.h"
 
 namespace veskar::app {
-class AppCore;
+class Program;
 }
 
 namespace veskar::console {
@@ -30,7 +30,7 @@ public:
     explicit ConsoleFrontend(Writer out);
     ~ConsoleFrontend() override;
 
-    void attach(app::AppCore& app) { m_app = &app; }
+    void attach(app::Program& app) { m_app = &app; }
     RoomInput roomInput;
     // Set by ":quit".
     std::function<void()> quitRequested;
@@ -42,7 +42,7 @@ public:
     std::size_t openQuestions() const { return m_questions.size(); }
 
     // ---- app::Frontend ----
-    void showLine(core::Room& room, app::LineKind kind, std::string_view text) override;
+    void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
     void messageBox(std::string_view text) override;
     void showRoom(core::Room& room) override;
     void promptText(std::string_view prompt, std::function<void(std::string)> done) override;
@@ -71,6 +71,17 @@ public:
     void composeOpened(messaging::ComposeWindow& window) override;
     void composeClosed(messaging::ComposeWindow& window) override;
     void openAddressBook(messaging::ComposeWindow& window) override;
+    void composeChanged(messaging::ComposeWindow& window) override;
+    void closeRoom(core::Room& room) override;
+    bool otherProgramInForeground() const override { return false; }
+    void networkRenamed(core::Network& network) override;
+    void roomRightsOpened(permissions::RoomRightsPicker& picker) override;
+    void roomRightsClosed(permissions::RoomRightsPicker& picker) override;
+    void chooseFilesToSend(std::string_view title, std::function<void(std::vector<std::string>)> chosen) override;
+    void remoteFolderClosed(files::RemoteFolderWindow& window) override;
+    void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
+    void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
+    void beep() override;
 
 private:
     using Answer = std::function<void(std::string_view argument)>;
@@ -99,7 +110,7 @@ private:
     messaging::ComposeWindow* draft() const { return m_drafts.empty() ? nullptr : m_drafts.back(); }
 
     Writer m_out;
-    app::AppCore* m_app = nullptr;
+    app::Program* m_app = nullptr;
     core::Serial m_currentNetwork = 0;
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;

@@ -1,10 +1,10 @@
 #include "core/chat_feed.h"
 
-#include "app/app_core.h"
 #include "core/peer_user.h"
 #include "core/port.h"
 #include "core/room.h"
-#include "permissions/request_sender.h"
+#include "core/settings.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -24,14 +24,14 @@ constexpr std::string_view chatSoundEvent = "VskText";
 
 } // namespace
 
-ChatFeed::ChatFeed(app::AppCore& app) : m_app(app)
+ChatFeed::ChatFeed(Uses uses) : m_uses(uses)
 {
     timeStamp = [this] { return localTimeStamp(); };
 }
 
 std::string ChatFeed::localTimeStamp() const
 {
-    const std::time_t now = static_cast<std::time_t>(m_app.loop().clock().wallSeconds());
+    const std::time_t now = static_cast<std::time_t>(m_uses.clock.wallSeconds());
     std::tm local{};
     if (!localtime_r(&now, &local)) {
         return {};
@@ -50,7 +50,7 @@ void ChatFeed::openWindow(Room& room)
 {
     const bool first = !hasWindow(room);
     m_windows.insert(room.serial());
-    m_app.frontend().showRoom(room);
+    m_uses.view.showRoom(room);
     if (first) {
         notice(room, "Establishing connections for " + room.name(), true);
     }
@@ -61,20 +61,20 @@ void ChatFeed::closeWindow(Room& room)
     if (room.isMain() || !m_windows.contains(room.serial())) {
         return;
     }
-    m_app.frontend().closeRoom(room);
+    m_uses.view.closeRoom(room);
     log(room, "Connection closed");
     setUnread(room, 0);
     m_windows.erase(room.serial());
     m_lines.erase(room.serial());
 }
 
-void ChatFeed::addLine(Room& room, app::LineKind kind, std::string_view text)
+void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
 {
     if (!hasWindow(room)) {
         return;
     }
     std::string line;
-    if (m_app.settings().showTimeStamp && timeStamp) {
+    if (m_uses.settings.showTimeStamp && timeStamp) {
         line = timeStamp();
     }
     line += text;
@@ -83,7 +83,7 @@ void ChatFeed::addLine(Room& room, app::LineKind kind, std::string_view text)
     if (store.size() > storedLinesMax) {
         store.pop_front();
     }
-    m_app.frontend().showLine(room, kind, line);
+    m_uses.view.showLine(room, kind, line);
 }
 
 void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup)
@@ -91,10 +91,18 @@ void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup
     if (!hasWindow(room)) {
         return;
     }
-    addLine(room, system ? app::LineKind::System : app::LineKind::Others, text);
+    addLine(room, system ? core::LineKind::System : core::LineKind::Others, text);
     log(room, std::string(text));
-    if (popup && !m_app.frontend().isInForeground(room)) {
-        m_app.frontend().messageBox(permissions::roomDescription(room) + ": " + std::string(text));
+    if (popup && !m_uses.view.isInForeground(room)) {
+        m_uses.view.messageBox(core::roomDescription(room) + ": " + std::string(text));
+    }
+}
+
+void ChatFeed::systemNotice(Room& room, std::string_view text, bool popupBox)
+{
+    notice(room, text, true);
+    if (popupBox && !m_uses.view.isInForeground(room)) {
+        m_uses.view.messageBox(text);
     }
 }
 
@@ -110,24 +118,24 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
     }
     const std::string plain = std::string(ownNameOpen) + sender.displayName + "> " + std::string(text);
     if (&sender == room.port().me) {
-        addLine(room, app::LineKind::Own, plain);
+        addLine(room, core::LineKind::Own, plain);
         log(room, plain);
         return;
     }
-    addLine(room, app::LineKind::Others,
+    addLine(room, core::LineKind::Others,
             std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName + "> " +
                 std::string(othersTextMark) + std::string(text));
 
-    app::Frontend& frontend = m_app.frontend();
+    ChatView& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);
     if (!inFront) {
         setUnread(room, room.unreadCount + 1);
     }
-    const std::uint8_t beep = m_app.settings().chatBeep;
-    if ((beep & chatBeepOnBit) && (!(beep & chatBeepBackgroundOnlyBit) || !inFront) && playSound) {
+    const std::uint8_t beep = m_uses.settings.chatBeep;
+    if ((beep & chatBeepOnBit) && (!(beep & chatBeepBackgroundOnlyBit) || !inFront)) {
         playSound(chatSoundEvent);
     }
-    if (m_app.settings().popupWindow && frontend.otherProgramInForeground()) {
+    if (m_uses.settings.popupWindow && frontend.otherProgramInForeground()) {
         frontend.showRoom(room);
     }
     log(room, plain);
@@ -149,9 +157,7 @@ void ChatFeed::forget(Room& room)
     // The room goes: the icon state is told, the trees are not asked to repaint it any more.
     if (room.unreadCount != 0) {
         room.unreadCount = 0;
-        if (unreadChanged) {
-            unreadChanged(room.serial(), 0);
-        }
+        m_uses.outputs.unreadChanged(room.serial(), 0);
     }
     m_windows.erase(room.serial());
     m_lines.erase(room.serial());
@@ -165,17 +171,15 @@ void ChatFeed::setUnread(Room& room, int count)
         return;
     }
     room.unreadCount = count;
-    if ((before == 0) != (count == 0) && unreadChanged) {
-        unreadChanged(room.serial(), static_cast<std::uint32_t>(count));
+    if ((before == 0) != (count == 0)) {
+        m_uses.outputs.unreadChanged(room.serial(), static_cast<std::uint32_t>(count));
     }
-    m_app.roomChanged(room); // the display name carries the count
+    m_uses.listener.roomChanged(room); // the display name carries the count
 }
 
 void ChatFeed::log(const Room& room, const std::string& text)
 {
-    if (logLine) {
-        logLine(permissions::roomDescription(room), text);
-    }
+    m_uses.outputs.logChatLine(core::roomDescription(room), text);
 }
 
 } // namespace veskar::core

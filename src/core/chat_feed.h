@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frontend.h"
+#include "core/chat_view.h"
 #include "core/serial.h"
 
 #include <cstddef>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace veskar::app {
-class AppCore;
+namespace veskar::platform {
+class Clock;
 }
 
 namespace veskar::core {
@@ -21,10 +21,11 @@ namespace veskar::core {
 class Port;
 class Room;
 struct PeerUser;
+struct Settings;
 
 // One line as a room's window shows it: its kind and its text, time stamp and colour marks in.
 struct FeedLine {
-    app::LineKind kind = app::LineKind::Others;
+    LineKind kind = LineKind::Others;
     std::string text;
 };
 
@@ -39,13 +40,24 @@ public:
     static constexpr std::string_view othersNameMark = "|K8";
     static constexpr std::string_view othersTextMark = "|KE ";
 
-    explicit ChatFeed(app::AppCore& app);
+    // Where the feed's lines go besides the room windows: the sounds, the chat log and the
+    // unread state of the notification icon.
+    class Outputs {
+    public:
+        virtual ~Outputs() = default;
+        virtual void playSound(std::string_view eventName) = 0;
+        virtual void logChatLine(const std::string& chatDescription, const std::string& text) = 0;
+        virtual void unreadChanged(Serial room, std::uint32_t unreadCount) = 0;
+    };
+    struct Uses {
+        const platform::Clock& clock;
+        const Settings& settings;
+        ChatView& view;
+        ModelListener& listener;
+        Outputs& outputs;
+    };
+    explicit ChatFeed(Uses uses);
 
-    // Connected by the application to the sound player, the chat log and the unread icon state;
-    // each may stay empty.
-    std::function<void(std::string_view eventName)> playSound;
-    std::function<void(const std::string& chatDescription, const std::string& text)> logLine;
-    std::function<void(Serial room, std::uint32_t unreadCount)> unreadChanged;
     // "[%H:%M] " for a line added now; the default reads the loop's clock in local time.
     std::function<std::string()> timeStamp;
 
@@ -59,7 +71,11 @@ public:
     void closeWindow(Room& room);
 
     // Appends a line (time-stamped when "ShowTimeStamp" is on) to the room's windows.
-    void addLine(Room& room, app::LineKind kind, std::string_view text);
+    void addLine(Room& room, LineKind kind, std::string_view text);
+    // A system notice about something this instance did or saw (a refused command, a request's
+    // answer); with popupBox it also comes up as the program's OK box unless the room is in front.
+    void systemNotice(Room& room, std::string_view text, bool popupBox = false);
+    void playSound(std::string_view eventName) { m_uses.outputs.playSound(eventName); }
     // A notice: only while the room has a window. System notices are drawn as system lines, the
     // others as plain lines. With popup a message box shows the room's description and the text
     // when none of the room's windows is in front.
@@ -83,7 +99,7 @@ private:
     void log(const Room& room, const std::string& text);
     std::string localTimeStamp() const;
 
-    app::AppCore& m_app;
+    Uses m_uses;
     std::set<Serial> m_windows;
     std::unordered_map<Serial, std::deque<FeedLine>> m_lines;
 };

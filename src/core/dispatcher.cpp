@@ -5,14 +5,24 @@
 
 namespace veskar::core {
 
-void Dispatcher::on(PacketType type, HandleWhen when, PacketHandler handler)
+bool Dispatcher::on(PacketType type, HandleWhen when, PacketHandler handler)
 {
-    m_entries[code(type)] = Entry{when, std::move(handler)};
+    Entry& entry = m_entries[code(type)];
+    if (entry.handler) {
+        return false;
+    }
+    entry = Entry{when, std::move(handler)};
+    return true;
 }
 
-void Dispatcher::onLarge(PacketType type, LargePacketHandler handler)
+bool Dispatcher::onLarge(PacketType type, LargePacketHandler handler)
 {
-    m_large[code(type)] = std::move(handler);
+    LargePacketHandler& slot = m_large[code(type)];
+    if (slot) {
+        return false;
+    }
+    slot = std::move(handler);
+    return true;
 }
 
 void Dispatcher::onLinkEvent(LinkEventHandler handler)
@@ -48,12 +58,18 @@ void Dispatcher::dispatch(Port& port, const Packet& packet) const
     if (entry.when == HandleWhen::ActiveOnly && !active) {
         return;
     }
+    for (const auto& watcher : m_watchers) {
+        watcher(port, packet);
+    }
     entry.handler(port, packet);
 }
 
 void Dispatcher::dispatchLarge(Port& port, const LargePacket& packet) const
 {
     if (const auto& handler = m_large[packet.typeCode()]) {
+        for (const auto& watcher : m_largeWatchers) {
+            watcher(port, packet);
+        }
         handler(port, packet);
     }
 }

@@ -25,13 +25,22 @@ using LinkEventHandler = std::function<void(Port&, LinkEvent, std::uint32_t, std
 // the dispatcher knows none of them.
 class Dispatcher {
 public:
-    void on(PacketType type, HandleWhen when, PacketHandler handler);
-    // A rebuilt large packet by its own type (fragments are handled only while active).
-    void onLarge(PacketType type, LargePacketHandler handler);
-    // Link events go to every installed handler in installation order.
+    // A slot takes one handler: a second one for the same type is refused (false) and the first
+    // stays, so no room can silently take over another room's packets.
+    bool on(PacketType type, HandleWhen when, PacketHandler handler);
+    // A rebuilt large packet by its own type (fragments are handled only while active); one
+    // handler per type, as with on().
+    bool onLarge(PacketType type, LargePacketHandler handler);
+    // Link events go to every installed handler in installation order: each room follows its
+    // ports' lives itself.
     void onLinkEvent(LinkEventHandler handler);
 
     bool handles(PacketType type) const;
+    // Watchers see every packet (and every rebuilt large packet) that goes to a handler, just
+    // before it does: a traffic monitor, and tests that write down what arrived. They must not
+    // act on the packet.
+    void watch(PacketHandler watcher) { m_watchers.push_back(std::move(watcher)); }
+    void watchLarge(LargePacketHandler watcher) { m_largeWatchers.push_back(std::move(watcher)); }
 
     void dispatch(Port& port, const Packet& packet) const;
     void dispatchLarge(Port& port, const LargePacket& packet) const;
@@ -48,6 +57,8 @@ private:
     std::array<Entry, 256> m_entries{};
     std::array<LargePacketHandler, 256> m_large{};
     std::vector<LinkEventHandler> m_linkEvents;
+    std::vector<PacketHandler> m_watchers;
+    std::vector<LargePacketHandler> m_largeWatchers;
 };
 
 }  // namespace veskar::core

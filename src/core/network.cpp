@@ -6,7 +6,7 @@
 
 namespace veskar::core {
 
-Network::Network(NetworkKind kind, const app::Settings& settings, ModelListener& listener)
+Network::Network(NetworkKind kind, const core::Settings& settings, ModelListener& listener)
     : m_kind(kind), m_settings(&settings), m_listener(&listener)
 {
     if (kind == NetworkKind::Lan) {

@@ -20,7 +20,7 @@ public:
     static constexpr const char* lanName = "LAN";
     static constexpr const char* invalidPortText = "Invalid port number. Select a port in the range 0 to 99";
 
-    Network(NetworkKind kind, const app::Settings& settings, ModelListener& listener);
+    Network(NetworkKind kind, const core::Settings& settings, ModelListener& listener);
     ~Network();
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
@@ -52,7 +52,7 @@ public:
 private:
     Serial m_serial = nextSerial();
     NetworkKind m_kind;
-    const app::Settings* m_settings;
+    const core::Settings* m_settings;
     ModelListener* m_listener;
     std::vector<std::unique_ptr<Port>> m_ports;
 };

@@ -1,10 +1,10 @@
 #include "core/own_identity.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace veskar::core {
 
-OwnIdentity OwnIdentity::derive(const app::Settings& settings, const std::string& loginName,
+OwnIdentity OwnIdentity::derive(const core::Settings& settings, const std::string& loginName,
                                 const std::string& computerName)
 {
     OwnIdentity own;

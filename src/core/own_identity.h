@@ -3,11 +3,9 @@
 #include <array>
 #include <string>
 
-namespace veskar::app {
-struct Settings;
-}
-
 namespace veskar::core {
+
+struct Settings;
 
 // Who this instance is on every port.
 struct OwnIdentity {
@@ -25,7 +23,7 @@ struct OwnIdentity {
 
     // Nick: the chosen one, else the login name cut to 15, else the computer name. Computer name:
     // cut to 15, "NONAME" when it cannot be read.
-    static OwnIdentity derive(const app::Settings& settings, const std::string& loginName,
+    static OwnIdentity derive(const core::Settings& settings, const std::string& loginName,
                               const std::string& computerName);
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
 #include "core/wire_text.h"
@@ -22,7 +22,7 @@ std::string mainRoomName(std::uint8_t number)
     return name;
 }
 
-std::uint32_t flagsFromSettings(const app::Settings& settings)
+std::uint32_t flagsFromSettings(const core::Settings& settings)
 {
     std::uint32_t flags = 0;
     if (settings.acceptOvix) flags |= PortFlag::acceptOvix;
@@ -35,7 +35,7 @@ std::uint32_t flagsFromSettings(const app::Settings& settings)
 
 }  // namespace
 
-Port::Port(Network& network, std::uint8_t number, const app::Settings& settings, ModelListener& listener)
+Port::Port(Network& network, std::uint8_t number, const core::Settings& settings, ModelListener& listener)
     : m_network(&network), m_number(number), m_listener(&listener),
       // Large-packet numbers start somewhere new for every port, so a re-opened port's numbers do
       // not collide with fragments of its earlier life still in flight.

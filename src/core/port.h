@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,16 +17,11 @@
 #include "core/port_link.h"
 #include "core/room.h"
 #include "core/serial.h"
-#include "files/port_files.h"
-#include "messaging/port_messages.h"
-#include "permissions/port_permissions.h"
 #include "platform/clock.h"
 
-namespace veskar::app {
-struct Settings;
-}
-
 namespace veskar::core {
+
+struct Settings;
 
 class Network;
 class ModelListener;
@@ -36,6 +33,16 @@ struct PortHandlers {
     std::function<void(Port&, const LargePacket&)> largePacket;
     std::function<void(Port&, LinkEvent, std::uint32_t, std::uint32_t)> linkEvent;
 };
+
+// State that a room above the model keeps per port (outstanding requests, transfers, stored
+// messages). The port only holds it, so the model needs to know nothing of those rooms.
+class PortExtension {
+public:
+    virtual ~PortExtension() = default;
+};
+
+enum class PortExtensionKind : std::uint8_t { Permissions, Files, Messages };
+constexpr std::size_t portExtensionKinds = 3;
 
 // What this instance offers on a port, sent in its user record.
 namespace PortFlag {
@@ -54,7 +61,7 @@ constexpr std::uint8_t firstOwnedPortNumber = 19;
 // One open port of a network: its users, its main room and its other rooms.
 class Port final : public PortLinkOwner {
 public:
-    Port(Network& network, std::uint8_t number, const app::Settings& settings, ModelListener& listener);
+    Port(Network& network, std::uint8_t number, const core::Settings& settings, ModelListener& listener);
     ~Port() override;
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
@@ -65,12 +72,16 @@ public:
     std::uint32_t portFlags = 0;
     std::uint8_t roomNumberCounter = 0;
     PeerUser* me = nullptr;  // this instance's own record, once its user record came back
-    // Outstanding requests and what this instance answers requests with.
-    permissions::PortPermissions permissions;
-    // Transfers and remote-folder windows on this port.
-    files::PortFiles files;
-    // Delayed messages held as the port's messaging server.
-    messaging::PortMessages messages;
+    // The state a room of the program keeps for this port, created on first use and gone with
+    // the port; T derives from PortExtension.
+    template <class T> T& extension(PortExtensionKind kind) const
+    {
+        std::unique_ptr<PortExtension>& slot = m_extensions[static_cast<std::size_t>(kind)];
+        if (!slot) {
+            slot = std::make_unique<T>();
+        }
+        return static_cast<T&>(*slot);
+    }
 
     // Attaches the port to its transport (LAN) or relay link (Ovix).
     void attachLink(LanTransports& transports, const platform::Clock& clock, RelayCarrier* relay = nullptr);
@@ -128,6 +139,10 @@ public:
     void clear();
 
 private:
+    // First, so it goes last: a transfer or a stored message may still read the port's users and
+    // rooms while it goes. Messages go before files, files before requests.
+    mutable std::array<std::unique_ptr<PortExtension>, portExtensionKinds> m_extensions;
+
     void recomputeDisplayNames(std::string_view nick, bool announce);
     void eraseUser(PeerUser& user);
 

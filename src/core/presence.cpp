@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_core.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
 #include "core/lan_transport.h"
 #include "core/packet_body.h"
 #include "core/presence_bodies.h"
@@ -25,11 +26,9 @@ UserId senderOf(const Packet& packet)
     return UserId{packet.senderAddress(), packet.senderSlot()};
 }
 
-Presence::Presence(app::AppCore& app) : m_app(app) {}
-
 void Presence::install()
 {
-    Dispatcher& table = m_app.dispatcher();
+    Dispatcher& table = m_uses.dispatcher;
     auto bind = [this](void (Presence::*handler)(Port&, const Packet&)) {
         return [this, handler](Port& port, const Packet& packet) { (this->*handler)(port, packet); };
     };
@@ -68,23 +67,23 @@ OpenPortResult Presence::openPort(Network& network, int number)
     Port* port = nullptr;
     const OpenPortResult result = network.addPort(number, port);
     if (result == OpenPortResult::InvalidNumber) {
-        m_app.frontend().messageBox(Network::invalidPortText);
+        m_uses.view.messageBox(Network::invalidPortText);
         return result;
     }
     if (result == OpenPortResult::AlreadyOpen) {
         network.currentMainRoom = &port->mainRoom();
-        m_app.frontend().showRoom(port->mainRoom());
+        m_uses.view.showRoom(port->mainRoom());
         return result;
     }
-    m_app.dispatcher().install(*port);
-    if (network.isLan() && loadStoredMessages) {
-        loadStoredMessages(*port);
+    m_uses.dispatcher.install(*port);
+    if (network.isLan()) {
+        m_uses.services.loadStoredMessages(*port);
     }
     network.currentMainRoom = &port->mainRoom();
-    m_app.frontend().showRoom(port->mainRoom());
-    m_app.notice(port->mainRoom(), "Establishing connections for " + port->mainRoom().name());
+    m_uses.view.showRoom(port->mainRoom());
+    m_uses.feed.systemNotice(port->mainRoom(), "Establishing connections for " + port->mainRoom().name());
     // Attaching may report the own address at once (a fixed LAN address), which sends the announce.
-    port->attachLink(m_app.transports(), m_app.loop().clock(), network.relayCarrier);
+    port->attachLink(m_uses.transports, m_uses.loop.clock(), network.relayCarrier);
     return result;
 }
 
@@ -93,7 +92,7 @@ void Presence::sendAnnounce(Port& port)
     Packet announce(PacketType::Announce);
     const UserId own = ownId(port);
     announce.setTarget(own.address, own.slot);
-    if (port.mainRoom().owned && admissionRequest && admissionRequest(port, announce)) {
+    if (port.mainRoom().owned && m_uses.services.admissionRequest(port, announce)) {
         return;  // the owners decide; a time-out sends the bare announce
     }
     send(port, announce);
@@ -118,7 +117,7 @@ void Presence::onAnnounce(Port& port, const Packet& packet)
     }
     sendOwnRecord(port, sender);
     for (const auto& room : port.rooms()) {
-        if (room->joined && !room->privatePeer && !m_app.rooms().isPrivateChat(*room)) {
+        if (room->joined && !room->privatePeer && !room->privateChat) {
             sendMembershipRecord(port, *room, std::nullopt);
         }
     }
@@ -126,7 +125,7 @@ void Presence::onAnnounce(Port& port, const Packet& packet)
 
 void Presence::sendOwnRecord(Port& port, std::optional<UserId> to)
 {
-    const OwnIdentity& own = m_app.own();
+    const OwnIdentity& own = m_uses.own;
     const Room& main = port.mainRoom();
     Packet record(PacketType::UserInfo);
     if (to) {
@@ -202,14 +201,12 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
             }
         }
         if (own) {
-            m_app.notice(port.mainRoom(), "Connection established");
+            m_uses.feed.systemNotice(port.mainRoom(), "Connection established");
             if (port.portFlags & PortFlag::delayedMsgServer) {
-                m_app.notice(port.mainRoom(), "Delayed messaging server enabled");
+                m_uses.feed.systemNotice(port.mainRoom(), "Delayed messaging server enabled");
             }
         }
-        if (deliverStoredMessages) {
-            deliverStoredMessages(port);
-        }
+        m_uses.services.deliverStoredMessages(port);
         return;
     }
 
@@ -221,7 +218,7 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
     }
     const std::uint8_t claimsOwner = body.u8(membershipRecord::ownerOffset);
     // Nobody else enters a private chat by claiming to be in it.
-    if (user && m_app.rooms().isPrivateChat(*room) && user != room->privatePeer && user != port.me) {
+    if (user && room->privateChat && user != room->privatePeer && user != port.me) {
         return;
     }
     if (user) {
@@ -273,16 +270,16 @@ void Presence::onNickChange(Port& port, const Packet& packet)
         return;
     }
     port.renameUser(*user, BodyReader(packet).textField(newNickOffset));
-    if ((port.portFlags & PortFlag::delayedMsgServer) && deliverStoredMessages) {
-        deliverStoredMessages(port);
+    if (port.portFlags & PortFlag::delayedMsgServer) {
+        m_uses.services.deliverStoredMessages(port);
     }
 }
 
 void Presence::onWhoisQuery(Port& port, const Packet& packet)
 {
     const UserId asker = senderOf(packet);
-    const OwnIdentity& own = m_app.own();
-    const app::Settings& settings = m_app.settings();
+    const OwnIdentity& own = m_uses.own;
+    const core::Settings& settings = m_uses.settings;
     const std::vector<std::string> parts[2] = {
         {own.nick, own.computerName, settings.realName, settings.companyName, settings.email, settings.webUrl,
          settings.phoneNumber},
@@ -318,7 +315,7 @@ void Presence::onWhoisReply(Port& port, const Packet& packet)
         }
         texts.push_back(std::move(*text));
     }
-    m_app.frontend().userInfoReply(port, senderOf(packet), part, texts);
+    m_uses.view.userInfoReply(port, senderOf(packet), part, texts);
 }
 
 void Presence::requestWhois(Port& port, const PeerUser& user)
@@ -330,17 +327,12 @@ void Presence::requestWhois(Port& port, const PeerUser& user)
 
 // ---- link events ----
 
-void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::uint32_t /*b*/)
+void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t, std::uint32_t)
 {
     Room& main = port.mainRoom();
     switch (event) {
     case LinkEvent::SlotAssigned:
         sendAnnounce(port);
-        break;
-    case LinkEvent::RequestTimedOut:
-        if (requestTimedOut) {
-            requestTimedOut(port, a);
-        }
         break;
     case LinkEvent::Disconnected: {
         std::vector<Room*> joined;
@@ -353,23 +345,23 @@ void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::ui
             }
         }
         for (Room* room : joined) {
-            m_app.notice(*room, "Disconnected from Ovix server !!!");
+            m_uses.feed.systemNotice(*room, "Disconnected from Ovix server !!!");
             room->joined = false;
-            m_app.frontend().roomChanged(*room);
+            m_uses.view.roomChanged(*room);
         }
         break;
     }
-    case LinkEvent::ServerNotFound: m_app.notice(main, "Server not found !!!", true); break;
-    case LinkEvent::ServerContacted: m_app.notice(main, "Ovix server contacted. Waiting for reply..."); break;
-    case LinkEvent::Welcome: m_app.notice(main, "Welcome to Ovix server " + port.network().name); break;
-    case LinkEvent::ProxyContacted: m_app.notice(main, "Proxy server contacted. Waiting for reply..."); break;
-    case LinkEvent::AccessDenied: m_app.notice(main, "Access denied to server", true); break;
+    case LinkEvent::ServerNotFound: m_uses.feed.systemNotice(main, "Server not found !!!", true); break;
+    case LinkEvent::ServerContacted: m_uses.feed.systemNotice(main, "Ovix server contacted. Waiting for reply..."); break;
+    case LinkEvent::Welcome: m_uses.feed.systemNotice(main, "Welcome to Ovix server " + port.network().name); break;
+    case LinkEvent::ProxyContacted: m_uses.feed.systemNotice(main, "Proxy server contacted. Waiting for reply..."); break;
+    case LinkEvent::AccessDenied: m_uses.feed.systemNotice(main, "Access denied to server", true); break;
     case LinkEvent::LanUnreachable:
-        m_app.notice(main, "Connection aborted: LAN is unreacheable !", true);
+        m_uses.feed.systemNotice(main, "Connection aborted: LAN is unreacheable !", true);
         explainOpenFailure(port);
         break;
     case LinkEvent::TooManyConnections:
-        m_app.notice(main, "Connection aborted. Too many connections to this server!", true);
+        m_uses.feed.systemNotice(main, "Connection aborted. Too many connections to this server!", true);
         break;
     default:
         break;
@@ -380,7 +372,7 @@ void Presence::explainOpenFailure(Port& port)
 {
     // The system's own notice says only that the LAN is unreachable; on Linux the cause is nearly
     // always one of these, and each has a fix the user can apply.
-    const LanTransport* transport = m_app.transports().findOpen(port.number());
+    const LanTransport* transport = m_uses.transports.findOpen(port.number());
     if (!transport || !transport->openFailed()) {
         return;
     }
@@ -395,21 +387,21 @@ void Presence::explainOpenFailure(Port& port)
         cause = udp + " is in use by another program on this machine; close it or choose another port";
         break;
     case platform::NetError::AddressNotAvailable:
-        cause = "no interface holds the address " + m_app.own().currentLanAddress +
+        cause = "no interface holds the address " + m_uses.own.currentLanAddress +
                 "; correct or clear the \"LocalIP\" setting";
         break;
     default:
         cause = udp + " could not be opened: " + std::string(platform::describe(transport->openError()));
         break;
     }
-    m_app.notice(port.mainRoom(), "(" + cause + ")");
+    m_uses.feed.systemNotice(port.mainRoom(), "(" + cause + ")");
 }
 
 // ---- keep-alive, nick, away ----
 
 void Presence::tick()
 {
-    for (const auto& network : m_app.networks()) {
+    for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             if (port->link() && port->link()->active()) {
                 Packet alive(PacketType::Alive);
@@ -433,12 +425,12 @@ void Presence::tick()
 
 void Presence::changeNick(std::string_view newNick)
 {
-    m_app.settings().nickName = std::string(newNick);
-    m_app.own().nick = OwnIdentity::derive(m_app.settings(), m_app.host().loginName(), m_app.own().computerName).nick;
-    for (const auto& network : m_app.networks()) {
+    m_uses.settings.nickName = std::string(newNick);
+    m_uses.own.nick = OwnIdentity::derive(m_uses.settings, m_uses.host.loginName(), m_uses.own.computerName).nick;
+    for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             Packet change(PacketType::NickChange);
-            BodyWriter(change).textField(newNickOffset, m_app.own().nick);
+            BodyWriter(change).textField(newNickOffset, m_uses.own.nick);
             send(*port, change);
         }
     }
@@ -446,13 +438,13 @@ void Presence::changeNick(std::string_view newNick)
 
 void Presence::toggleAway()
 {
-    OwnIdentity& own = m_app.own();
+    OwnIdentity& own = m_uses.own;
     own.away = !own.away;
-    for (const auto& network : m_app.networks()) {
+    for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             if (port->link() && port->link()->active()) {
                 sendMemberState(*port, port->mainRoom(), ownId(*port), unchangedByte, unchangedByte, own.away ? 1 : 0);
-                m_app.frontend().roomChanged(port->mainRoom());
+                m_uses.view.roomChanged(port->mainRoom());
             }
         }
     }
@@ -465,13 +457,13 @@ bool Presence::closePort(Port& port, bool forced, std::string_view reason)
     Network& network = port.network();
     if (port.number() == ovixPortNumber && !forced) {
         if (network.isLan()) {
-            m_app.notice(port.mainRoom(), "You can't close this port!", true);
+            m_uses.feed.systemNotice(port.mainRoom(), "You can't close this port!", true);
         } else {
-            m_app.frontend().confirmCloseOvixNetwork(network);
+            m_uses.view.confirmCloseOvixNetwork(network);
         }
         return false;
     }
-    if (handOverStoredMessages && handOverStoredMessages(port, forced, reason)) {
+    if (m_uses.services.handOverStoredMessages(port, forced, reason)) {
         return false;  // closes when the hand-over ends
     }
     Room& main = port.mainRoom();
@@ -502,24 +494,42 @@ void Presence::closeLocally(Port& port)
     port.network().removePort(port);
 }
 
-void Presence::closeNetwork(Network& network)
+void Presence::closeNetwork(Network& network, std::function<void()> done)
 {
     const bool nested = m_closingNetwork;
     m_closingNetwork = true;
     while (!network.ports().empty()) {
         Port& port = *network.ports().back();
-        const Serial serial = port.serial();
+        const Serial portSerial = port.serial();
         if (!closePort(port, true)) {
-            // A port handing over its stored messages closes when that ends; keep the program
-            // alive meanwhile.
-            std::uint8_t counter = 0;
-            while (network.findPortBySerial(serial)) {
-                m_app.loop().pumpOne(counter);
-            }
+            // The port hands its stored messages over and closes when that ends; the rest of the
+            // network closes after it.
+            m_closingNetwork = nested;
+            waitForPortThenClose(network.serial(), portSerial, std::move(done));
+            return;
         }
     }
     m_closingNetwork = nested;
-    m_app.removeNetwork(network);
+    m_uses.networks.remove(network);
+    if (done) {
+        done();
+    }
+}
+
+void Presence::waitForPortThenClose(Serial networkSerial, Serial portSerial, std::function<void()> done)
+{
+    m_uses.loop.startOneShot(closeRecheckIntervalMs, [this, networkSerial, portSerial, done = std::move(done)]() mutable {
+        Network* network = m_uses.networks.find(networkSerial);
+        if (!network) {
+            if (done) {
+                done();
+            }
+        } else if (network->findPortBySerial(portSerial)) {
+            waitForPortThenClose(networkSerial, portSerial, std::move(done));
+        } else {
+            closeNetwork(*network, std::move(done));
+        }
+    });
 }
 
 }  // namespace veskar::core

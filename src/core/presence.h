@@ -8,10 +8,18 @@
 #include <vector>
 
 #include "core/network.h"
+#include "core/networks.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/dispatcher.h"
+#include "core/lan_transports.h"
+#include "core/own_identity.h"
 #include "core/packet.h"
+#include "core/settings.h"
 
-namespace veskar::app {
-class AppCore;
+namespace veskar::platform {
+class EventLoop;
+class HostInfo;
 }
 
 namespace veskar::core {
@@ -25,8 +33,37 @@ public:
     static constexpr const char* pingTimeoutReason = "Ping timeout!";
     static constexpr const char* connectionFailedReason = "Connection failed";
 
-    explicit Presence(app::AppCore& app);
+    // Polling step while a network waits for a port that hands its stored messages over.
+    static constexpr std::uint32_t closeRecheckIntervalMs = 50;
 
+    // What the rooms above presence add to a port's life. The program hands one in; every
+    // operation is required.
+    class PortServices {
+    public:
+        virtual ~PortServices() = default;
+        // Sends the announce as an admission request to the port's owners; false: send it bare.
+        virtual bool admissionRequest(Port&, const Packet& announce) = 0;
+        // A LAN port was just created: takes back the delayed messages it left in its store file.
+        virtual void loadStoredMessages(Port&) = 0;
+        // Delivers stored delayed messages whose recipient is now known (messaging server).
+        virtual void deliverStoredMessages(Port&) = 0;
+        // Starts handing stored messages over before the port closes (how it was being closed is
+        // kept, so the close can be finished afterwards); true when the port closes later.
+        virtual bool handOverStoredMessages(Port&, bool forced, std::string_view reason) = 0;
+    };
+    struct Uses {
+        platform::EventLoop& loop;
+        platform::HostInfo& host;
+        Settings& settings;
+        OwnIdentity& own;
+        Networks& networks;
+        LanTransports& transports;
+        Dispatcher& dispatcher;
+        ChatView& view;
+        ChatFeed& feed;
+        PortServices& services;
+    };
+    explicit Presence(Uses uses) : m_uses(uses) {}
     // Puts the presence handlers into the application's dispatcher.
     void install();
 
@@ -38,8 +75,9 @@ public:
     void tick();
     // Closing a port's main room. Returns false when the port stays (port 255, hand-over).
     bool closePort(Port& port, bool forced, std::string_view reason = {});
-    // Closes every port of the network (forced), then the network itself.
-    void closeNetwork(Network& network);
+    // Closes every port of the network (forced), then the network itself; done runs once the
+    // network is gone (later, when a port first hands its stored messages over).
+    void closeNetwork(Network& network, std::function<void()> done = {});
     void changeNick(std::string_view newNick);
     void toggleAway();
     void requestWhois(Port& port, const PeerUser& user);
@@ -50,19 +88,6 @@ public:
     // A MemberState about a member of a room: bytes of 112 leave that part unchanged.
     void sendMemberState(Port& port, const Room& room, const UserId& member, std::uint8_t owner,
                          std::uint8_t talk, std::uint8_t away);
-
-    // Hooks filled by the rooms that own those operations.
-    // Sends the announce as an admission request to the port's owners; false: send it bare.
-    std::function<bool(Port&, const Packet&)> admissionRequest;
-    // Delivers stored delayed messages whose recipient is now known (messaging server).
-    std::function<void(Port&)> deliverStoredMessages;
-    // Starts handing stored messages over before the port closes (how it was being closed is
-    // kept, so the close can be finished afterwards); true when the port closes later.
-    std::function<bool(Port&, bool forced, std::string_view reason)> handOverStoredMessages;
-    // A LAN port was just created: takes back the delayed messages it left in its store file.
-    std::function<void(Port&)> loadStoredMessages;
-    // A request time-out reported by the link.
-    std::function<void(Port&, std::uint32_t)> requestTimedOut;
 
 private:
     void onAnnounce(Port& port, const Packet& packet);
@@ -79,9 +104,10 @@ private:
     UserId ownId(const Port& port) const;
     void send(Port& port, Packet& packet);
     void closeLocally(Port& port);
+    void waitForPortThenClose(Serial networkSerial, Serial portSerial, std::function<void()> done);
     void explainOpenFailure(Port& port);
 
-    app::AppCore& m_app;
+    Uses m_uses;
     bool m_closingNetwork = false;
 };
 

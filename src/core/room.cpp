@@ -1,6 +1,8 @@
 #include "core/room.h"
 
+#include "core/network.h"
 #include "core/peer_user.h"
+#include "core/port.h"
 
 namespace veskar::core {
 
@@ -58,6 +60,16 @@ RoomMember* Room::auditor()
         }
     }
     return nullptr;
+}
+
+std::string roomDescription(const Room& room)
+{
+    const Port& port = room.port();
+    const std::string& network = port.network().name;
+    if (room.isMain()) {
+        return room.name() + " @ " + network;
+    }
+    return room.name() + " (" + port.mainRoom().name() + " @ " + network + ")";
 }
 
 }  // namespace veskar::core

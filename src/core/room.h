@@ -37,6 +37,8 @@ public:
 
     int unreadCount = 0;
     PeerUser* privatePeer = nullptr;  // set for a private chat
+    // A private chat is never announced, also after its peer has left the port.
+    bool privateChat = false;
     std::uint8_t owned = 0;           // this instance holds the owner right
     std::uint8_t myTalk = 0;          // this instance may send text
     std::uint8_t accessMode = 0;      // privacy mode for entering
@@ -60,5 +62,8 @@ private:
     std::string m_name;
     std::vector<RoomMember> m_members;
 };
+
+// "name @ network" for a port's main room, "name (port @ network)" for any other room.
+std::string roomDescription(const Room& room);
 
 }  // namespace veskar::core

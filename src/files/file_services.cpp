@@ -1,6 +1,14 @@
 #include "files/file_services.h"
 
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "files/file_views.h"
+#include "files/port_files.h"
+#include "permissions/request_sender.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "core/presence.h"
@@ -36,9 +44,9 @@ std::vector<std::uint8_t> pathExtra(std::string_view wirePath)
 
 } // namespace
 
-FileServices::FileServices(app::AppCore& app)
-    : m_app(app), m_runner(std::make_unique<ShellRunner>(app.loop())),
-      m_nextHandle(static_cast<std::uint32_t>(app.loop().clock().wallSeconds()) * 2654435761u)
+FileServices::FileServices(Uses uses)
+    : m_uses(uses), m_runner(std::make_unique<ShellRunner>(uses.loop)),
+      m_nextHandle(static_cast<std::uint32_t>(uses.loop.clock().wallSeconds()) * 2654435761u)
 {
     runFile = [this](const std::string& path, const std::string& parameters) {
         return m_runner->run(path, toLocal(parameters));
@@ -49,7 +57,7 @@ FileServices::~FileServices() = default;
 
 void FileServices::forEachPort(const std::function<void(core::Port&)>& fn) const
 {
-    for (const auto& network : m_app.networks()) {
+    for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             fn(*port);
         }
@@ -72,7 +80,7 @@ bool FileServices::handleInUse(std::uint32_t handle) const
 {
     bool used = false;
     forEachPort([&](core::Port& port) {
-        for (const auto& window : port.files.transfers) {
+        for (const auto& window : files::portFiles(port).transfers) {
             used = used || window->transfer().handle() == handle;
         }
     });
@@ -83,25 +91,23 @@ ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& po
                                              std::string folder, std::string fileName, std::uint32_t fileSize,
                                              std::uint32_t peerHandle, platform::UniqueFd source)
 {
-    if (port.files.transfers.size() >= transfersPerPortMax) {
+    if (files::portFiles(port).transfers.size() >= transfersPerPortMax) {
         return nullptr;
     }
     auto transfer = std::make_unique<Transfer>(*this, direction, freshHandle(), port, peer, std::move(folder),
                                                std::move(fileName), fileSize, peerHandle);
     const bool receiving = transfer->receiving();
-    m_app.notice(port.mainRoom(), (receiving ? "Receiving file " : "Sending file ") + transfer->fileName());
-    if (playSound) {
-        playSound("VskFile");
-    }
+    m_uses.feed.systemNotice(port.mainRoom(), (receiving ? "Receiving file " : "Sending file ") + transfer->fileName());
+    m_uses.feed.playSound("VskFile");
     if (receiving) {
         transfer->openPartial(downloadsFolder());
         filesChanged();
     } else {
         transfer->setSource(std::move(source));
     }
-    const std::string peerText = peer.nick + " # " + permissions::roomDescription(port.mainRoom());
-    port.files.transfers.push_back(std::make_unique<ProgressWindow>(*this, std::move(transfer), peerText));
-    ProgressWindow& window = *port.files.transfers.back();
+    const std::string peerText = peer.nick + " # " + core::roomDescription(port.mainRoom());
+    files::portFiles(port).transfers.push_back(std::make_unique<ProgressWindow>(*this, std::move(transfer), peerText));
+    ProgressWindow& window = *files::portFiles(port).transfers.back();
     window.transfer().begin();
     return &window;
 }
@@ -109,7 +115,7 @@ ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& po
 template <class Fields> static ProgressWindow* addressedWindow(core::Port& port, const core::Packet& packet)
 {
     const std::uint32_t handle = addressedHandle(packet);
-    for (const auto& window : port.files.transfers) {
+    for (const auto& window : files::portFiles(port).transfers) {
         const Transfer& transfer = window->transfer();
         if (handle == 0 || transfer.handle() != handle) {
             continue;
@@ -157,7 +163,7 @@ void FileServices::closeWindow(core::Port& port, ProgressWindow& window, bool no
     const bool ask = window.transfer().partialOpen();
     const std::string path = window.transfer().partialPath();
     const std::string text = window.transfer().fileName() + std::string(keepPartialText);
-    auto& list = port.files.transfers;
+    auto& list = files::portFiles(port).transfers;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.get() == &window; });
     if (it == list.end()) {
         return;
@@ -167,7 +173,7 @@ void FileServices::closeWindow(core::Port& port, ProgressWindow& window, bool no
     closing.reset();
     if (ask) {
         std::weak_ptr<FileServices> weak = weak_from_this();
-        m_app.frontend().askKeepPartialFile(text, [weak, path](bool keep) {
+        m_uses.view.askKeepPartialFile(text, [weak, path](bool keep) {
             auto self = weak.lock();
             // A resumed reception may have taken the file up again meanwhile.
             if (!keep && self && !self->partialInUse(path)) {
@@ -182,7 +188,7 @@ std::pair<core::Port*, ProgressWindow*> FileServices::locate(core::Serial serial
 {
     std::pair<core::Port*, ProgressWindow*> found{nullptr, nullptr};
     forEachPort([&](core::Port& port) {
-        for (const auto& window : port.files.transfers) {
+        for (const auto& window : files::portFiles(port).transfers) {
             if (window->serial() == serial) {
                 found = {&port, window.get()};
             }
@@ -217,7 +223,7 @@ ProgressWindow* FileServices::findReception(const std::string& partialPath) cons
 {
     ProgressWindow* found = nullptr;
     forEachPort([&](core::Port& port) {
-        for (const auto& window : port.files.transfers) {
+        for (const auto& window : files::portFiles(port).transfers) {
             if (window->transfer().partialOpen() && window->transfer().partialPath() == partialPath) {
                 found = window.get();
             }
@@ -233,7 +239,7 @@ bool FileServices::partialInUse(const std::string& path) const
 
 core::Port* FileServices::portOf(const Transfer& transfer) const
 {
-    return m_app.findPort(transfer.networkSerial(), transfer.portSerial());
+    return m_uses.networks.findPort(transfer.networkSerial(), transfer.portSerial());
 }
 
 core::PeerUser* FileServices::peerOf(const Transfer& transfer) const
@@ -256,28 +262,26 @@ bool FileServices::sendToPeer(const Transfer& transfer, core::Packet& packet)
 
 void FileServices::messageBox(std::string_view text)
 {
-    m_app.frontend().messageBox(text);
+    m_uses.chatView.messageBox(text);
 }
 
 std::string FileServices::downloadsFolder() const
 {
-    const std::string& folder = m_app.settings().downloadsDirectory;
-    return folder.empty() ? m_app.host().homeDir() + std::string(defaultDownloadsName) : folder;
+    const std::string& folder = m_uses.settings.downloadsDirectory;
+    return folder.empty() ? m_uses.host.homeDir() + std::string(defaultDownloadsName) : folder;
 }
 
 void FileServices::receptionFinished(const Transfer& transfer)
 {
     filesChanged();
     if (core::Port* port = portOf(transfer)) {
-        m_app.notice(port->mainRoom(), "File transfer completed: " + transfer.fileName());
+        m_uses.feed.systemNotice(port->mainRoom(), "File transfer completed: " + transfer.fileName());
     }
 }
 
 void FileServices::filesChanged()
 {
-    if (refreshFilesIcon) {
-        refreshFilesIcon();
-    }
+    m_uses.downloads.downloadsChanged();
 }
 
 // ---------------------------------------------------------------- asking and offering
@@ -286,12 +290,12 @@ void FileServices::requestFile(core::PeerUser& user, std::string_view wirePath, 
 {
     core::Port& port = *user.port;
     if (wirePath.size() > pathCharsMax) {
-        m_app.notice(port.mainRoom(), permissions::pathTooLongText);
+        m_uses.feed.systemNotice(port.mainRoom(), permissions::pathTooLongText);
         return;
     }
     core::Packet inner(core::PacketType::FileGet);
     inner.setTarget(user.id.address, user.id.slot);
-    permissions::sendRequest(m_app, port, inner, user.id, core::code(core::PacketType::FileGet),
+    m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FileGet),
                              permissions::requestTimeoutMs, false, password, pathExtra(wirePath));
 }
 
@@ -307,11 +311,11 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
         const core::Serial userSerial = user.serial;
         const core::Serial roomSerial = where.serial();
         const std::string secret(password);
-        m_app.frontend().chooseFilesToSend(
+        m_uses.view.chooseFilesToSend(
             "Select file to send to " + user.displayName,
             [weak, network, portSerial, userSerial, roomSerial, secret](std::vector<std::string> paths) {
                 auto self = weak.lock();
-                core::Port* found = self ? self->m_app.findPort(network, portSerial) : nullptr;
+                core::Port* found = self ? self->m_uses.networks.findPort(network, portSerial) : nullptr;
                 core::PeerUser* to = found ? found->findUserBySerial(userSerial) : nullptr;
                 for (std::string& path : paths) {
                     if (to) {
@@ -324,17 +328,17 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(*localPath, error).lexically_normal();
     if (error || full.string().size() > pathCharsMax) {
-        m_app.notice(where, error ? noSuchFileText : permissions::pathTooLongText);
+        m_uses.feed.systemNotice(where, error ? noSuchFileText : permissions::pathTooLongText);
         return;
     }
     struct stat info {};
     if (::stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_app.notice(where, noSuchFileText);
+        m_uses.feed.systemNotice(where, noSuchFileText);
         return;
     }
     const std::string name = toWire(full.filename().string());
     if (static_cast<std::uint64_t>(info.st_size) >= fileSizeLimitBytes) {
-        m_app.notice(where, name + std::string(fileTooLargeText), true);
+        m_uses.feed.systemNotice(where, name + std::string(fileTooLargeText), true);
         return;
     }
     platform::ByteBuffer extra;
@@ -344,7 +348,7 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
     core::Packet inner(core::PacketType::FileSend);
     inner.setTarget(user.id.address, user.id.slot);
     const std::uint32_t token =
-        permissions::sendRequest(m_app, port, inner, user.id, core::code(core::PacketType::FileSend),
+        m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FileSend),
                                  permissions::requestTimeoutMs, false, password, extra.data());
     if (token != 0) {
         if (m_offers.size() >= pendingOffersMax) {
@@ -381,8 +385,8 @@ void FileServices::sendOfferedFile(core::Port& port, core::PeerUser& granter, st
 std::uint32_t FileServices::sendRequestedFile(core::Port& port, core::PeerUser& requester,
                                               const std::string& relative)
 {
-    auto opened = platform::GuestPath::openFile(m_app.settings().baseDirectory, relative);
-    auto entry = platform::GuestPath::resolve(m_app.settings().baseDirectory, relative);
+    auto opened = platform::GuestPath::openFile(m_uses.settings.baseDirectory, relative);
+    auto entry = platform::GuestPath::resolve(m_uses.settings.baseDirectory, relative);
     if (!opened || !entry) {
         return 0;
     }
@@ -392,7 +396,7 @@ std::uint32_t FileServices::sendRequestedFile(core::Port& port, core::PeerUser& 
     }
     const std::string name = toWire(entry.value->name);
     if (static_cast<std::uint64_t>(info.st_size) >= fileSizeLimitBytes) {
-        m_app.notice(port.mainRoom(), name + std::string(fileTooLargeText));
+        m_uses.feed.systemNotice(port.mainRoom(), name + std::string(fileTooLargeText));
         return 0;
     }
     ProgressWindow* window =

@@ -16,28 +16,36 @@
 #include <string_view>
 #include <utility>
 
-namespace veskar::app {
-class AppCore;
-}
+namespace veskar::platform {
+class EventLoop;
+class HostInfo;
+} // namespace veskar::platform
 
 namespace veskar::core {
+class ChatFeed;
+class ChatView;
+class Dispatcher;
+class Networks;
+struct Settings;
 class Port;
 class Room;
 struct PeerUser;
 } // namespace veskar::core
 
 namespace veskar::permissions {
-class Requests;
-}
+class RequestSender;
+struct RequestActions;
+} // namespace veskar::permissions
 
 namespace veskar::files {
 
+class FileViews;
 class ProgressWindow;
 class RemoteFolderWindow;
 class ShellRunner;
 
 // The file services of the program: transfers with their progress windows, remote folder
-// browsing and remote execution. Installed once per AppCore; the transfers and remote-folder
+// browsing and remote execution. One per program; the transfers and remote-folder
 // windows themselves live in their ports.
 class FileServices : public std::enable_shared_from_this<FileServices> {
 public:
@@ -48,17 +56,37 @@ public:
     // Offers waiting for their answer whose local path is remembered.
     static constexpr std::size_t pendingOffersMax = 256;
 
-    explicit FileServices(app::AppCore& app);
+    // Told whenever the downloads folder may have changed (a reception ended, a file was deleted),
+    // so the received-files icon can follow it.
+    class DownloadsObserver {
+    public:
+        virtual ~DownloadsObserver() = default;
+        virtual void downloadsChanged() = 0;
+    };
+    struct Uses {
+        platform::EventLoop& loop;
+        platform::HostInfo& host;
+        const core::Settings& settings;
+        core::Networks& networks;
+        core::ChatFeed& feed;
+        core::ChatView& chatView;
+        FileViews& view;
+        permissions::RequestSender& requestSender;
+        DownloadsObserver& downloads;
+    };
+    explicit FileServices(Uses uses);
     ~FileServices();
     FileServices(const FileServices&) = delete;
     FileServices& operator=(const FileServices&) = delete;
 
-    app::AppCore& app() const { return m_app; }
+    // What the progress and remote-folder windows reach through their owner.
+    const Uses& uses() const { return m_uses; }
 
-    // Set by the application: the received-files icon follows the downloads folder, and a
-    // transfer's start plays "VskFile". Without them nothing happens.
-    std::function<void()> refreshFilesIcon;
-    std::function<void(std::string_view eventName)> playSound;
+    // Puts the FileGet, FileSend and FolderList handlers and the FolderListing large-packet handler
+    // into the dispatcher, and fills in what granted requests of kinds 11, 12 and 13 lead to.
+    void install(core::Dispatcher& dispatcher, permissions::RequestActions& actions);
+
+    // Test seam with a working default:
     // Starts a file of this machine for a granted remote run; by default a ShellRunner does it.
     std::function<bool(const std::string& localPath, const std::string& parameters)> runFile;
 
@@ -110,10 +138,6 @@ public:
     void receptionFinished(const Transfer& transfer);
     void filesChanged();
 
-    // The request actions of kinds 11, 12 and 13.
-    void fillRequestActions(permissions::Requests& requests);
-    // The /sendfile, /getfile, /exec and /listfolder commands.
-    void fillCommandActions();
 
 private:
     using Step = TransferStep;
@@ -128,15 +152,11 @@ private:
     void forEachPort(const std::function<void(core::Port&)>& fn) const;
     RemoteFolderWindow& remoteFolderFor(core::Port& port, core::PeerUser& user);
 
-    app::AppCore& m_app;
+    Uses m_uses;
     std::unique_ptr<ShellRunner> m_runner;
     std::uint32_t m_nextHandle;
     // Local paths of this instance's offers by (port serial, request token).
     std::map<std::pair<core::Serial, std::uint32_t>, std::string> m_offers;
 };
-
-// Installs the FileGet, FileSend and FolderList handlers and the FolderListing large-packet
-// handler, and fills the request and command actions. The object lives as long as the dispatcher.
-FileServices& installFileServices(app::AppCore& app, permissions::Requests& requests);
 
 } // namespace veskar::files

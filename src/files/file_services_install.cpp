@@ -1,16 +1,23 @@
-// Wiring the file services into the dispatcher, the request actions and the commands.
-#include "app/app_core.h"
+// Wiring the file services into the dispatcher and the request actions.
+#include "core/dispatcher.h"
 #include "core/port.h"
 #include "files/file_services.h"
 #include "files/local_names.h"
 #include "files/progress_window.h"
-#include "permissions/requests.h"
+#include "permissions/request_actions.h"
 
 namespace veskar::files {
 
-void FileServices::fillRequestActions(permissions::Requests& requests)
+void FileServices::install(core::Dispatcher& table, permissions::RequestActions& actions)
 {
-    permissions::RequestActions& actions = requests.actions;
+    table.on(core::PacketType::FileGet, core::HandleWhen::ActiveOnly,
+             [this](core::Port& port, const core::Packet& packet) { onFileGet(port, packet); });
+    table.on(core::PacketType::FileSend, core::HandleWhen::ActiveOnly,
+             [this](core::Port& port, const core::Packet& packet) { onFileSend(port, packet); });
+    table.on(core::PacketType::FolderList, core::HandleWhen::ActiveOnly,
+             [this](core::Port& port, const core::Packet& packet) { onFolderList(port, packet); });
+    table.onLarge(core::PacketType::FolderListing,
+                  [this](core::Port& port, const core::LargePacket& packet) { onFolderListing(port, packet); });
     actions.sendRequestedFile = [this](core::Port& port, core::PeerUser& requester,
                                        const permissions::GrantedFile& file) {
         return sendRequestedFile(port, requester, file.relative);
@@ -34,44 +41,6 @@ void FileServices::fillRequestActions(permissions::Requests& requests)
                                      const permissions::PendingRequest& record, std::uint32_t peerHandle) {
         sendOfferedFile(port, granter, record.token, record.extra, peerHandle);
     };
-}
-
-void FileServices::fillCommandActions()
-{
-    commands::CommandActions& actions = m_app.commands().actions;
-    actions.sendFile = [this](core::Room& room, core::PeerUser& user, const std::string& path,
-                              const std::string& password) {
-        offerFile(user, path.empty() ? std::nullopt : std::optional<std::string>(toLocal(path)), password,
-                  &room);
-    };
-    actions.getFile = [this](core::Room&, core::PeerUser& user, const std::string& path,
-                             const std::string& password) { requestFile(user, path, password); };
-    actions.execute = [this](core::Room&, core::PeerUser& user, const std::string& file,
-                             const std::string& parameters) { executeRemote(user, file, parameters, {}); };
-    actions.listFolder = [this](core::Room&, core::PeerUser& user, const std::string& folder) {
-        browseFolder(user, folder, true);
-    };
-}
-
-FileServices& installFileServices(app::AppCore& app, permissions::Requests& requests)
-{
-    auto services = std::make_shared<FileServices>(app);
-    core::Dispatcher& table = app.dispatcher();
-    table.on(core::PacketType::FileGet, core::HandleWhen::ActiveOnly,
-             [services](core::Port& port, const core::Packet& packet) { services->onFileGet(port, packet); });
-    table.on(
-        core::PacketType::FileSend, core::HandleWhen::ActiveOnly,
-        [services](core::Port& port, const core::Packet& packet) { services->onFileSend(port, packet); });
-    table.on(
-        core::PacketType::FolderList, core::HandleWhen::ActiveOnly,
-        [services](core::Port& port, const core::Packet& packet) { services->onFolderList(port, packet); });
-    table.onLarge(core::PacketType::FolderListing,
-                  [services](core::Port& port, const core::LargePacket& packet) {
-                      services->onFolderListing(port, packet);
-                  });
-    services->fillRequestActions(requests);
-    services->fillCommandActions();
-    return *services;
 }
 
 } // namespace veskar::files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/port.h"
+
 #include "core/serial.h"
 
 #include <memory>
@@ -15,7 +17,7 @@ class RemoteFolderWindow;
 // its transfer), its remote-folder windows, and the users this instance has asked for a listing.
 // When the port goes, its windows go with it; a reception interrupted that way keeps its partial
 // file for a later resume.
-struct PortFiles {
+struct PortFiles : core::PortExtension {
     PortFiles();
     ~PortFiles();
     PortFiles(const PortFiles&) = delete;
@@ -26,5 +28,11 @@ struct PortFiles {
     // By user serial: a listing is taken only from a user it was asked of.
     std::set<core::Serial> listingsAsked;
 };
+
+// This port's files state.
+inline PortFiles& portFiles(const core::Port& port)
+{
+    return port.extension<PortFiles>(core::PortExtensionKind::Files);
+}
 
 } // namespace veskar::files

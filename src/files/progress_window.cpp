@@ -1,6 +1,13 @@
 #include "files/progress_window.h"
 
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "files/file_views.h"
+#include "files/port_files.h"
+#include "permissions/request_sender.h"
+#include "platform/event_loop.h"
 #include "files/file_services.h"
 #include "files/transfer_texts.h"
 
@@ -12,7 +19,7 @@ constexpr std::uint64_t msPerSecond = 1000;
 
 std::uint64_t nowSeconds(FileServices& services)
 {
-    return services.app().loop().clock().monotonicMs() / msPerSecond;
+    return services.uses().loop.clock().monotonicMs() / msPerSecond;
 }
 
 } // namespace
@@ -26,15 +33,15 @@ ProgressWindow::ProgressWindow(FileServices& services, std::unique_ptr<Transfer>
     const core::Serial serial = m_serial;
     FileServices* owner = &m_services;
     m_timer =
-        m_services.app().loop().startPeriodic(rateTickMs, [owner, serial] { owner->tickWindow(serial); });
-    m_services.app().frontend().progressOpened(*this);
+        m_services.uses().loop.startPeriodic(rateTickMs, [owner, serial] { owner->tickWindow(serial); });
+    m_services.uses().view.progressOpened(*this);
 }
 
 ProgressWindow::~ProgressWindow()
 {
-    m_services.app().loop().cancelTimer(m_timer);
+    m_services.uses().loop.cancelTimer(m_timer);
     m_transfer->closeFile();
-    m_services.app().frontend().progressClosed(*this);
+    m_services.uses().view.progressClosed(*this);
 }
 
 std::string ProgressWindow::progressText() const
@@ -51,7 +58,7 @@ void ProgressWindow::stop()
 {
     const core::Serial serial = m_serial;
     std::weak_ptr<FileServices> owner = m_services.weak_from_this();
-    m_services.app().loop().post([owner, serial] {
+    m_services.uses().loop.post([owner, serial] {
         if (auto services = owner.lock()) {
             services->stopTransfer(serial);
         }
@@ -69,7 +76,7 @@ bool ProgressWindow::sampleRate()
     m_lastOffset = offset;
     m_rateText = files::rateText(rate);
     m_timeLeftText = rate == 0 ? "?" : files::timeLeftText((m_transfer->fileSize() - offset) / rate);
-    m_services.app().frontend().progressChanged(*this);
+    m_services.uses().view.progressChanged(*this);
     return moved == 0;
 }
 

@@ -1,6 +1,13 @@
 #include "files/remote_folder_window.h"
 
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "files/file_views.h"
+#include "files/port_files.h"
+#include "permissions/request_sender.h"
+#include "platform/event_loop.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "files/file_services.h"
@@ -30,7 +37,7 @@ RemoteFolderWindow::RemoteFolderWindow(FileServices& services, const core::Port&
 
 RemoteFolderWindow::~RemoteFolderWindow()
 {
-    m_services.app().frontend().remoteFolderClosed(*this);
+    m_services.uses().view.remoteFolderClosed(*this);
 }
 
 std::string RemoteFolderWindow::header() const
@@ -61,7 +68,7 @@ void RemoteFolderWindow::show(const FolderListing& listing)
 void RemoteFolderWindow::select(std::optional<std::size_t> row)
 {
     m_selected = row && *row < m_rows.size() ? row : std::nullopt;
-    m_services.app().frontend().remoteFolderChanged(*this);
+    m_services.uses().view.remoteFolderChanged(*this);
 }
 
 std::string RemoteFolderWindow::pathOf(std::size_t row) const
@@ -72,7 +79,7 @@ std::string RemoteFolderWindow::pathOf(std::size_t row) const
 
 core::PeerUser* RemoteFolderWindow::reachableUser() const
 {
-    core::Port* port = m_services.app().findPort(m_network, m_port);
+    core::Port* port = m_services.uses().networks.findPort(m_network, m_port);
     core::PeerUser* user = port ? port->findUserBySerial(m_user) : nullptr;
     if (!user) {
         m_services.messageBox(m_displayName + std::string(unreachableText));
@@ -138,7 +145,7 @@ void RemoteFolderWindow::close()
 {
     std::weak_ptr<FileServices> owner = m_services.weak_from_this();
     const core::Serial serial = m_serial;
-    m_services.app().loop().post([owner, serial] {
+    m_services.uses().loop.post([owner, serial] {
         if (auto services = owner.lock()) {
             services->closeRemoteFolder(serial);
         }

@@ -1,5 +1,13 @@
 // Remote folder browsing and remote execution: both sides of FolderList and FolderListing.
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "permissions/port_permissions.h"
+#include "core/chat_view.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "files/file_views.h"
+#include "files/port_files.h"
+#include "permissions/request_sender.h"
+#include "platform/event_loop.h"
 #include "core/network.h"
 #include "core/packet_body.h"
 #include "core/port.h"
@@ -26,19 +34,19 @@ void FileServices::browseFolder(core::PeerUser& user, std::string_view wirePath,
 {
     core::Port& port = *user.port;
     if (wirePath.size() > pathCharsMax) {
-        m_app.notice(port.mainRoom(), permissions::pathTooLongText);
+        m_uses.feed.systemNotice(port.mainRoom(), permissions::pathTooLongText);
         return;
     }
     core::Packet inner(core::PacketType::FolderList);
     inner.setTarget(user.id.address, user.id.slot);
     core::BodyWriter(inner).text(folderPathOffset, wirePath, core::Packet::sizeBytes - folderPathOffset);
-    auto& asked = port.files.listingsAsked;
+    auto& asked = files::portFiles(port).listingsAsked;
     std::erase_if(asked, [&](core::Serial serial) { return !port.findUserBySerial(serial); });
     asked.insert(user.serial);
     if (askConsent) {
         platform::ByteBuffer extra;
         extra.cString(wirePath);
-        permissions::sendRequest(m_app, port, inner, user.id, core::code(core::PacketType::FolderList),
+        m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FolderList),
                                  permissions::requestTimeoutMs, false, {}, extra.data());
     } else if (port.link()) {
         port.link()->send(inner);
@@ -50,7 +58,7 @@ void FileServices::executeRemote(core::PeerUser& user, std::string_view wirePath
 {
     core::Port& port = *user.port;
     if (wirePath.size() > pathCharsMax) {
-        m_app.notice(port.mainRoom(), permissions::pathTooLongText);
+        m_uses.feed.systemNotice(port.mainRoom(), permissions::pathTooLongText);
         return;
     }
     platform::ByteBuffer extra;
@@ -58,7 +66,7 @@ void FileServices::executeRemote(core::PeerUser& user, std::string_view wirePath
     extra.cString(parameters);
     core::Packet inner(core::PacketType::ExecuteFile);
     inner.setTarget(user.id.address, user.id.slot);
-    permissions::sendRequest(m_app, port, inner, user.id, core::code(core::PacketType::ExecuteFile),
+    m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::ExecuteFile),
                              permissions::requestTimeoutMs, false, password, extra.data());
 }
 
@@ -74,9 +82,9 @@ void FileServices::onFolderList(core::Port& port, const core::Packet& packet)
         core::BodyReader(packet).text(folderPathOffset, core::Packet::sizeBytes - folderPathOffset));
     listing.status = FolderListing::notListed;
     // Only a user granted a browsing request since it came onto the port is shown anything.
-    if (port.permissions.browseGranted.contains(user->serial)) {
+    if (permissions::portPermissions(port).browseGranted.contains(user->serial)) {
         auto folder =
-            platform::GuestPath::openDirectory(m_app.settings().baseDirectory, toLocal(listing.path));
+            platform::GuestPath::openDirectory(m_uses.settings.baseDirectory, toLocal(listing.path));
         if (folder) {
             listing.status = FolderListing::listed;
             listing.entries = listDirectory(std::move(*folder.value));
@@ -91,7 +99,7 @@ void FileServices::onFolderListing(core::Port& port, const core::LargePacket& pa
 {
     core::PeerUser* user = port.findUser(core::UserId{packet.senderAddress(), packet.senderSlot()});
     // A listing nobody here asked for would open windows at another user's will.
-    if (!user || !port.files.listingsAsked.contains(user->serial)) {
+    if (!user || !files::portFiles(port).listingsAsked.contains(user->serial)) {
         return;
     }
     const auto listing = parseFolderListing(packet.bytes());
@@ -99,36 +107,36 @@ void FileServices::onFolderListing(core::Port& port, const core::LargePacket& pa
         return;
     }
     if (listing->status != FolderListing::listed) {
-        m_app.notice(port.mainRoom(), std::string(invalidDirectoryText) + listing->path, true);
+        m_uses.feed.systemNotice(port.mainRoom(), std::string(invalidDirectoryText) + listing->path, true);
         return;
     }
-    const bool known = std::any_of(port.files.remoteFolders.begin(), port.files.remoteFolders.end(),
+    const bool known = std::any_of(files::portFiles(port).remoteFolders.begin(), files::portFiles(port).remoteFolders.end(),
                                    [&](const auto& w) { return w->userSerial() == user->serial; });
     RemoteFolderWindow& window = remoteFolderFor(port, *user);
     window.show(*listing);
     if (known) {
-        m_app.frontend().remoteFolderChanged(window);
+        m_uses.view.remoteFolderChanged(window);
     } else {
-        m_app.frontend().remoteFolderOpened(window);
+        m_uses.view.remoteFolderOpened(window);
     }
 }
 
 RemoteFolderWindow& FileServices::remoteFolderFor(core::Port& port, core::PeerUser& user)
 {
-    for (const auto& window : port.files.remoteFolders) {
+    for (const auto& window : files::portFiles(port).remoteFolders) {
         if (window->userSerial() == user.serial) {
             return *window;
         }
     }
-    port.files.remoteFolders.push_back(std::make_unique<RemoteFolderWindow>(*this, port, user));
-    return *port.files.remoteFolders.back();
+    files::portFiles(port).remoteFolders.push_back(std::make_unique<RemoteFolderWindow>(*this, port, user));
+    return *files::portFiles(port).remoteFolders.back();
 }
 
 RemoteFolderWindow* FileServices::findRemoteFolder(core::Serial serial) const
 {
     RemoteFolderWindow* found = nullptr;
     forEachPort([&](core::Port& port) {
-        for (const auto& window : port.files.remoteFolders) {
+        for (const auto& window : files::portFiles(port).remoteFolders) {
             if (window->serial() == serial) {
                 found = window.get();
             }
@@ -140,7 +148,7 @@ RemoteFolderWindow* FileServices::findRemoteFolder(core::Serial serial) const
 void FileServices::closeRemoteFolder(core::Serial serial)
 {
     forEachPort([&](core::Port& port) {
-        std::erase_if(port.files.remoteFolders,
+        std::erase_if(files::portFiles(port).remoteFolders,
                       [&](const auto& window) { return window->serial() == serial; });
     });
 }

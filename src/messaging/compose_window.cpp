@@ -1,6 +1,9 @@
 #include "messaging/compose_window.h"
 
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
 #include "core/port.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
@@ -24,18 +27,18 @@ ComposeWindow::ComposeWindow(Messaging& owner) : m_owner(owner)
 void ComposeWindow::changed()
 {
     if (m_opened && !m_closed) {
-        m_owner.app().frontend().composeChanged(*this);
+        m_owner.uses().view.composeChanged(*this);
     }
 }
 
 void ComposeWindow::fillNetworkRows()
 {
     m_networkRows.clear();
-    for (const auto& network : m_owner.app().networks()) {
+    for (const auto& network : m_owner.uses().networks.all()) {
         m_networkRows.push_back(NetworkRow{network->serial(), 0, network->name});
         for (const auto& port : network->ports()) {
             m_networkRows.push_back(NetworkRow{network->serial(), port->serial(),
-                                               permissions::roomDescription(port->mainRoom())});
+                                               core::roomDescription(port->mainRoom())});
         }
     }
 }
@@ -46,7 +49,7 @@ core::Port* ComposeWindow::chosenPort() const
         return nullptr;
     }
     const NetworkRow& row = m_networkRows[*m_chosenRow];
-    return row.port ? m_owner.app().findPort(row.network, row.port) : nullptr;
+    return row.port ? m_owner.uses().networks.findPort(row.network, row.port) : nullptr;
 }
 
 void ComposeWindow::fillUsers()
@@ -158,7 +161,7 @@ void ComposeWindow::addressTo(std::string_view nick, std::string_view workstatio
 
 void ComposeWindow::openAddressBook()
 {
-    m_owner.app().frontend().openAddressBook(*this);
+    m_owner.uses().view.openAddressBook(*this);
 }
 
 void ComposeWindow::addressBookEntry(std::string_view nick, std::string_view workstation)

@@ -1,6 +1,9 @@
 #include "messaging/messages_window.h"
 
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
 #include "core/port.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
@@ -17,7 +20,7 @@ void MessagesWindow::addMessage(core::Port& port, const core::PeerUser* sender, 
     message.arrivalText = m_owner.arrivalText();
     message.subject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
     message.messageText = std::string(text);
-    message.portDescription = permissions::roomDescription(port.mainRoom());
+    message.portDescription = core::roomDescription(port.mainRoom());
     message.sender = sender ? sender->serial : 0;
     message.network = port.network().serial();
     message.port = port.serial();
@@ -31,7 +34,7 @@ void MessagesWindow::addMessage(core::Port& port, const core::PeerUser* sender, 
     m_visible = true;
     if (m_messages.size() == 1) {
         m_selection = 0;
-        m_owner.app().frontend().showMessagesIcon(true);
+        m_owner.uses().view.showMessagesIcon(true);
         changed();
     } else {
         changed(true);
@@ -39,7 +42,7 @@ void MessagesWindow::addMessage(core::Port& port, const core::PeerUser* sender, 
     if (wantsReceipt) {
         m_owner.sendMessage(port, message.senderNick, message.senderWorkstation,
                             std::string(Messaging::receiptSubjectPrefix) + message.subject,
-                            m_owner.app().own().nick + std::string(Messaging::receiptTextMiddle) +
+                            m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) +
                                 message.arrivalText,
                             false);
     }
@@ -52,7 +55,7 @@ const ReceivedMessage* MessagesWindow::selected() const
 
 void MessagesWindow::changed(bool toFront)
 {
-    m_owner.app().frontend().messagesWindowChanged(*this, toFront);
+    m_owner.uses().view.messagesWindowChanged(*this, toFront);
 }
 
 void MessagesWindow::select(std::size_t index)
@@ -77,14 +80,14 @@ void MessagesWindow::replyToAuthor()
     if (!message) {
         return;
     }
-    m_owner.composeReply(m_owner.app().findPort(message->network, message->port), message->senderNick,
+    m_owner.composeReply(m_owner.uses().networks.findPort(message->network, message->port), message->senderNick,
                          message->senderWorkstation, replySubject(message->subject));
 }
 
 core::PeerUser* MessagesWindow::presentWriter(core::Port*& port) const
 {
     const ReceivedMessage* message = selected();
-    port = message ? m_owner.app().findPort(message->network, message->port) : nullptr;
+    port = message ? m_owner.uses().networks.findPort(message->network, message->port) : nullptr;
     if (!port || message->sender == 0) {
         return nullptr;
     }
@@ -98,7 +101,7 @@ void MessagesWindow::getUserInfo()
     }
     core::Port* port = nullptr;
     if (const core::PeerUser* writer = presentWriter(port)) {
-        m_owner.app().presence().requestWhois(*port, *writer);
+        m_owner.uses().presence.requestWhois(*port, *writer);
     } else {
         m_owner.showMessage(unknownUserText);
     }
@@ -111,7 +114,7 @@ void MessagesWindow::privateChat()
     }
     core::Port* port = nullptr;
     if (core::PeerUser* writer = presentWriter(port)) {
-        m_owner.app().rooms().openPrivateChat(*port, *writer);
+        m_owner.uses().rooms.openPrivateChat(*port, *writer);
     } else {
         m_owner.showMessage(unknownUserText);
     }
@@ -126,7 +129,7 @@ void MessagesWindow::hideAndRemoveIcon()
 {
     m_selection.reset();
     m_visible = false;
-    m_owner.app().frontend().showMessagesIcon(false);
+    m_owner.uses().view.showMessagesIcon(false);
     changed();
 }
 

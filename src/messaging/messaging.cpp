@@ -1,7 +1,18 @@
 // Alerts, instant and delayed messages, and the messaging server of a port.
 #include "messaging/messaging.h"
 
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/presence.h"
+#include "files/file_services.h"
+#include "messaging/port_messages.h"
+#include "permissions/request_actions.h"
+#include "permissions/request_sender.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
 #include "core/fragment.h"
 #include "core/packet_body.h"
 #include "core/port.h"
@@ -61,9 +72,9 @@ std::string_view fitText(std::string_view subject, std::string_view text, std::s
 
 } // namespace
 
-Messaging::Messaging(app::AppCore& app)
-    : m_app(app), m_window(std::make_unique<MessagesWindow>(*this)),
-      m_runner(std::make_unique<files::ShellRunner>(app.loop()))
+Messaging::Messaging(Uses uses)
+    : m_uses(uses), m_window(std::make_unique<MessagesWindow>(*this)),
+      m_runner(std::make_unique<files::ShellRunner>(uses.loop))
 {
     openFile = [this](const std::string& path) { return m_runner->run(path, {}); };
 }
@@ -72,9 +83,7 @@ Messaging::~Messaging() = default;
 
 void Messaging::playSound(std::string_view name)
 {
-    if (m_app.rooms().feed().playSound) {
-        m_app.rooms().feed().playSound(name);
-    }
+    m_uses.feed.playSound(name);
 }
 
 std::string Messaging::localDateTime() const
@@ -82,7 +91,7 @@ std::string Messaging::localDateTime() const
     if (arrivalTime) {
         return arrivalTime();
     }
-    const auto now = static_cast<std::time_t>(m_app.loop().clock().wallSeconds());
+    const auto now = static_cast<std::time_t>(m_uses.loop.clock().wallSeconds());
     std::tm local{};
     if (!::localtime_r(&now, &local)) {
         return {};
@@ -119,7 +128,7 @@ void Messaging::onAlert(core::Port& port, const core::Packet& packet)
     if (!text.empty()) {
         line += " (" + text + ")";
     }
-    const bool shown = m_app.settings().showAlerts;
+    const bool shown = m_uses.settings.showAlerts;
     core::Packet receipt(core::PacketType::Notice);
     receipt.setTarget(sender->id.address, sender->id.slot);
     receipt.setRoomKey(packet.roomKey());
@@ -127,15 +136,15 @@ void Messaging::onAlert(core::Port& port, const core::Packet& packet)
     body.u8(core::noticeBody::kindOffset, core::NoticeKind::alertReceipt);
     body.u8(core::noticeBody::flagOffset, shown ? 1 : 0);
     if (shown) {
-        if (m_app.rooms().feed().hasWindow(*room)) {
-            m_app.frontend().showRoom(*room);
+        if (m_uses.feed.hasWindow(*room)) {
+            m_uses.chatView.showRoom(*room);
         }
         playSound(alertSoundEvent);
     }
     if (port.link()) {
         port.link()->send(receipt);
     }
-    m_app.notice(*room, line);
+    m_uses.feed.systemNotice(*room, line);
 }
 
 // ---------------------------------------------------------------- messages
@@ -172,14 +181,14 @@ void Messaging::sendMessage(core::Port& port, std::string_view nick, std::string
         sendInstantMessage(port, *present, subject, text, wantsReceipt);
         return;
     }
-    m_app.notice(port.mainRoom(), contactingServerText);
+    m_uses.feed.systemNotice(port.mainRoom(), contactingServerText);
     text = fitText(subject, text, delayedMessage::fixedBodyBytes);
     subject = subject.substr(
         0, std::min(subject.size(), core::largePacketBodyBytesMax - delayedMessage::fixedBodyBytes));
     core::LargePacket message(core::PacketType::DelayedMessageStore,
                               delayedMessage::fixedBodyBytes + subject.size() + text.size());
     core::BodyWriter body(message.bytes());
-    const core::OwnIdentity& own = m_app.own();
+    const core::OwnIdentity& own = m_uses.own;
     body.textField(delayedMessage::senderNickOffset, own.nick);
     body.textField(delayedMessage::senderWorkstationOffset, own.computerName);
     body.textField(delayedMessage::recipientNickOffset, nick);
@@ -190,7 +199,7 @@ void Messaging::sendMessage(core::Port& port, std::string_view nick, std::string
     record.kind = core::code(core::PacketType::DelayedMessageStore);
     record.inner = core::Packet(core::PacketType::DelayedMessageStore);
     record.large = std::move(message);
-    permissions::sendRequest(m_app, port, std::move(record), {}, permissions::requestTimeoutMs);
+    m_uses.requestSender.send(port, std::move(record), {}, permissions::requestTimeoutMs);
 }
 
 void Messaging::instantMessageArrived(core::Port& port, const core::PeerUser& from,
@@ -202,11 +211,11 @@ void Messaging::instantMessageArrived(core::Port& port, const core::PeerUser& fr
 void Messaging::onDelayedMessageStore(core::Port& port, const core::LargePacket& packet)
 {
     if (!(port.portFlags & core::PortFlag::delayedMsgServer) ||
-        port.messages.stored.size() >= storedMessagesMax) {
+        messaging::portMessages(port).stored.size() >= storedMessagesMax) {
         return;
     }
-    const auto now = static_cast<std::uint32_t>(m_app.loop().clock().wallSeconds());
-    port.messages.stored.push_back(StoredMessage{packet, now});
+    const auto now = static_cast<std::uint32_t>(m_uses.loop.clock().wallSeconds());
+    messaging::portMessages(port).stored.push_back(StoredMessage{packet, now});
     tryDeliveries(port);
 }
 
@@ -219,12 +228,12 @@ void Messaging::deliver(core::Port& port, core::LargePacket& packet, const core:
 
 void Messaging::tryDeliveries(core::Port& port)
 {
-    if (port.messages.stored.empty() || !port.link()) {
+    if (messaging::portMessages(port).stored.empty() || !port.link()) {
         return;
     }
-    const std::int64_t now = m_app.loop().clock().wallSeconds();
-    std::vector<StoredMessage> waiting = std::move(port.messages.stored);
-    port.messages.stored.clear();
+    const std::int64_t now = m_uses.loop.clock().wallSeconds();
+    std::vector<StoredMessage> waiting = std::move(messaging::portMessages(port).stored);
+    messaging::portMessages(port).stored.clear();
     std::vector<StoredMessage> kept;
     for (StoredMessage& message : waiting) {
         const core::BodyReader body(message.packet.bytes());
@@ -242,8 +251,8 @@ void Messaging::tryDeliveries(core::Port& port)
         kept.push_back(std::move(message));
     }
     // Whatever arrived while sending stays behind the older messages.
-    std::move(port.messages.stored.begin(), port.messages.stored.end(), std::back_inserter(kept));
-    port.messages.stored = std::move(kept);
+    std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(), std::back_inserter(kept));
+    messaging::portMessages(port).stored = std::move(kept);
 }
 
 void Messaging::onDelayedMessageDelivery(core::Port& port, const core::LargePacket& packet)
@@ -261,78 +270,78 @@ void Messaging::onDelayedMessageDelivery(core::Port& port, const core::LargePack
 
 std::size_t Messaging::storedCount(const core::Port& port) const
 {
-    return port.messages.stored.size();
+    return messaging::portMessages(port).stored.size();
 }
 
 // ---------------------------------------------------------------- leaving a port
 
 bool Messaging::handOverStoredMessages(core::Port& port, bool forced, std::string_view reason)
 {
-    if (port.messages.stored.empty()) {
+    if (messaging::portMessages(port).stored.empty()) {
         return false;
     }
-    if (port.messages.handingOver) {
+    if (messaging::portMessages(port).handingOver) {
         return true; // already asking; the port closes when that ends
     }
     // Neither answering as a server nor storing anything new from here on.
     port.portFlags &= ~core::PortFlag::delayedMsgServer;
-    m_app.notice(port.mainRoom(), contactingServerText);
+    m_uses.feed.systemNotice(port.mainRoom(), contactingServerText);
     permissions::PendingRequest record;
     record.kind = core::code(core::PacketType::MessagingServerQuery);
     record.inner = core::Packet(core::PacketType::MessagingServerQuery);
     record.closeForced = forced;
     record.closeReason = std::string(reason);
-    if (permissions::sendRequest(m_app, port, record, {}, permissions::serverQueryTimeoutMs) == 0) {
+    if (m_uses.requestSender.send(port, record, {}, permissions::serverQueryTimeoutMs) == 0) {
         // Nobody can be asked: the messages go to the store file and the port closes now.
         storeAndClose(port, record);
         return true;
     }
-    port.messages.handingOver = true;
+    messaging::portMessages(port).handingOver = true;
     return true;
 }
 
 void Messaging::finishClose(core::Port& port, const permissions::PendingRequest& record)
 {
-    port.messages.handingOver = false;
-    m_app.presence().closePort(port, record.closeForced, record.closeReason);
+    messaging::portMessages(port).handingOver = false;
+    m_uses.presence.closePort(port, record.closeForced, record.closeReason);
 }
 
 void Messaging::handOverTo(core::Port& port, const core::UserId& server,
                            const permissions::PendingRequest& record)
 {
-    for (StoredMessage& message : port.messages.stored) {
+    for (StoredMessage& message : messaging::portMessages(port).stored) {
         message.packet.setTarget(server.address, server.slot);
         message.packet.setType(core::PacketType::DelayedMessageStore);
         port.sendLarge(message.packet);
     }
-    port.messages.stored.clear();
+    messaging::portMessages(port).stored.clear();
     finishClose(port, record);
 }
 
 std::string Messaging::storePath(std::uint8_t portNumber) const
 {
-    return m_app.host().dataDir() + "/" + storeFileName(portNumber);
+    return m_uses.host.dataDir() + "/" + storeFileName(portNumber);
 }
 
 void Messaging::storeAndClose(core::Port& port, const permissions::PendingRequest& record)
 {
-    const std::vector<std::uint8_t> data = encodeStore(port.messages.stored);
+    const std::vector<std::uint8_t> data = encodeStore(messaging::portMessages(port).stored);
     if (!writeStoreFile(storePath(port.number()), data, storeWriteFault)) {
         // The file could not be written: rather than lose the messages, this run keeps them and
         // gives them back when the port opens again.
         auto& unsaved = m_unsaved[port.number()];
-        std::move(port.messages.stored.begin(), port.messages.stored.end(), std::back_inserter(unsaved));
-        m_app.logLine("Delayed messages of port " + std::to_string(port.number()) +
+        std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(), std::back_inserter(unsaved));
+        m_uses.log.logLine("Delayed messages of port " + std::to_string(port.number()) +
                       " could not be written to " + storePath(port.number()));
     }
-    port.messages.stored.clear();
+    messaging::portMessages(port).stored.clear();
     finishClose(port, record);
 }
 
 void Messaging::loadStore(core::Port& port)
 {
     const std::string path = storePath(port.number());
-    auto& stored = port.messages.stored;
+    auto& stored = messaging::portMessages(port).stored;
     if (const auto data = readStoreFile(path)) {
         DecodedStore decoded = decodeStore(*data);
         for (StoredMessage& message : decoded.messages) {
@@ -365,7 +374,7 @@ std::size_t Messaging::unsavedCount() const
 
 void Messaging::showMessage(std::string_view text)
 {
-    m_app.frontend().messageBox(text);
+    m_uses.chatView.messageBox(text);
 }
 
 QuestionBox* Messaging::askQuestion(std::string text, std::uint16_t code, QuestionBox::Subject subject)
@@ -375,7 +384,7 @@ QuestionBox* Messaging::askQuestion(std::string text, std::uint16_t code, Questi
     }
     m_questions.push_back(std::make_unique<QuestionBox>(*this, std::move(text), code, std::move(subject)));
     QuestionBox& box = *m_questions.back();
-    m_app.frontend().questionOpened(box);
+    m_uses.view.questionOpened(box);
     return &box;
 }
 
@@ -389,14 +398,12 @@ void Messaging::questionAnswered(QuestionBox& box, bool yes)
     // The box closes first; what its answer does may open other boxes.
     std::unique_ptr<QuestionBox> closing = std::move(*it);
     m_questions.erase(it);
-    m_app.frontend().questionClosed(*closing);
+    m_uses.view.questionClosed(*closing);
     const QuestionBox::Subject& subject = closing->subject();
     auto deletePath = [&] {
         if (!subject.path.empty()) {
             ::unlink(subject.path.c_str());
-            if (filesChanged) {
-                filesChanged();
-            }
+            m_uses.files.filesChanged();
         }
     };
     switch (closing->code()) {
@@ -412,8 +419,8 @@ void Messaging::questionAnswered(QuestionBox& box, bool yes)
         break;
     case QuestionCode::closePort:
         if (yes) {
-            if (core::Port* port = m_app.findPort(subject.network, subject.port)) {
-                m_app.presence().closePort(*port, false);
+            if (core::Port* port = m_uses.networks.findPort(subject.network, subject.port)) {
+                m_uses.presence.closePort(*port, false);
             }
         }
         break;
@@ -449,7 +456,7 @@ ComposeWindow* Messaging::composeTo(core::Port* port, const core::PeerUser* user
     ComposeWindow& window = *m_composers.back();
     window.preselect(port, user, std::move(subject));
     window.markOpened();
-    m_app.frontend().composeOpened(window);
+    m_uses.view.composeOpened(window);
     return &window;
 }
 
@@ -463,7 +470,7 @@ ComposeWindow* Messaging::composeReply(core::Port* port, const std::string& nick
     ComposeWindow& window = *m_composers.back();
     window.prepareReply(port, nick, workstation, subject);
     window.markOpened();
-    m_app.frontend().composeOpened(window);
+    m_uses.view.composeOpened(window);
     return &window;
 }
 
@@ -476,7 +483,23 @@ void Messaging::composeClosed(ComposeWindow& window)
     }
     std::unique_ptr<ComposeWindow> closing = std::move(*it);
     m_composers.erase(it);
-    m_app.frontend().composeClosed(*closing);
+    m_uses.view.composeClosed(*closing);
+}
+
+void Messaging::install(core::Dispatcher& table, permissions::RequestActions& actions)
+{
+    table.on(core::PacketType::Alert, core::HandleWhen::ActiveOnly,
+             [this](core::Port& port, const core::Packet& packet) { onAlert(port, packet); });
+    table.onLarge(core::PacketType::DelayedMessageStore, [this](core::Port& port, const core::LargePacket& packet) {
+        onDelayedMessageStore(port, packet);
+    });
+    table.onLarge(core::PacketType::DelayedMessageDelivery,
+                  [this](core::Port& port, const core::LargePacket& packet) { onDelayedMessageDelivery(port, packet); });
+    actions.handOverMessages = [this](core::Port& port, const core::UserId& server,
+                                      const permissions::PendingRequest& record) { handOverTo(port, server, record); };
+    actions.storeMessagesAndClose = [this](core::Port& port, const permissions::PendingRequest& record) {
+        storeAndClose(port, record);
+    };
 }
 
 } // namespace veskar::messaging

@@ -5,6 +5,7 @@
 #include "core/serial.h"
 #include "core/user_id.h"
 #include "messaging/compose_window.h"
+#include "messaging/message_views.h"
 #include "messaging/messages_window.h"
 #include "messaging/question_box.h"
 #include "messaging/store_file.h"
@@ -19,11 +20,28 @@
 #include <string_view>
 #include <vector>
 
-namespace veskar::app {
-class AppCore;
+namespace veskar::platform {
+class EventLoop;
+class HostInfo;
+} // namespace veskar::platform
+
+namespace veskar::chat {
+class Rooms;
+}
+
+namespace veskar::files {
+class FileServices;
 }
 
 namespace veskar::core {
+class Dispatcher;
+class ChatFeed;
+class ChatView;
+class LogSink;
+class Networks;
+class Presence;
+struct OwnIdentity;
+struct Settings;
 class Port;
 class Room;
 struct PeerUser;
@@ -36,6 +54,11 @@ class ShellRunner;
 namespace veskar::permissions {
 struct PendingRequest;
 class Requests;
+} // namespace veskar::permissions
+
+namespace veskar::permissions {
+class RequestSender;
+struct RequestActions;
 } // namespace veskar::permissions
 
 namespace veskar::messaging {
@@ -60,18 +83,37 @@ public:
     // Compose windows open at once.
     static constexpr std::size_t openComposersMax = 32;
 
-    explicit Messaging(app::AppCore& app);
+    struct Uses {
+        platform::EventLoop& loop;
+        platform::HostInfo& host;
+        const core::Settings& settings;
+        const core::OwnIdentity& own;
+        core::Networks& networks;
+        core::Presence& presence;
+        core::ChatFeed& feed;
+        core::ChatView& chatView;
+        MessageViews& view;
+        core::LogSink& log;
+        permissions::RequestSender& requestSender;
+        chat::Rooms& rooms;
+        files::FileServices& files;
+    };
+    explicit Messaging(Uses uses);
     ~Messaging();
     Messaging(const Messaging&) = delete;
     Messaging& operator=(const Messaging&) = delete;
 
-    app::AppCore& app() const { return m_app; }
+    // What the message windows reach through their owner.
+    const Uses& uses() const { return m_uses; }
 
     // --- alerts ---
     // An Alert to the user with the room's key; text may be empty.
     void sendAlert(core::Port& port, const core::PeerUser& user, const core::Room& room,
                    std::string_view text);
     void onAlert(core::Port& port, const core::Packet& packet);
+    // Puts the alert and delayed-message handlers into the dispatcher and fills in what granted
+    // and timed-out hand-overs of stored messages lead to.
+    void install(core::Dispatcher& dispatcher, permissions::RequestActions& actions);
 
     // --- messages ---
     // To the user of that nick and workstation (either empty matches any): directly when present,
@@ -129,9 +171,7 @@ public:
     // The arrival time in the system's date-and-time format.
     std::string arrivalText() const { return localDateTime(); }
 
-    // Connected by the application; each may stay empty.
-    // The received-files window and icon follow the downloads folder (codes 154 and 260).
-    std::function<void()> filesChanged;
+    // Test seams with working defaults.
     // Opens a local file the way the desktop would; false when nothing could be started. The
     // default starts it through the desktop's handler.
     std::function<bool(const std::string& localPath)> openFile;
@@ -144,7 +184,7 @@ private:
     void playSound(std::string_view name);
     std::string localDateTime() const;
 
-    app::AppCore& m_app;
+    Uses m_uses;
     std::unique_ptr<MessagesWindow> m_window;
     std::vector<std::unique_ptr<ComposeWindow>> m_composers;
     std::vector<std::unique_ptr<QuestionBox>> m_questions;
@@ -152,9 +192,5 @@ private:
     // By port number: messages a failed store-file write would otherwise have lost.
     std::map<std::uint8_t, std::vector<StoredMessage>> m_unsaved;
 };
-
-// Installs the alert and delayed-message handlers, the presence and request hooks of the
-// messaging server, the rooms' messaging hooks and the msg, alert and sysinfo operations.
-Messaging& installMessaging(app::AppCore& app, permissions::Requests& requests);
 
 } // namespace veskar::messaging

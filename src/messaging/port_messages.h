@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/port.h"
+
 #include "messaging/store_file.h"
 
 #include <vector>
@@ -8,9 +10,15 @@ namespace veskar::messaging {
 
 // What a port keeps for messaging: the delayed messages this instance holds as the port's
 // messaging server, oldest first, and whether it is handing them to another server right now.
-struct PortMessages {
+struct PortMessages : core::PortExtension {
     std::vector<StoredMessage> stored;
     bool handingOver = false;
 };
+
+// This port's messaging state.
+inline PortMessages& portMessages(const core::Port& port)
+{
+    return port.extension<PortMessages>(core::PortExtensionKind::Messages);
+}
 
 } // namespace veskar::messaging

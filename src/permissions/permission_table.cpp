@@ -1,6 +1,6 @@
 #include "permissions/permission_table.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "core/room.h"
@@ -14,25 +14,25 @@ namespace {
 
 // Where each row lives in the configuration object, mode and password.
 struct RowFields {
-    std::uint8_t app::Settings::*mode;
-    std::string app::Settings::*password;
+    std::uint8_t core::Settings::*mode;
+    std::string core::Settings::*password;
 };
 
 constexpr std::array<RowFields, permissionRowCount> rowFields{{
-    {&app::Settings::portPrivacy, &app::Settings::portPassword},
-    {&app::Settings::portAuditPrivacy, &app::Settings::portAuditPassword},
-    {&app::Settings::ovixPrivacy, &app::Settings::ovixPassword},
-    {&app::Settings::ovixAuditPrivacy, &app::Settings::ovixAuditPassword},
-    {&app::Settings::roomPrivacy, &app::Settings::roomPassword},
-    {&app::Settings::roomAuditPrivacy, &app::Settings::roomAuditPassword},
-    {&app::Settings::fileSendPrivacy, &app::Settings::fileSendPassword},
-    {&app::Settings::fileRecvPrivacy, &app::Settings::fileRecvPassword},
-    {&app::Settings::fileExecPrivacy, &app::Settings::fileExecPassword},
-    {&app::Settings::chatPrivacy, &app::Settings::chatPassword},
-    {&app::Settings::fileDirPrivacy, &app::Settings::fileDirPassword},
+    {&core::Settings::portPrivacy, &core::Settings::portPassword},
+    {&core::Settings::portAuditPrivacy, &core::Settings::portAuditPassword},
+    {&core::Settings::ovixPrivacy, &core::Settings::ovixPassword},
+    {&core::Settings::ovixAuditPrivacy, &core::Settings::ovixAuditPassword},
+    {&core::Settings::roomPrivacy, &core::Settings::roomPassword},
+    {&core::Settings::roomAuditPrivacy, &core::Settings::roomAuditPassword},
+    {&core::Settings::fileSendPrivacy, &core::Settings::fileSendPassword},
+    {&core::Settings::fileRecvPrivacy, &core::Settings::fileRecvPassword},
+    {&core::Settings::fileExecPrivacy, &core::Settings::fileExecPassword},
+    {&core::Settings::chatPrivacy, &core::Settings::chatPassword},
+    {&core::Settings::fileDirPrivacy, &core::Settings::fileDirPassword},
 }};
 
-PermissionSetting settingOf(const app::Settings& settings, PermissionRow row)
+PermissionSetting settingOf(const core::Settings& settings, PermissionRow row)
 {
     const RowFields& fields = rowFields[rowIndex(row)];
     return PermissionSetting{privacyModeFrom(settings.*fields.mode), settings.*fields.password};
@@ -53,7 +53,7 @@ std::string_view permissionLabel(PermissionRow row)
     return labels[rowIndex(row)];
 }
 
-PermissionTable readPermissionTable(const app::Settings& settings)
+PermissionTable readPermissionTable(const core::Settings& settings)
 {
     PermissionTable table;
     for (std::size_t i = 0; i < permissionRowCount; ++i) {
@@ -62,7 +62,7 @@ PermissionTable readPermissionTable(const app::Settings& settings)
     return table;
 }
 
-void writePermissionTable(app::Settings& settings, const PermissionTable& table)
+void writePermissionTable(core::Settings& settings, const PermissionTable& table)
 {
     for (std::size_t i = 0; i < permissionRowCount; ++i) {
         settings.*rowFields[i].mode = code(table[i].mode);
@@ -88,7 +88,7 @@ std::optional<PermissionRow> rowForRequestKind(std::uint8_t kind)
     }
 }
 
-std::optional<PermissionSetting> permissionFor(std::uint8_t kind, const app::Settings& settings)
+std::optional<PermissionSetting> permissionFor(std::uint8_t kind, const core::Settings& settings)
 {
     if (auto row = rowForRequestKind(kind)) {
         return settingOf(settings, *row);
@@ -96,7 +96,7 @@ std::optional<PermissionSetting> permissionFor(std::uint8_t kind, const app::Set
     return std::nullopt;
 }
 
-RoomPolicySettings initialPortPolicy(const core::Port& port, const app::Settings& settings)
+RoomPolicySettings initialPortPolicy(const core::Port& port, const core::Settings& settings)
 {
     if (port.number() < core::firstOwnedPortNumber) {
         return {};
@@ -107,14 +107,14 @@ RoomPolicySettings initialPortPolicy(const core::Port& port, const app::Settings
     return {settingOf(settings, PermissionRow::PortAccess), settingOf(settings, PermissionRow::PortChat)};
 }
 
-void applyOwnedRoomPolicy(core::Room& room, const app::Settings& settings)
+void applyOwnedRoomPolicy(core::Room& room, const core::Settings& settings)
 {
     const PermissionSetting access = settingOf(settings, PermissionRow::RoomAccess);
     const PermissionSetting chat = settingOf(settings, PermissionRow::RoomChat);
     room.owned = 1;
     room.accessMode = code(access.mode);
     room.chatMode = code(chat.mode);
-    auto& passwords = room.port().permissions.roomPasswords;
+    auto& passwords = permissions::portPermissions(room.port()).roomPasswords;
     // Rooms come and go; entries of rooms that have gone are dropped here, where new ones start.
     std::erase_if(passwords, [&](const auto& entry) {
         const core::Port& port = room.port();
@@ -123,9 +123,9 @@ void applyOwnedRoomPolicy(core::Room& room, const app::Settings& settings)
     passwords[room.serial()] = RoomPasswords{access.password, chat.password};
 }
 
-RoomPasswords& roomPasswords(core::Room& room, const app::Settings& settings)
+RoomPasswords& roomPasswords(core::Room& room, const core::Settings& settings)
 {
-    auto& passwords = room.port().permissions.roomPasswords;
+    auto& passwords = permissions::portPermissions(room.port()).roomPasswords;
     auto it = passwords.find(room.serial());
     if (it != passwords.end()) {
         return it->second;

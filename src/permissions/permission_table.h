@@ -9,14 +9,14 @@
 #include <optional>
 #include <string_view>
 
-namespace veskar::app {
-struct Settings;
-}
-
 namespace veskar::core {
 class Port;
 class Room;
 } // namespace veskar::core
+
+namespace veskar::core {
+struct Settings;
+}
 
 namespace veskar::permissions {
 
@@ -53,13 +53,13 @@ constexpr bool denyOffered(PermissionRow row)
 }
 
 // The eleven settings as the configuration holds them, and back.
-PermissionTable readPermissionTable(const app::Settings& settings);
-void writePermissionTable(app::Settings& settings, const PermissionTable& table);
+PermissionTable readPermissionTable(const core::Settings& settings);
+void writePermissionTable(core::Settings& settings, const PermissionTable& table);
 
 // The row that decides a request of this kind on this machine (kinds 11, 12, 13, 23 and 33);
 // nothing for the kinds that a room's own settings or the messaging-server flag decide.
 std::optional<PermissionRow> rowForRequestKind(std::uint8_t kind);
-std::optional<PermissionSetting> permissionFor(std::uint8_t kind, const app::Settings& settings);
+std::optional<PermissionSetting> permissionFor(std::uint8_t kind, const core::Settings& settings);
 
 // The two settings a room starts with, access then chat.
 struct RoomPolicySettings {
@@ -69,14 +69,14 @@ struct RoomPolicySettings {
 
 // What a port's main room starts with when this instance opens the port: nothing restricted on
 // ports 0 to 18, rows 2 and 3 on the LAN's port 255, rows 0 and 1 on every other port.
-RoomPolicySettings initialPortPolicy(const core::Port& port, const app::Settings& settings);
+RoomPolicySettings initialPortPolicy(const core::Port& port, const core::Settings& settings);
 
 // Makes a room this instance has just created its own: owned, with the modes and passwords of
 // rows 4 and 5. The rooms code calls this when it creates a room.
-void applyOwnedRoomPolicy(core::Room& room, const app::Settings& settings);
+void applyOwnedRoomPolicy(core::Room& room, const core::Settings& settings);
 
 // The passwords of a room this instance answers for. A main room whose passwords were not taken
 // yet takes them from the table now; any other room without an entry has empty ones.
-RoomPasswords& roomPasswords(core::Room& room, const app::Settings& settings);
+RoomPasswords& roomPasswords(core::Room& room, const core::Settings& settings);
 
 } // namespace veskar::permissions

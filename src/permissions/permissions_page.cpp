@@ -1,10 +1,10 @@
 #include "permissions/permissions_page.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace veskar::permissions {
 
-PermissionsPage::PermissionsPage(const app::Settings& settings)
+PermissionsPage::PermissionsPage(const core::Settings& settings)
 {
     const PermissionTable table = readPermissionTable(settings);
     for (std::size_t i = 0; i < permissionRowCount; ++i) {
@@ -64,7 +64,7 @@ void PermissionsPage::editPassword(std::string_view text)
     m_entries[*m_selected].password = std::string(text.substr(0, passwordCharsMax));
 }
 
-void PermissionsPage::apply(app::Settings& settings) const
+void PermissionsPage::apply(core::Settings& settings) const
 {
     PermissionTable table;
     for (std::size_t i = 0; i < permissionRowCount; ++i) {

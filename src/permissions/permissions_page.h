@@ -30,7 +30,7 @@ public:
     };
 
     // Copies the table and selects row 0.
-    explicit PermissionsPage(const app::Settings& settings);
+    explicit PermissionsPage(const core::Settings& settings);
 
     const std::array<Entry, permissionRowCount>& entries() const { return m_entries; }
     // The list's two columns for a row.
@@ -56,7 +56,7 @@ public:
     void editPassword(std::string_view text);
 
     // The sheet was confirmed: the entries go back into the configuration object.
-    void apply(app::Settings& settings) const;
+    void apply(core::Settings& settings) const;
 
 private:
     std::array<Entry, permissionRowCount> m_entries;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/port.h"
+
 #include "core/serial.h"
 #include "permissions/pending_request.h"
 
@@ -18,12 +20,18 @@ struct RoomPasswords {
 
 // What a port keeps for requests and consent: its outstanding requests, the passwords of the
 // rooms this instance answers for, and the users who may list folders of this machine.
-struct PortPermissions {
+struct PortPermissions : core::PortExtension {
     PendingRequests pending;
     // By room serial; the main room's entry is filled when the port gets its slot.
     std::map<core::Serial, RoomPasswords> roomPasswords;
     // By user serial: a user who leaves and comes back is a new record and must ask again.
     std::set<core::Serial> browseGranted;
 };
+
+// This port's permissions state.
+inline PortPermissions& portPermissions(const core::Port& port)
+{
+    return port.extension<PortPermissions>(core::PortExtensionKind::Permissions);
+}
 
 } // namespace veskar::permissions

@@ -1,5 +1,10 @@
 // The requester's side: answers to this instance's requests, and their time-outs.
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/model_listener.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "permissions/permission_views.h"
+#include "permissions/port_permissions.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/request_answer.h"
@@ -32,9 +37,9 @@ std::string promptText(std::uint8_t kind, const core::Room& room, const core::Pe
     switch (kind) {
     case 0:
     case 9:
-        return "Please enter password for " + roomDescription(room);
+        return "Please enter password for " + core::roomDescription(room);
     case 22:
-        return "Please enter conference password for " + roomDescription(room);
+        return "Please enter conference password for " + core::roomDescription(room);
     case 23:
         return "Please enter chat password for user " + nick;
     case 12:
@@ -56,7 +61,7 @@ void Requests::onRequestAnswer(core::Port& port, const core::Packet& answer)
 {
     const AnswerView view(answer);
     const std::uint32_t token = view.requestToken();
-    PendingRequest* pending = port.permissions.pending.find(token);
+    PendingRequest* pending = permissions::portPermissions(port).pending.find(token);
     if (!pending) {
         return; // late, a second answer, or forged
     }
@@ -70,29 +75,29 @@ void Requests::onRequestAnswer(core::Port& port, const core::Packet& answer)
     core::PeerUser* answering = port.findUser(sender);
 
     if (view.granted()) {
-        actOnGrant(port, *port.permissions.pending.take(token), answer);
+        actOnGrant(port, *permissions::portPermissions(port).pending.take(token), answer);
         return;
     }
     core::Room* room = roomOf(port, pending->inner);
     if (room && view.reason() == core::RefusalReason::AwaitingConfirmation) {
-        m_app.notice(*room, "Waiting for user confirmation...");
-        sendRequest(m_app, port, *pending, {}, confirmationTimeoutMs, true);
+        m_uses.feed.systemNotice(*room, "Waiting for user confirmation...");
+        m_uses.requestSender.send(port, *pending, {}, confirmationTimeoutMs, true);
         return; // still pending: the owner has yet to click
     }
-    PendingRequest record = *port.permissions.pending.take(token);
+    PendingRequest record = *permissions::portPermissions(port).pending.take(token);
     if (!room) {
         return;
     }
     switch (view.reason().value_or(core::RefusalReason::AwaitingConfirmation)) {
     case core::RefusalReason::InvalidPassword:
-        m_app.notice(*room, "Invalid password");
+        m_uses.feed.systemNotice(*room, "Invalid password");
         openPasswordPrompt(port, *room, record, answering);
         break;
     case core::RefusalReason::PermissionDenied:
-        m_app.notice(*room, "Permission denied", true);
+        m_uses.feed.systemNotice(*room, "Permission denied", true);
         break;
     case core::RefusalReason::NoSuchFile:
-        m_app.notice(*room, "No such file", true);
+        m_uses.feed.systemNotice(*room, "No such file", true);
         break;
     case core::RefusalReason::AwaitingConfirmation:
         break; // reasons we do not know are ignored
@@ -112,7 +117,7 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
         main.myTalk = flag(view.mayTalk());
         main.accessMode = code(privacyModeFrom(view.accessMode()));
         main.chatMode = code(privacyModeFrom(view.chatMode()));
-        m_app.roomChanged(main);
+        m_uses.listener.roomChanged(main);
         break;
     case 9: {
         core::BodyWriter body(record.inner);
@@ -133,7 +138,7 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
             }
         }
         if (!number) {
-            m_app.notice(main, "Too many rooms");
+            m_uses.feed.systemNotice(main, "Too many rooms");
             return;
         }
         port.roomNumberCounter = static_cast<std::uint8_t>(*number + 1);
@@ -159,11 +164,11 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
         }
         return;
     case 13:
-        m_app.notice(main, "Execution completed");
+        m_uses.feed.systemNotice(main, "Execution completed");
         return;
     case 30:
         if (answering) {
-            m_app.notice(main, answering->displayName + " stores your message for later delivery");
+            m_uses.feed.systemNotice(main, answering->displayName + " stores your message for later delivery");
         }
         if (record.large) {
             record.large->setTarget(sender.address, sender.slot);
@@ -188,7 +193,7 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
 
 void Requests::onRequestTimeout(core::Port& port, std::uint32_t token)
 {
-    auto record = port.permissions.pending.take(token);
+    auto record = permissions::portPermissions(port).pending.take(token);
     if (!record) {
         return; // answered meanwhile
     }
@@ -209,9 +214,9 @@ void Requests::onRequestTimeout(core::Port& port, std::uint32_t token)
     core::Room* room = roomOf(port, record->inner);
     core::Room& where = room ? *room : port.mainRoom();
     if (record->kind == 30) {
-        m_app.notice(where, "Delayed message was not delivered. No server found in this port.", true);
+        m_uses.feed.systemNotice(where, "Delayed message was not delivered. No server found in this port.", true);
     } else {
-        m_app.notice(where, "Request timed out");
+        m_uses.feed.systemNotice(where, "Request timed out");
     }
 }
 
@@ -224,7 +229,7 @@ void Requests::openPasswordPrompt(core::Port& port, core::Room& room, const Pend
     const PasswordPrompt::Context context{port.network().serial(), port.serial(), room.serial()};
     m_prompts.push_back(
         std::make_shared<PasswordPrompt>(*this, promptText(record.kind, room, answering), record, context));
-    m_app.frontend().passwordPromptOpened(*m_prompts.back());
+    m_uses.view.passwordPromptOpened(*m_prompts.back());
 }
 
 } // namespace veskar::permissions

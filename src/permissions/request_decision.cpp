@@ -1,5 +1,10 @@
 // Deciding the requests of others: the owner's side of requests and consent.
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/model_listener.h"
+#include "core/networks.h"
+#include "core/settings.h"
+#include "permissions/permission_views.h"
+#include "permissions/port_permissions.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/request_answer.h"
@@ -110,7 +115,7 @@ void Requests::decideRoomEntry(Decision& d)
     d.room = room;
     const PrivacyMode access = privacyModeFrom(room->accessMode);
     const PrivacyMode chat = privacyModeFrom(room->chatMode);
-    const RoomPasswords& passwords = roomPasswords(*room, m_app.settings());
+    const RoomPasswords& passwords = roomPasswords(*room, m_uses.settings);
     const std::string offered = d.password();
 
     d.view().setGranted(true);
@@ -122,7 +127,7 @@ void Requests::decideRoomEntry(Decision& d)
         if (chat != PrivacyMode::AllowAll) {
             d.view().setMayTalk(0);
         }
-        openQuery(d, d.who + " wants to connect to " + roomDescription(*room));
+        openQuery(d, d.who + " wants to connect to " + core::roomDescription(*room));
         sendAnswer(d.port, d.answer);
         return;
     case PrivacyMode::AllowWithPassword:
@@ -164,11 +169,11 @@ void Requests::decideTalkOrChat(Decision& d)
         }
         d.room = room;
         setting =
-            PermissionSetting{privacyModeFrom(room->chatMode), roomPasswords(*room, m_app.settings()).chat};
-        text = d.who + " wants permission to talk in " + roomDescription(*room);
+            PermissionSetting{privacyModeFrom(room->chatMode), roomPasswords(*room, m_uses.settings).chat};
+        text = d.who + " wants permission to talk in " + core::roomDescription(*room);
     } else {
         d.room = &d.port.mainRoom();
-        setting = *permissionFor(d.kind(), m_app.settings());
+        setting = *permissionFor(d.kind(), m_uses.settings);
         text = d.who + " wants to open a private chat";
     }
     applySetting(d, setting, text);
@@ -181,7 +186,7 @@ void Requests::decideFileDemand(Decision& d)
     const auto path = extra.cString();
     std::optional<platform::GuestEntry> entry;
     if (path && path->size() <= requestPathCharsMax) {
-        auto found = platform::GuestPath::resolve(m_app.settings().baseDirectory, localPath(*path));
+        auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path));
         if (found && !found.value->isDirectory &&
             found.value->sizeBytes <= std::numeric_limits<std::uint32_t>::max()) {
             entry = std::move(found.value);
@@ -194,7 +199,7 @@ void Requests::decideFileDemand(Decision& d)
         return;
     }
     d.view().setFileSize(static_cast<std::uint32_t>(entry->sizeBytes));
-    applySetting(d, *permissionFor(11, m_app.settings()),
+    applySetting(d, *permissionFor(11, m_uses.settings),
                  d.who + " requires permission to receive your file " + name + " (" +
                      querySizeText(entry->sizeBytes) + ")");
     completeRequest(d.port, d.answer, d.request);
@@ -209,7 +214,7 @@ void Requests::decideFileOffer(Decision& d)
     if (!extra.ok() || !folder || !name || name->empty()) {
         return; // not an offer we can read
     }
-    applySetting(d, *permissionFor(12, m_app.settings()),
+    applySetting(d, *permissionFor(12, m_uses.settings),
                  d.who + " requires permission to send file " + *name + " (" + querySizeText(size) + ")");
     completeRequest(d.port, d.answer, d.request);
 }
@@ -221,7 +226,7 @@ void Requests::decideRun(Decision& d)
     if (!path) {
         return;
     }
-    auto found = platform::GuestPath::resolve(m_app.settings().baseDirectory, localPath(*path));
+    auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path));
     const bool outside = path->size() > requestPathCharsMax ||
                          (!found && (found.error == platform::GuestPathError::Escapes ||
                                      found.error == platform::GuestPathError::TooLong ||
@@ -231,7 +236,7 @@ void Requests::decideRun(Decision& d)
         sendAnswer(d.port, d.answer);
         return;
     }
-    applySetting(d, *permissionFor(13, m_app.settings()),
+    applySetting(d, *permissionFor(13, m_uses.settings),
                  d.who + " requires permission to execute your file " + *path);
     completeRequest(d.port, d.answer, d.request);
 }
@@ -243,7 +248,7 @@ void Requests::decideBrowse(Decision& d)
     if (!path) {
         return;
     }
-    applySetting(d, *permissionFor(33, m_app.settings()),
+    applySetting(d, *permissionFor(33, m_uses.settings),
                  d.who + " requires permission to browse your folder " + *path);
     completeRequest(d.port, d.answer, d.request);
 }
@@ -288,7 +293,7 @@ void Requests::openQuery(Decision& d, const std::string& text)
     }
     m_queries.push_back(std::make_shared<QueryDialog>(*this, text, d.answer, d.request, context));
     d.refuse(core::RefusalReason::AwaitingConfirmation);
-    m_app.frontend().queryOpened(*m_queries.back());
+    m_uses.view.queryOpened(*m_queries.back());
 }
 
 void Requests::completeRequest(core::Port& port, core::Packet answer, const core::Packet& request)
@@ -301,7 +306,7 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
         switch (envelope.requestKind()) {
         case 11: {
             const auto path = extra.cString();
-            auto found = path ? platform::GuestPath::resolve(m_app.settings().baseDirectory, localPath(*path))
+            auto found = path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path))
                               : platform::GuestResult<platform::GuestEntry>{};
             std::uint32_t handle = 0;
             if (found && !found.value->isDirectory && actions.sendRequestedFile) {
@@ -336,7 +341,7 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
         case 13: {
             const auto path = extra.cString();
             const std::string parameters = extra.cString().value_or(std::string());
-            auto found = path ? platform::GuestPath::resolve(m_app.settings().baseDirectory, localPath(*path),
+            auto found = path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path),
                                                              platform::GuestPath::runPathCharsMax)
                               : platform::GuestResult<platform::GuestEntry>{};
             const bool ran = found && actions.runFile && actions.runFile(found.value->localPath, parameters);
@@ -347,7 +352,7 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
             break;
         }
         case 33: {
-            auto& granted = port.permissions.browseGranted;
+            auto& granted = permissions::portPermissions(port).browseGranted;
             std::erase_if(granted, [&](core::Serial serial) { return !port.findUserBySerial(serial); });
             granted.insert(user->serial);
             break;

@@ -1,6 +1,8 @@
 #include "permissions/request_sender.h"
 
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/own_identity.h"
+#include "permissions/port_permissions.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "core/request_envelope.h"
@@ -29,14 +31,14 @@ core::Room& roomOf(core::Port& port, const core::Packet& inner)
 
 } // namespace
 
-std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest record,
+std::uint32_t RequestSender::send(core::Port& port, PendingRequest record,
                           std::string_view password, std::uint32_t timeoutMs, bool rearmOnly)
 {
     core::PortLink* link = port.link();
     if (!link) {
         return 0;
     }
-    PendingRequests& pending = port.permissions.pending;
+    PendingRequests& pending = permissions::portPermissions(port).pending;
     if (rearmOnly) {
         if (!pending.find(record.token)) {
             return 0;
@@ -45,7 +47,7 @@ std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest re
         return record.token;
     }
     if (record.extra.size() > Envelope::extraBytesMax) {
-        app.notice(roomOf(port, record.inner), carriesPath(record.kind) ? pathTooLongText : extraTooLongText,
+        m_feed.systemNotice(roomOf(port, record.inner), carriesPath(record.kind) ? pathTooLongText : extraTooLongText,
                    true);
         return 0;
     }
@@ -55,10 +57,10 @@ std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest re
     const std::vector<std::uint8_t> extra = record.extra;
     const std::uint32_t token = pending.add(std::move(record));
     if (token == 0) {
-        app.notice(roomOf(port, inner), tooManyRequestsText, true);
+        m_feed.systemNotice(roomOf(port, inner), tooManyRequestsText, true);
         return 0;
     }
-    const core::OwnIdentity& own = app.own();
+    const core::OwnIdentity& own = m_own;
     auto envelope = core::makeRequestEnvelope(inner, target.address, target.slot, kind, token, password,
                                               own.nick, own.computerName, extra);
     if (!envelope) {
@@ -72,7 +74,7 @@ std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest re
     return token;
 }
 
-std::uint32_t sendRequest(app::AppCore& app, core::Port& port, const core::Packet& inner, core::UserId target,
+std::uint32_t RequestSender::send(core::Port& port, const core::Packet& inner, core::UserId target,
                           std::uint8_t kind, std::uint32_t timeoutMs, bool proceedOnTimeout,
                           std::string_view password, std::span<const std::uint8_t> extra)
 {
@@ -82,17 +84,7 @@ std::uint32_t sendRequest(app::AppCore& app, core::Port& port, const core::Packe
     record.target = target;
     record.proceedOnTimeout = proceedOnTimeout;
     record.extra.assign(extra.begin(), extra.end());
-    return sendRequest(app, port, std::move(record), password, timeoutMs);
-}
-
-std::string roomDescription(const core::Room& room)
-{
-    const core::Port& port = room.port();
-    const std::string& network = port.network().name;
-    if (room.isMain()) {
-        return room.name() + " @ " + network;
-    }
-    return room.name() + " (" + port.mainRoom().name() + " @ " + network + ")";
+    return send(port, std::move(record), password, timeoutMs);
 }
 
 std::string querySizeText(std::uint64_t bytes)

@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace veskar::app {
-class AppCore;
-}
-
 namespace veskar::core {
+class ChatFeed;
+struct OwnIdentity;
 class Port;
 class Room;
 } // namespace veskar::core
@@ -31,24 +29,32 @@ constexpr std::string_view pathTooLongText = "Request not sent: the path is too 
 constexpr std::string_view extraTooLongText = "Request not sent: too much data for one request";
 constexpr std::string_view tooManyRequestsText = "Request not sent: too many requests are waiting";
 
-// Sends a request for the record: builds the envelope with the password and this instance's nick
-// and computer name, puts the record into the port's pending list under a fresh token, sends the
-// envelope and has the port's link start the request timer. Returns the token, or 0 when the
-// request was refused here (no link, extra data too long for the envelope, too many pending); the
-// user is told why in the room concerned.
-// With rearmOnly the record's token names a pending request whose timer only restarts.
-std::uint32_t sendRequest(app::AppCore& app, core::Port& port, PendingRequest record,
-                          std::string_view password, std::uint32_t timeoutMs, bool rearmOnly = false);
+// Sends requests for the program: one per consent the user or a room's owner must give.
+class RequestSender {
+public:
+    RequestSender(const core::OwnIdentity& own, core::ChatFeed& feed) : m_own(own), m_feed(feed) {}
 
-// The same from its parts: the inner packet, the user asked (all zero: every user of the port),
-// the kind, the time-out, whether a time-out sends the inner packet anyway, the password and the
-// kind's extra data.
-std::uint32_t sendRequest(app::AppCore& app, core::Port& port, const core::Packet& inner, core::UserId target,
-                          std::uint8_t kind, std::uint32_t timeoutMs, bool proceedOnTimeout,
-                          std::string_view password, std::span<const std::uint8_t> extra = {});
+    // Sends a request for the record: builds the envelope with the password and this instance's nick
+    // and computer name, puts the record into the port's pending list under a fresh token, sends the
+    // envelope and has the port's link start the request timer. Returns the token, or 0 when the
+    // request was refused here (no link, extra data too long for the envelope, too many pending); the
+    // user is told why in the room concerned.
+    // With rearmOnly the record's token names a pending request whose timer only restarts.
+    std::uint32_t send(core::Port& port, PendingRequest record, std::string_view password, std::uint32_t timeoutMs,
+                       bool rearmOnly = false);
 
-// "name @ network" for a port's main room, "name (port @ network)" for any other room.
-std::string roomDescription(const core::Room& room);
+    // The same from its parts: the inner packet, the user asked (all zero: every user of the port),
+    // the kind, the time-out, whether a time-out sends the inner packet anyway, the password and the
+    // kind's extra data.
+    std::uint32_t send(core::Port& port, const core::Packet& inner, core::UserId target, std::uint8_t kind,
+                       std::uint32_t timeoutMs, bool proceedOnTimeout, std::string_view password,
+                       std::span<const std::uint8_t> extra = {});
+
+private:
+    const core::OwnIdentity& m_own;
+    core::ChatFeed& m_feed;
+};
+
 // A size as query texts show it: "%i bytes", "%.1f Kb", "%.2f Mb".
 std::string querySizeText(std::uint64_t bytes);
 

@@ -1,6 +1,11 @@
 #include "permissions/requests.h"
 
-#include "app/app_core.h"
+#include "core/chat_feed.h"
+#include "core/dispatcher.h"
+#include "core/networks.h"
+#include "permissions/permission_views.h"
+#include "permissions/port_permissions.h"
+#include "platform/event_loop.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "permissions/permission_table.h"
@@ -15,8 +20,6 @@ namespace {
 constexpr std::uint8_t policyUnchanged = 112;
 
 } // namespace
-
-Requests::Requests(app::AppCore& app) : m_app(app) {}
 
 template <class Dialog>
 std::shared_ptr<Dialog> Requests::detach(std::vector<std::shared_ptr<Dialog>>& list, Dialog& dialog)
@@ -36,7 +39,7 @@ std::shared_ptr<Dialog> Requests::detach(std::vector<std::shared_ptr<Dialog>>& l
 void Requests::post(std::function<void(Requests&)> command)
 {
     std::weak_ptr<Requests> self = weak_from_this();
-    m_app.loop().post([self, command = std::move(command)] {
+    m_uses.loop.post([self, command = std::move(command)] {
         if (auto alive = self.lock()) {
             command(*alive);
         }
@@ -51,14 +54,14 @@ void Requests::queryFinished(QueryDialog& dialog)
     if (!kept) {
         return;
     }
-    m_app.frontend().queryClosed(dialog);
+    m_uses.view.queryClosed(dialog);
     post([kept](Requests& requests) { requests.onQueryCommand(*kept); });
 }
 
 void Requests::onQueryCommand(const QueryDialog& dialog)
 {
     const QueryDialog::Context& context = dialog.context();
-    core::Port* port = m_app.findPort(context.network, context.port);
+    core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || (context.room && !port->findRoomBySerial(context.room)) ||
         (context.user && !port->findUserBySerial(context.user))) {
         return;
@@ -69,7 +72,7 @@ void Requests::onQueryCommand(const QueryDialog& dialog)
 void Requests::queryUserInfo(const QueryDialog& dialog)
 {
     const QueryDialog::Context& context = dialog.context();
-    core::Port* port = m_app.findPort(context.network, context.port);
+    core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || !port->link()) {
         return;
     }
@@ -86,7 +89,7 @@ void Requests::promptFinished(PasswordPrompt& prompt, bool ok)
     if (!kept) {
         return;
     }
-    m_app.frontend().passwordPromptClosed(prompt);
+    m_uses.view.passwordPromptClosed(prompt);
     if (ok) {
         post([kept](Requests& requests) { requests.onPromptCommand(*kept); });
     }
@@ -95,11 +98,11 @@ void Requests::promptFinished(PasswordPrompt& prompt, bool ok)
 void Requests::onPromptCommand(const PasswordPrompt& prompt)
 {
     const PasswordPrompt::Context& context = prompt.context();
-    core::Port* port = m_app.findPort(context.network, context.port);
+    core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || !port->findRoomBySerial(context.room)) {
         return;
     }
-    sendRequest(m_app, *port, prompt.record(), prompt.password(), requestTimeoutMs);
+    m_uses.requestSender.send(*port, prompt.record(), prompt.password(), requestTimeoutMs);
 }
 
 // ---- the room rights picker (command 234) ----
@@ -111,15 +114,15 @@ RoomRightsPicker* Requests::openRoomRights(core::Room& room, RoomRightsKind kind
     if (!room.owned || !active || m_pickers.size() >= openQueriesMax) {
         return nullptr;
     }
-    const RoomPasswords& passwords = roomPasswords(room, m_app.settings());
+    const RoomPasswords& passwords = roomPasswords(room, m_uses.settings);
     const bool access = kind == RoomRightsKind::Access;
     const std::string prompt =
-        (access ? "Select desired access for " : "Select conference rights for ") + roomDescription(room);
+        (access ? "Select desired access for " : "Select conference rights for ") + core::roomDescription(room);
     const PermissionSetting current{privacyModeFrom(access ? room.accessMode : room.chatMode),
                                     access ? passwords.access : passwords.chat};
     const RoomRightsPicker::Context context{kind, port.network().serial(), port.serial(), room.serial()};
     m_pickers.push_back(std::make_shared<RoomRightsPicker>(*this, prompt, current, context));
-    m_app.frontend().roomRightsOpened(*m_pickers.back());
+    m_uses.view.roomRightsOpened(*m_pickers.back());
     return m_pickers.back().get();
 }
 
@@ -129,7 +132,7 @@ void Requests::rightsFinished(RoomRightsPicker& picker, bool ok)
     if (!kept) {
         return;
     }
-    m_app.frontend().roomRightsClosed(picker);
+    m_uses.view.roomRightsClosed(picker);
     if (ok) {
         post([kept](Requests& requests) { requests.onRightsCommand(*kept); });
     }
@@ -138,12 +141,12 @@ void Requests::rightsFinished(RoomRightsPicker& picker, bool ok)
 void Requests::onRightsCommand(const RoomRightsPicker& picker)
 {
     const RoomRightsPicker::Context& context = picker.context();
-    core::Room* room = m_app.findRoom(context.network, context.port, context.room);
+    core::Room* room = m_uses.networks.findRoom(context.network, context.port, context.room);
     if (!room) {
         return;
     }
     const bool access = context.kind == RoomRightsKind::Access;
-    RoomPasswords& passwords = roomPasswords(*room, m_app.settings());
+    RoomPasswords& passwords = roomPasswords(*room, m_uses.settings);
     (access ? passwords.access : passwords.chat) = picker.password();
 
     std::uint8_t& stored = access ? room->accessMode : room->chatMode;
@@ -161,37 +164,25 @@ void Requests::onRightsCommand(const RoomRightsPicker& picker)
         return; // the mode is stored when the policy comes back
     }
     stored = code(after);
-    m_app.roomChanged(*room);
+    m_uses.listener.roomChanged(*room);
 }
 
 // ---- installing ----
 
-Requests& installRequestHandlers(app::AppCore& app)
+void Requests::install(core::Dispatcher& dispatcher)
 {
-    auto requests = std::make_shared<Requests>(app);
-    core::Dispatcher& table = app.dispatcher();
-    table.on(core::PacketType::Request, core::HandleWhen::ActiveOnly,
-             [requests](core::Port& port, const core::Packet& packet) { requests->onRequest(port, packet); });
-    table.on(core::PacketType::RequestAnswer, core::HandleWhen::Always,
-             [requests](core::Port& port, const core::Packet& packet) {
-                 requests->onRequestAnswer(port, packet);
-             });
-    table.onLinkEvent(
-        [requests, &app](core::Port& port, core::LinkEvent event, std::uint32_t a, std::uint32_t) {
-            if (event == core::LinkEvent::SlotAssigned) {
-                // The main room's passwords are taken from the table as the port opens, like its modes.
-                roomPasswords(port.mainRoom(), app.settings());
-            } else if (event == core::LinkEvent::RequestTimedOut) {
-                requests->onRequestTimeout(port, a);
-            }
-        });
-    core::Presence& presence = app.presence();
-    if (!presence.admissionRequest) {
-        presence.admissionRequest = [&app](core::Port& port, const core::Packet& announce) {
-            return sendRequest(app, port, announce, core::UserId{}, 0, requestTimeoutMs, true, {}) != 0;
-        };
-    }
-    return *requests;
+    dispatcher.on(core::PacketType::Request, core::HandleWhen::ActiveOnly,
+                  [this](core::Port& port, const core::Packet& packet) { onRequest(port, packet); });
+    dispatcher.on(core::PacketType::RequestAnswer, core::HandleWhen::Always,
+                  [this](core::Port& port, const core::Packet& packet) { onRequestAnswer(port, packet); });
+    dispatcher.onLinkEvent([this](core::Port& port, core::LinkEvent event, std::uint32_t a, std::uint32_t) {
+        if (event == core::LinkEvent::SlotAssigned) {
+            // The main room's passwords are taken from the table as the port opens, like its modes.
+            roomPasswords(port.mainRoom(), m_uses.settings);
+        } else if (event == core::LinkEvent::RequestTimedOut) {
+            onRequestTimeout(port, a);
+        }
+    });
 }
 
 } // namespace veskar::permissions

@@ -14,16 +14,23 @@
 #include <string>
 #include <vector>
 
-namespace veskar::app {
-class AppCore;
-}
-
 namespace veskar::core {
+class ChatFeed;
+class Dispatcher;
+class ModelListener;
+class Networks;
+struct Settings;
 class Port;
 class Room;
 } // namespace veskar::core
 
+namespace veskar::platform {
+class EventLoop;
+}
+
 namespace veskar::permissions {
+
+class PermissionViews;
 
 // Requests and consent on every port of the application: deciding the requests of others by this
 // machine's privacy settings (asking the user where they say so), acting on the answers to this
@@ -37,9 +44,21 @@ public:
     // The path in the extra data of kinds 11 and 13.
     static constexpr std::size_t requestPathCharsMax = 400;
 
-    explicit Requests(app::AppCore& app);
+    struct Uses {
+        platform::EventLoop& loop;
+        core::Settings& settings;
+        core::Networks& networks;
+        core::ModelListener& listener;
+        core::ChatFeed& feed;
+        PermissionViews& view;
+        RequestSender& requestSender;
+    };
+    explicit Requests(Uses uses) : m_uses(uses) {}
+    // Puts the handlers of Request (active ports only), RequestAnswer (always) and the request
+    // time-outs into the dispatcher.
+    void install(core::Dispatcher& dispatcher);
 
-    // Filled by the rooms whose operations requests lead to.
+    // Filled once by the rooms whose operations requests lead to, before any port opens.
     RequestActions actions;
 
     // Type 5, while the port is active: decides and answers (or asks the user first).
@@ -91,16 +110,10 @@ private:
     std::shared_ptr<Dialog> detach(std::vector<std::shared_ptr<Dialog>>& list, Dialog& dialog);
     void post(std::function<void(Requests&)> command);
 
-    app::AppCore& m_app;
+    Uses m_uses;
     std::vector<std::shared_ptr<QueryDialog>> m_queries;
     std::vector<std::shared_ptr<PasswordPrompt>> m_prompts;
     std::vector<std::shared_ptr<RoomRightsPicker>> m_pickers;
 };
-
-// Installs the handlers of Request (active ports only), RequestAnswer (always) and request
-// time-outs into the application's dispatcher, and offers the port announce to the port's owners
-// as a request when nobody else did. The returned object lives as long as the dispatcher; the
-// rooms fill in its actions.
-Requests& installRequestHandlers(app::AppCore& app);
 
 } // namespace veskar::permissions

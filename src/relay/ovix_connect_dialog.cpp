@@ -1,6 +1,15 @@
 #include "relay/ovix_connect_dialog.h"
 
-#include "app/app_core.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+#include "relay/relay_views.h"
 #include "core/network.h"
 
 namespace veskar::relay {
@@ -14,7 +23,7 @@ std::string cut(std::string_view text)
 
 } // namespace
 
-OvixConnectDialog::OvixConnectDialog(app::AppCore& app, Hooks hooks) : m_app(app), m_hooks(std::move(hooks))
+OvixConnectDialog::OvixConnectDialog(const RelayUses& uses, Hooks hooks) : m_uses(uses), m_hooks(std::move(hooks))
 {
 }
 
@@ -78,7 +87,7 @@ void OvixConnectDialog::searchProxy()
     if (m_closed) {
         return;
     }
-    if (std::optional<std::string> found = findLanProxy(m_app)) {
+    if (std::optional<std::string> found = findLanProxy(m_uses.networks)) {
         setProxy(*found);
     }
 }
@@ -98,10 +107,10 @@ void OvixConnectDialog::close()
     }
 }
 
-std::optional<std::string> findLanProxy(const app::AppCore& app)
+std::optional<std::string> findLanProxy(const core::Networks& networks)
 {
     constexpr std::uint32_t wanted = core::PortFlag::acceptOvixProxy | core::PortFlag::internetAccess;
-    for (const auto& network : app.networks()) {
+    for (const auto& network : networks.all()) {
         if (!network->isLan()) {
             continue;
         }

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "relay/relay_uses.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace veskar::app {
-class AppCore;
-}
 
 namespace veskar::relay {
 
@@ -38,7 +36,7 @@ public:
         std::function<void(OvixConnectDialog&)> closed;
     };
 
-    OvixConnectDialog(app::AppCore& app, Hooks hooks);
+    OvixConnectDialog(const RelayUses& uses, Hooks hooks);
 
     const std::string& server() const { return m_server; }
     const std::string& proxy() const { return m_proxy; }
@@ -68,7 +66,7 @@ public:
 private:
     void close();
 
-    app::AppCore& m_app;
+    RelayUses m_uses;
     Hooks m_hooks;
     std::string m_server;
     std::string m_proxy;
@@ -78,6 +76,6 @@ private:
 
 // The dotted address of the first user on the LAN network's ports (in port and user order) other
 // than this instance whose port flags hold both proxy (0x04) and internet access (0x08).
-std::optional<std::string> findLanProxy(const app::AppCore& app);
+std::optional<std::string> findLanProxy(const core::Networks& networks);
 
 } // namespace veskar::relay

@@ -1,6 +1,15 @@
 #include "relay/relay_link.h"
 
-#include "app/app_core.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+#include "relay/relay_views.h"
 #include "core/network.h"
 #include "core/packet.h"
 
@@ -11,8 +20,8 @@ using core::RelayFrame;
 using core::RelayFrameKind;
 using platform::NetError;
 
-RelayLink::RelayLink(app::AppCore& app, core::Network& network, RelayConfig config, FinishedHandler finished)
-    : m_app(app), m_network(&network), m_networkSerial(network.serial()),
+RelayLink::RelayLink(const RelayUses& uses, core::Network& network, RelayConfig config, FinishedHandler finished)
+    : m_uses(uses), m_network(&network), m_networkSerial(network.serial()),
       m_serverAddress(network.serverAddress), m_proxyAddress(network.proxyAddress), m_config(config),
       m_finishedHandler(std::move(finished)), m_viaProxy(!network.proxyAddress.empty())
 {
@@ -127,12 +136,12 @@ void RelayLink::startConnection()
     m_connecting = true;
     const std::string& target = m_viaProxy ? m_proxyAddress : m_serverAddress;
     // The user typed this address; a host name is looked up here.
-    const std::optional<platform::Ipv4Address> address = m_app.net().resolve(target);
+    const std::optional<platform::Ipv4Address> address = m_uses.net.resolve(target);
     if (!address) {
         fail(LinkEvent::ServerNotFound);
         return;
     }
-    m_stream = std::make_unique<RelayStream>(m_app.loop(), m_app.net().createTcp(), false);
+    m_stream = std::make_unique<RelayStream>(m_uses.loop, m_uses.net.createTcp(), false);
     m_stream->setConnectHandler([this](NetError outcome) { onConnected(outcome); });
     m_stream->setFrameHandler([this](const RelayFrame& frame) { onFrame(frame); });
     m_stream->setEndHandler([this](RelayStream::End) { fail(LinkEvent::Disconnected); });
@@ -194,7 +203,7 @@ void RelayLink::onWelcome(const RelayFrame& frame)
     m_welcomed = true;
     if (m_network) {
         m_network->name = frame.text();
-        m_app.frontend().networkRenamed(*m_network);
+        m_uses.chatView.networkRenamed(*m_network);
     }
     reportAll(LinkEvent::Welcome);
     if (m_ports[relayPortSlot(RelayFrame::ovixPort)]) {
@@ -233,7 +242,7 @@ void RelayLink::finish()
         return;
     }
     const std::weak_ptr<bool> alive = m_alive;
-    m_app.loop().post([this, alive] {
+    m_uses.loop.post([this, alive] {
         if (!alive.expired()) {
             markFinished();
         }

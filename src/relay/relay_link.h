@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/relay_uses.h"
+
 #include "core/link_event.h"
 #include "core/port_link.h"
 #include "core/relay_frame.h"
@@ -32,7 +34,7 @@ class RelayLink final : public core::RelayCarrier {
 public:
     using FinishedHandler = std::function<void(RelayLink&)>;
 
-    RelayLink(app::AppCore& app, core::Network& network, RelayConfig config, FinishedHandler finished);
+    RelayLink(const RelayUses& uses, core::Network& network, RelayConfig config, FinishedHandler finished);
     ~RelayLink() override;
     RelayLink(const RelayLink&) = delete;
     RelayLink& operator=(const RelayLink&) = delete;
@@ -67,7 +69,7 @@ private:
     void markFinished();
     core::PortLink* linkFor(std::uint8_t portNumber) const;
 
-    app::AppCore& m_app;
+    RelayUses m_uses;
     core::Network* m_network; // none once the last port has left (the network is going)
     core::Serial m_networkSerial;
     std::string m_serverAddress;

@@ -1,12 +1,21 @@
 #include "relay/relay_server.h"
 
-#include "app/app_core.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+#include "relay/relay_views.h"
 
 #include <algorithm>
 
 namespace veskar::relay {
 
-RelayServer::RelayServer(app::AppCore& app, RelayConfig config) : m_app(app), m_config(config) {}
+RelayServer::RelayServer(const RelayUses& uses, RelayConfig config) : m_uses(uses), m_config(config) {}
 
 RelayServer::~RelayServer()
 {
@@ -21,7 +30,7 @@ platform::NetError RelayServer::start()
     if (m_listener) {
         return platform::NetError::None;
     }
-    std::unique_ptr<platform::TcpListener> listener = m_app.net().createListener();
+    std::unique_ptr<platform::TcpListener> listener = m_uses.net.createListener();
     const platform::NetError error = listener->listen(
         platform::SocketAddress{platform::Ipv4Address::any(), m_config.tcpPort}, listenBacklogConnections);
     if (error != platform::NetError::None) {
@@ -53,7 +62,7 @@ void RelayServer::onAcceptReady()
             continue;
         }
         m_connections.push_back(std::make_unique<ServerConnection>(
-            m_app, m_config, std::move(stream), [this](ServerConnection& gone) { onGone(gone); }));
+            m_uses, m_config, std::move(stream), [this](ServerConnection& gone) { onGone(gone); }));
     }
 }
 
@@ -62,7 +71,7 @@ void RelayServer::onGone(ServerConnection& connection)
     // Called from inside the connection's own stream: it is deleted from a message of its own.
     ServerConnection* gone = &connection;
     const std::weak_ptr<bool> alive = m_alive;
-    m_app.loop().post([this, alive, gone] {
+    m_uses.loop.post([this, alive, gone] {
         if (alive.expired()) {
             return;
         }

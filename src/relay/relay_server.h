@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/relay_uses.h"
+
 #include "platform/net.h"
 #include "relay/relay_config.h"
 #include "relay/server_connection.h"
@@ -7,10 +9,6 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-namespace veskar::app {
-class AppCore;
-}
 
 namespace veskar::relay {
 
@@ -24,7 +22,7 @@ public:
     static constexpr std::size_t connectionsMax = 512;
     static constexpr std::size_t acceptsPerEventMax = 8;
 
-    RelayServer(app::AppCore& app, RelayConfig config);
+    RelayServer(const RelayUses& uses, RelayConfig config);
     ~RelayServer();
     RelayServer(const RelayServer&) = delete;
     RelayServer& operator=(const RelayServer&) = delete;
@@ -46,7 +44,7 @@ private:
     void onAcceptReady();
     void onGone(ServerConnection& connection);
 
-    app::AppCore& m_app;
+    RelayUses m_uses;
     RelayConfig m_config;
     std::unique_ptr<platform::TcpListener> m_listener;
     std::vector<std::unique_ptr<ServerConnection>> m_connections;

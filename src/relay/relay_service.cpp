@@ -1,70 +1,77 @@
 #include "relay/relay_service.h"
 
-#include "app/app_core.h"
-#include "commands/command_line.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+#include "relay/relay_views.h"
+#include "relay/ovix_argument.h"
 #include "core/network.h"
 
 #include <algorithm>
 
 namespace veskar::relay {
 
-RelayService::RelayService(app::AppCore& app, RelayConfig config)
-    : m_app(app), m_config(config), m_server(app, config)
+RelayService::RelayService(const RelayUses& uses, RelayConfig config)
+    : m_uses(uses), m_config(config), m_server(uses, config)
 {
 }
 
 RelayService::~RelayService()
 {
     m_alive.reset();
-    if (m_hooksInstalled) {
-        commands::CommandActions& actions = m_app.commands().actions;
-        actions.ovixConnect = nullptr;
-        actions.ovixDialog = nullptr;
-        actions.relayConnections = nullptr;
-    }
     if (m_dialog) {
-        m_app.frontend().ovixDialogClosed(*m_dialog);
+        m_uses.view.ovixDialogClosed(*m_dialog);
     }
-}
-
-std::unique_ptr<RelayService> installRelay(app::AppCore& app, RelayConfig config)
-{
-    auto service = std::make_unique<RelayService>(app, config);
-    service->start();
-    return service;
 }
 
 void RelayService::start()
 {
-    const app::Settings& settings = m_app.settings();
+    const core::Settings& settings = m_uses.settings;
     if (settings.acceptOvix || settings.acceptOvixProxy) {
         m_listenError = m_server.start();
         if (m_listenError != platform::NetError::None) {
-            m_app.logLine("Ovix server: cannot listen on TCP port " + std::to_string(m_config.tcpPort) +
+            m_uses.log.logLine("Ovix server: cannot listen on TCP port " + std::to_string(m_config.tcpPort) +
                           " (" + platform::describe(m_listenError) + ")");
         }
     }
-    commands::CommandActions& actions = m_app.commands().actions;
-    actions.ovixConnect = [this](const commands::OvixArgument& argument) {
-        connect(argument.server, argument.proxy, argument.ports);
-    };
-    actions.ovixDialog = [this] { openDialog(); };
-    actions.relayConnections = [this] { return m_server.openConnectionCount(); };
-    m_hooksInstalled = true;
 }
 
-void RelayService::shutdown()
+void RelayService::shutdown(std::function<void()> done)
 {
     if (m_dialog) {
         m_dialog->cancel();
     }
     m_server.stopListening();
     m_server.closeAll();
+    whenFinished(std::move(done));
+}
+
+bool RelayService::finished() const
+{
+    return m_server.connectionCount() == 0 && finishingLinkCount() == 0;
+}
+
+void RelayService::whenFinished(std::function<void()> done)
+{
     // Each closing connection has a linger limit, so this ends even when a peer never answers.
-    std::uint8_t counter = 0;
-    while (m_server.connectionCount() > 0 || finishingLinkCount() > 0) {
-        m_app.loop().pumpOne(counter);
+    if (finished()) {
+        if (done) {
+            done();
+        }
+        return;
     }
+    std::weak_ptr<bool> alive = m_alive;
+    m_uses.loop.startOneShot(finishRecheckIntervalMs, [this, alive, done = std::move(done)]() mutable {
+        if (alive.lock()) {
+            whenFinished(std::move(done));
+        }
+    });
 }
 
 core::Network* RelayService::connect(const std::string& server, const std::string& proxy,
@@ -73,32 +80,32 @@ core::Network* RelayService::connect(const std::string& server, const std::strin
     if (server.empty()) {
         return nullptr;
     }
-    core::Network& network = m_app.createNetwork(core::NetworkKind::Ovix);
+    core::Network& network = m_uses.networks.create(core::NetworkKind::Ovix);
     network.serverAddress = server;
     network.proxyAddress = proxy;
     network.name = server;
-    m_app.frontend().networkRenamed(network);
-    m_links.push_back(std::make_unique<RelayLink>(m_app, network, m_config,
+    m_uses.chatView.networkRenamed(network);
+    m_links.push_back(std::make_unique<RelayLink>(m_uses, network, m_config,
                                                   [this](RelayLink& link) { onLinkFinished(link); }));
     network.relayCarrier = m_links.back().get();
 
     const core::Serial serial = network.serial();
-    m_app.presence().openPort(network, core::ovixPortNumber);
+    m_uses.presence.openPort(network, core::ovixPortNumber);
     for (const std::uint8_t number : ports) {
-        core::Network* still = m_app.findNetwork(serial);
+        core::Network* still = m_uses.networks.find(serial);
         if (!still) {
             break;
         }
         if (core::Network::isUserPortNumber(number)) {
-            m_app.presence().openPort(*still, number);
+            m_uses.presence.openPort(*still, number);
         }
     }
-    return m_app.findNetwork(serial);
+    return m_uses.networks.find(serial);
 }
 
 core::Network* RelayService::connect(const std::string& argument)
 {
-    const commands::OvixArgument parsed = commands::parseOvixArgument(argument);
+    const relay::OvixArgument parsed = relay::parseOvixArgument(argument);
     return connect(parsed.server, parsed.proxy, parsed.ports);
 }
 
@@ -122,7 +129,7 @@ void RelayService::onLinkFinished(RelayLink& link)
 {
     RelayLink* finished = &link;
     const std::weak_ptr<bool> alive = m_alive;
-    m_app.loop().post([this, alive, finished] {
+    m_uses.loop.post([this, alive, finished] {
         if (alive.expired()) {
             return;
         }
@@ -141,9 +148,9 @@ void RelayService::openDialog()
             }
         };
         hooks.closed = [this](OvixConnectDialog& dialog) { onDialogClosed(dialog); };
-        m_dialog = std::make_unique<OvixConnectDialog>(m_app, std::move(hooks));
+        m_dialog = std::make_unique<OvixConnectDialog>(m_uses, std::move(hooks));
     }
-    m_app.frontend().ovixDialogOpened(*m_dialog);
+    m_uses.view.ovixDialogOpened(*m_dialog);
 }
 
 void RelayService::onDialogClosed(OvixConnectDialog& dialog)
@@ -151,11 +158,11 @@ void RelayService::onDialogClosed(OvixConnectDialog& dialog)
     if (m_dialog.get() != &dialog) {
         return;
     }
-    m_app.frontend().ovixDialogClosed(dialog);
+    m_uses.view.ovixDialogClosed(dialog);
     // The dialog is still running the button that closed it; it goes from a message of its own.
     m_closedDialogs.push_back(std::move(m_dialog));
     const std::weak_ptr<bool> alive = m_alive;
-    m_app.loop().post([this, alive] {
+    m_uses.loop.post([this, alive] {
         if (!alive.expired()) {
             m_closedDialogs.clear();
         }

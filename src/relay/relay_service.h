@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/relay_uses.h"
+
 #include "platform/net.h"
 #include "relay/ovix_connect_dialog.h"
 #include "relay/relay_config.h"
@@ -27,17 +29,22 @@ namespace veskar::relay {
 // transports, which its bridges are attached to.
 class RelayService {
 public:
-    explicit RelayService(app::AppCore& app, RelayConfig config = {});
+    explicit RelayService(const RelayUses& uses, RelayConfig config = {});
+    // The relay connections counted by "sysinfo".
+    std::size_t connectionCount() const { return m_server.openConnectionCount(); }
     ~RelayService();
     RelayService(const RelayService&) = delete;
     RelayService& operator=(const RelayService&) = delete;
 
-    // Listens when "AcceptOvix" or "AcceptOvixproxy" is on, and takes over the "ovix" command,
-    // the connection dialog and the relay count of "sysinfo".
+    // How often a shutdown looks whether the closing connections have finished.
+    static constexpr std::uint32_t finishRecheckIntervalMs = 20;
+
+    // Listens when "AcceptOvix" or "AcceptOvixproxy" is on.
     void start();
-    // Closes every server connection, then pumps the loop until they and the links of the closed
-    // networks have finished.
-    void shutdown();
+    // Closes every server connection; done runs once they and the links of the closed networks
+    // have finished (each has a linger limit).
+    void shutdown(std::function<void()> done = {});
+    bool finished() const;
 
     // Joins an Ovix network: creates it with its relay link, opens port 255, then each listed port
     // below 100. The "ovix" command, the dialog and the start-up networks ("AutoInitPorts") come
@@ -64,19 +71,16 @@ public:
 private:
     void onLinkFinished(RelayLink& link);
     void onDialogClosed(OvixConnectDialog& dialog);
+    void whenFinished(std::function<void()> done);
 
-    app::AppCore& m_app;
+    RelayUses m_uses;
     RelayConfig m_config;
     RelayServer m_server;
     std::vector<std::unique_ptr<RelayLink>> m_links;
     std::unique_ptr<OvixConnectDialog> m_dialog;
     std::vector<std::unique_ptr<OvixConnectDialog>> m_closedDialogs;
     platform::NetError m_listenError = platform::NetError::None;
-    bool m_hooksInstalled = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-// Creates the relay service of the application and starts it (see RelayService::start).
-std::unique_ptr<RelayService> installRelay(app::AppCore& app, RelayConfig config = {});
 
 } // namespace veskar::relay

@@ -1,6 +1,15 @@
 #include "relay/server_connection.h"
 
-#include "app/app_core.h"
+#include "core/chat_view.h"
+#include "core/lan_transports.h"
+#include "core/log_sink.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+#include "relay/relay_views.h"
 #include "core/network.h"
 #include "core/packet.h"
 
@@ -11,15 +20,15 @@ using core::RelayFrame;
 using core::RelayFrameKind;
 using platform::NetError;
 
-ServerConnection::ServerConnection(app::AppCore& app, RelayConfig config,
+ServerConnection::ServerConnection(const RelayUses& uses, RelayConfig config,
                                    std::unique_ptr<platform::TcpStream> stream, GoneHandler gone)
-    : m_app(app), m_config(config), m_gone(std::move(gone)),
-      m_client(std::make_unique<RelayStream>(app.loop(), std::move(stream), true))
+    : m_uses(uses), m_config(config), m_gone(std::move(gone)),
+      m_client(std::make_unique<RelayStream>(uses.loop, std::move(stream), true))
 {
     m_client->setFrameHandler([this](const RelayFrame& frame) { onFrame(frame); });
     m_client->setEndHandler([this](RelayStream::End) { close(); });
     const std::weak_ptr<bool> alive = m_alive;
-    m_handshakeTimer = m_app.loop().startOneShot(handshakeTimeoutMs, [this, alive] {
+    m_handshakeTimer = m_uses.loop.startOneShot(handshakeTimeoutMs, [this, alive] {
         if (!alive.expired()) {
             m_handshakeTimer = 0;
             if (m_state == State::Waiting) {
@@ -33,7 +42,7 @@ ServerConnection::~ServerConnection()
 {
     m_alive.reset();
     if (m_handshakeTimer != 0) {
-        m_app.loop().cancelTimer(m_handshakeTimer);
+        m_uses.loop.cancelTimer(m_handshakeTimer);
     }
     // Bridges go before the streams they forward to.
     for (auto& bridge : m_bridges) {
@@ -86,26 +95,26 @@ void ServerConnection::onFirstFrame(const RelayFrame& frame)
     }
     m_peerAddress = m_client->peer().address.toString();
     if (m_handshakeTimer != 0) {
-        m_app.loop().cancelTimer(m_handshakeTimer);
+        m_uses.loop.cancelTimer(m_handshakeTimer);
         m_handshakeTimer = 0;
     }
     if (frame.kind() == RelayFrameKind::Hello) {
-        if (!m_app.settings().acceptOvix) {
+        if (!m_uses.settings.acceptOvix) {
             answerAndClose(RelayFrame::refused(handshakePortByte));
             return;
         }
         m_state = State::Serving;
-        m_client->send(RelayFrame::hello(handshakePortByte, m_app.own().computerName));
-        m_app.logLine("Ovix server: Incoming connection from " + m_peerAddress);
+        m_client->send(RelayFrame::hello(handshakePortByte, m_uses.own.computerName));
+        m_uses.log.logLine("Ovix server: Incoming connection from " + m_peerAddress);
         return;
     }
-    if (!m_app.settings().acceptOvixProxy) {
+    if (!m_uses.settings.acceptOvixProxy) {
         answerAndClose(RelayFrame::refused(handshakePortByte));
         return;
     }
     m_state = State::Relaying;
     const std::string server = frame.text();
-    m_app.logLine("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " + server);
+    m_uses.log.logLine("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " + server);
     startRelaying(server);
 }
 
@@ -147,12 +156,12 @@ void ServerConnection::openBridge(std::uint8_t portNumber)
     if (!core::Network::isValidPortNumber(portNumber)) {
         return;
     }
-    if (portNumber != core::ovixPortNumber && !m_app.settings().acceptOvixToLan) {
+    if (portNumber != core::ovixPortNumber && !m_uses.settings.acceptOvixToLan) {
         m_client->send(RelayFrame::control(portNumber, LinkEvent::LanUnreachable));
         return;
     }
     auto& bridge = m_bridges[relayPortSlot(portNumber)];
-    bridge = std::make_unique<RelayBridge>(m_app.transports(), *this, portNumber);
+    bridge = std::make_unique<RelayBridge>(m_uses.transports, *this, portNumber);
     // The transport reports the slot (or why there is none) at once or once it knows its address.
     bridge->attach();
 }
@@ -167,7 +176,7 @@ void ServerConnection::startRelaying(const std::string& serverAddress)
         answerAndClose(RelayFrame::connectFailed(handshakePortByte));
         return;
     }
-    m_outgoing = std::make_unique<RelayStream>(m_app.loop(), m_app.net().createTcp(), false);
+    m_outgoing = std::make_unique<RelayStream>(m_uses.loop, m_uses.net.createTcp(), false);
     m_outgoing->setConnectHandler([this](NetError outcome) { onOutgoingConnected(outcome); });
     m_outgoing->setFrameHandler([this](const RelayFrame& frame) {
         if (!m_closing) {
@@ -225,13 +234,13 @@ void ServerConnection::close()
     }
     m_closing = true;
     if (m_handshakeTimer != 0) {
-        m_app.loop().cancelTimer(m_handshakeTimer);
+        m_uses.loop.cancelTimer(m_handshakeTimer);
         m_handshakeTimer = 0;
     }
     if (m_state == State::Serving) {
-        m_app.logLine("Ovix server: Closing connection from " + m_peerAddress);
+        m_uses.log.logLine("Ovix server: Closing connection from " + m_peerAddress);
     } else if (m_state == State::Relaying) {
-        m_app.logLine("Ovix proxy server: Closing connection from " + m_peerAddress);
+        m_uses.log.logLine("Ovix proxy server: Closing connection from " + m_peerAddress);
     }
     if (m_outgoing) {
         m_outgoing->close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/relay_uses.h"
+
 #include "core/link_event.h"
 #include "core/relay_frame.h"
 #include "platform/event_loop.h"
@@ -34,7 +36,7 @@ public:
 
     using GoneHandler = std::function<void(ServerConnection&)>;
 
-    ServerConnection(app::AppCore& app, RelayConfig config, std::unique_ptr<platform::TcpStream> stream,
+    ServerConnection(const RelayUses& uses, RelayConfig config, std::unique_ptr<platform::TcpStream> stream,
                      GoneHandler gone);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
@@ -65,7 +67,7 @@ private:
     // Answers with a handshake frame and closes; the client reads the answer before the close.
     void answerAndClose(const core::RelayFrame& answer);
 
-    app::AppCore& m_app;
+    RelayUses m_uses;
     RelayConfig m_config;
     GoneHandler m_gone;
     std::unique_ptr<RelayStream> m_client;

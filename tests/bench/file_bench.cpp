@@ -7,7 +7,8 @@
 // IP_PKTINFO), and both broadcast to 127.255.255.255, which loopback hands to every socket of the
 // port as a LAN would. The UDP ports are moved up by VESKAR_FILE_BENCH_PORT_OFFSET (default 17000),
 // so no right to bind 950 + N is needed. Reported, never asserted.
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/recording_frontend.h"
 #include "bench/bench_loop.h"
 #include "app/frontend.h"
 #include "core/network.h"
@@ -249,23 +250,13 @@ private:
     fs::path m_home;
 };
 
-// Counts the transfer windows that close: a reception's closes once its file is saved.
-class SilentFrontend final : public app::Frontend {
-public:
-    void showLine(core::Room&, app::LineKind, std::string_view) override {}
-    void messageBox(std::string_view) override {}
-    void askKeepPartialFile(std::string_view, std::function<void(bool)> answer) override { answer(false); }
-    void progressClosed(ProgressWindow&) override { ++windowsClosed; }
-
-    std::uint64_t windowsClosed = 0;
-};
-
 // One instance with file services, sharing the bench's loop.
 struct BenchInstance {
     BenchInstance(RealLoop& real, Ipv4Address address, const std::string& login, const fs::path& home)
         : net(real.loop, address), host("BENCH-" + login, login, home),
-          core(app::AppCore::Services{real.loop, net, host, frontend}, [&] {
-              app::Settings settings;
+          core(app::Program::Platform{.loop = real.loop, .net = net, .host = host, .sound = player, .frontend = frontend},
+               [&] {
+              core::Settings settings;
               settings.localIp = address.toString();
               settings.localIpAtStart = settings.localIp;
               settings.downloadsDirectory = (home / "downloads").string();
@@ -273,8 +264,9 @@ struct BenchInstance {
               settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileDirPrivacy = 0;
               return settings;
           }()),
-          requests(permissions::installRequestHandlers(core)), files(installFileServices(core, requests))
+          files(core.files())
     {
+        frontend.keepPartial = false;
         fs::create_directories(home / "guests");
         core.start();
         core.presence().openPort(*core.lan(), benchPortNumber);
@@ -286,9 +278,9 @@ struct BenchInstance {
 
     LoopbackLanStack net;
     BenchHostInfo host;
-    SilentFrontend frontend;
-    app::AppCore core;
-    permissions::Requests& requests;
+    testing::RecordingFrontend frontend;
+    testing::RecordingSoundPlayer player;
+    app::Program core;
     FileServices& files;
 };
 

@@ -2,7 +2,8 @@
 // client, and the time one frame takes that way, next to a plain TCP ping-pong of 440-byte frames
 // through the same loop. The server listens on VESKAR_RELAY_BENCH_PORT (default 17077), so no
 // right to bind port 77 is needed. Reported, never asserted.
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/recording_frontend.h"
 #include "app/frontend.h"
 #include "bench/bench_loop.h"
 #include "core/packet.h"
@@ -40,11 +41,6 @@ std::uint16_t benchPort()
     return benchPortDefault;
 }
 
-class SilentFrontend final : public app::Frontend {
-public:
-    void showLine(core::Room&, app::LineKind, std::string_view) override {}
-    void messageBox(std::string_view) override {}
-};
 
 const platform::Ipv4Address loopback = platform::Ipv4Address::fromOctets(127, 0, 0, 1);
 
@@ -85,9 +81,13 @@ struct RelaySetup {
     RelaySetup()
     {
         settings.acceptOvix = true;
-        core = std::make_unique<app::AppCore>(app::AppCore::Services{world.loop, world.net, host, frontend},
-                                              settings);
-        service = std::make_unique<RelayService>(*core, RelayConfig{benchPort()});
+        core = std::make_unique<app::Program>(app::Program::Platform{.loop = world.loop,
+                                                                     .net = world.net,
+                                                                     .host = host,
+                                                                     .sound = player,
+                                                                     .frontend = frontend},
+                                              settings, RelayConfig{benchPort()});
+        service = &core->relay();
         service->start();
         sender = std::make_unique<BenchClient>(world, benchPort());
         receiver = std::make_unique<BenchClient>(world, benchPort());
@@ -103,16 +103,16 @@ struct RelaySetup {
     {
         sender.reset();
         receiver.reset();
-        service.reset();
         core.reset();
     }
 
     RealWorld world;
     platform::SystemHostInfo host;
-    SilentFrontend frontend;
-    app::Settings settings;
-    std::unique_ptr<app::AppCore> core;
-    std::unique_ptr<RelayService> service;
+    testing::RecordingFrontend frontend;
+    testing::RecordingSoundPlayer player;
+    core::Settings settings;
+    std::unique_ptr<app::Program> core;
+    RelayService* service = nullptr;
     std::unique_ptr<BenchClient> sender;
     std::unique_ptr<BenchClient> receiver;
     core::RelayFrame frame = core::RelayFrame::openPort(0);

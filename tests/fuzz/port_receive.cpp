@@ -5,13 +5,13 @@
 #include <memory>
 #include <span>
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "core/lan_transport.h"
 #include "core/packet.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ struct Harness {
     veskar::sim::SimWorld world{1};
     veskar::sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     veskar::sim::SimHost& host = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    veskar::testing::RecordingFrontend frontend;
-    veskar::app::AppCore core{veskar::app::AppCore::Services{host.loop(), host.net(), host.info(), frontend},
-                              veskar::app::Settings{}};
+    veskar::testing::SimInstance instance{host, veskar::core::Settings{}};
+    veskar::app::Program& core = instance.core;
     int inputs = 0;
 
     Harness()
     {
+        instance.frontend.recordLines = false;
         core.start();
         core.presence().openPort(*core.lan(), 5);
         world.runUntilIdle(60000);

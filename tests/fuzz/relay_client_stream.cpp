@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         relay::fuzzing::RawEnd server(serverHost);
         server.listen(relay::relayTcpPortDefault);
         {
-            relay::fuzzing::Instance client(clientHost, app::Settings{});
+            relay::fuzzing::Instance client(clientHost, core::Settings{});
             const std::vector<std::uint8_t> ports{5};
             client.relay->connect("10.0.0.1", "", ports);
             world.runUntil([&] { return server.stream != nullptr; }, 1000);

@@ -2,7 +2,8 @@
 
 // A small simulated world for feeding arbitrary bytes into one side of a relay connection: an
 // instance with its relay on one host, a raw TCP end on another.
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/sim_instance.h"
 #include "app/frontend.h"
 #include "platform/net.h"
 #include "relay/relay_service.h"
@@ -18,22 +19,13 @@
 
 namespace veskar::relay::fuzzing {
 
-class SilentFrontend final : public app::Frontend {
-public:
-    void showLine(core::Room&, app::LineKind, std::string_view) override {}
-    void messageBox(std::string_view) override {}
-};
-
-struct Instance {
-    Instance(sim::SimHost& host, app::Settings settings)
-        : core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+struct Instance : veskar::testing::SimInstance {
+    Instance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
     {
-        core.start();
-        relay = core.relay();
+        frontend.recordLines = false;
+        start();
+        relay = &core.relay();
     }
-
-    SilentFrontend frontend;
-    app::AppCore core;
     RelayService* relay = nullptr;
 };
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.addHost({"srv", "srv", {platform::Ipv4Address::fromOctets(10, 0, 0, 1)}});
     sim::SimHost& clientHost =
         world.addHost({"cli", "cli", {platform::Ipv4Address::fromOctets(10, 0, 0, 2)}});
-    app::Settings settings;
+    core::Settings settings;
     settings.acceptOvix = (control & 0x01) == 0;
     settings.acceptOvixProxy = (control & 0x02) == 0;
     settings.acceptOvixToLan = (control & 0x04) == 0;

@@ -2,7 +2,8 @@
 // request, acting on an answer, the dialogs they open and the time-outs after them must never
 // crash. One small world (ann owns port 30 and shares a guest folder, bob is on the port) lives
 // across inputs; each input is a script of packets, clicks and waits.
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/sim_instance.h"
 #include "app/frontend.h"
 #include "core/request_answer.h"
 #include "permissions/password_prompt.h"
@@ -28,31 +29,15 @@ using core::Packet;
 using core::PacketType;
 using core::Port;
 
-// Answers every dialog at once, the way the script says.
-class ScriptedFrontend final : public app::Frontend {
-public:
-    void showLine(core::Room&, app::LineKind, std::string_view) override {}
-    void messageBox(std::string_view) override {}
-    void queryOpened(QueryDialog& dialog) override { queries.push_back(&dialog); }
-    void queryClosed(QueryDialog& dialog) override { std::erase(queries, &dialog); }
-    void passwordPromptOpened(PasswordPrompt& prompt) override { prompts.push_back(&prompt); }
-    void passwordPromptClosed(PasswordPrompt& prompt) override { std::erase(prompts, &prompt); }
-
-    std::vector<QueryDialog*> queries;
-    std::vector<PasswordPrompt*> prompts;
-};
-
-struct Instance {
-    Instance(sim::SimHost& host, app::Settings settings)
-        : core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings)),
-          requests(installRequestHandlers(core))
+struct Instance : testing::SimInstance {
+    Instance(sim::SimHost& host, core::Settings settings)
+        : SimInstance(host, std::move(settings)), requests(core.requests())
     {
-        core.start();
+        frontend.recordLines = false;
+        start();
     }
-    Port* port() const { return core.lan()->findPort(30); }
+    Port* port() const { return SimInstance::port(30); }
 
-    ScriptedFrontend frontend;
-    app::AppCore core;
     Requests& requests;
 };
 
@@ -63,7 +48,7 @@ struct World {
         std::filesystem::create_directories(root / "Docs");
         std::ofstream(root / "Docs" / "a.txt") << "a";
         world.addSegment(platform::Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-        app::Settings sharing;
+        core::Settings sharing;
         sharing.baseDirectory = root.string();
         sharing.portAuditPrivacy = 1;
         sharing.fileSendPrivacy = 0;
@@ -71,7 +56,7 @@ struct World {
         ann = std::make_unique<Instance>(
             world.addHost({"PC1", "ann", {platform::Ipv4Address::fromOctets(10, 0, 0, 1)}}), sharing);
         bob = std::make_unique<Instance>(
-            world.addHost({"PC2", "bob", {platform::Ipv4Address::fromOctets(10, 0, 0, 2)}}), app::Settings{});
+            world.addHost({"PC2", "bob", {platform::Ipv4Address::fromOctets(10, 0, 0, 2)}}), core::Settings{});
         ann->core.presence().openPort(*ann->core.lan(), 30);
         world.advance(6000);
         bob->core.presence().openPort(*bob->core.lan(), 30);
@@ -134,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind == 32) {
                 kind = 30; // only a port on its way out asks that; its end closes the port
             }
-            const std::uint32_t token = sendRequest(w.bob->core, *bobPort, inner, target, kind,
+            const std::uint32_t token = w.bob->core.requestSender().send(*bobPort, inner, target, kind,
                                                     requestTimeoutMs, (op & 0x40) != 0, "pw");
             Packet answer = packetFrom(in, PacketType::RequestAnswer);
             core::BodyWriter(answer).u32(core::RequestAnswer<Packet>::requestTokenOffset, token);

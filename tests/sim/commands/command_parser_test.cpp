@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 namespace veskar::commands {
 namespace {
@@ -20,11 +20,12 @@ struct ParserFixture : ::testing::Test {
     sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     sim::SimHost& host = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
     sim::SimHost& otherHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
-    testing::RecordingFrontend frontend;
-    testing::RecordingFrontend otherFrontend;
-    app::AppCore core{app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, app::Settings{}};
-    app::AppCore other{app::AppCore::Services{otherHost.loop(), otherHost.net(), otherHost.info(), otherFrontend},
-                       app::Settings{}};
+    testing::SimInstance ann{host, core::Settings{}};
+    testing::SimInstance bob{otherHost, core::Settings{}};
+    testing::RecordingFrontend& frontend = ann.frontend;
+    testing::RecordingFrontend& otherFrontend = bob.frontend;
+    app::Program& core = ann.core;
+    app::Program& other = bob.core;
 
     void SetUp() override
     {

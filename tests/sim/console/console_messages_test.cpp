@@ -1,4 +1,5 @@
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/recording_frontend.h"
 #include "console/console_frontend.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
@@ -19,9 +20,14 @@ using platform::Ipv4Address;
 
 // One console instance: what it prints is kept, what the user types goes through handleInput.
 struct Console {
-    Console(sim::SimHost& host, app::Settings settings)
+    Console(sim::SimHost& host, core::Settings settings)
         : frontend([this](std::string_view line) { out.emplace_back(line); }),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+          core(app::Program::Platform{.loop = host.loop(),
+                                      .net = host.net(),
+                                      .host = host.info(),
+                                      .sound = player,
+                                      .frontend = frontend},
+               std::move(settings))
     {
         frontend.attach(core);
         frontend.roomInput = [this](core::Room& room, std::string_view text) {
@@ -48,7 +54,8 @@ struct Console {
 
     std::vector<std::string> out;
     ConsoleFrontend frontend;
-    app::AppCore core;
+    testing::RecordingSoundPlayer player;
+    app::Program core;
 };
 
 struct ConsoleMessages : ::testing::Test {
@@ -56,7 +63,7 @@ struct ConsoleMessages : ::testing::Test {
     sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     std::vector<std::unique_ptr<Console>> consoles;
 
-    Console& add(const std::string& login, std::uint8_t lastOctet, app::Settings settings = {})
+    Console& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
         sim::SimHost& host = world.addHost(
             {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});

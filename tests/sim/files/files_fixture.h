@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "core/port.h"
 #include "files/file_services.h"
 #include "files/progress_window.h"
@@ -9,7 +9,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,54 +24,21 @@ namespace veskar::files::testing {
 
 namespace fs = std::filesystem;
 
-// Writes down the file windows and answers the keep-partial question as told.
-struct FilesFrontend : veskar::testing::RecordingFrontend {
-    std::vector<ProgressWindow*> progress;
-    std::vector<std::uint32_t> openedAtOffset; // each transfer's offset when its window opened
-    std::vector<RemoteFolderWindow*> folders;
-    std::vector<std::string> keepQuestions;
-    bool keepPartial = true;
-
-    void progressOpened(ProgressWindow& window) override
-    {
-        progress.push_back(&window);
-        openedAtOffset.push_back(window.transfer().offset());
-    }
-    void progressClosed(ProgressWindow& window) override { std::erase(progress, &window); }
-    void askKeepPartialFile(std::string_view text, std::function<void(bool)> answer) override
-    {
-        keepQuestions.emplace_back(text);
-        answer(keepPartial);
-    }
-    void remoteFolderOpened(RemoteFolderWindow& window) override { folders.push_back(&window); }
-    void remoteFolderClosed(RemoteFolderWindow& window) override { std::erase(folders, &window); }
-};
-
-struct Instance {
-    Instance(sim::SimHost& host, app::Settings settings)
-        : host(host),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings)),
-          requests(permissions::installRequestHandlers(core)), files(installFileServices(core, requests))
+// One simulated instance as the program wires it, started; granted runs are written down, not started.
+struct Instance : veskar::testing::SimInstance {
+    Instance(sim::SimHost& host, core::Settings settings)
+        : SimInstance(host, std::move(settings)), requests(core.requests()), files(core.files())
     {
         files.runFile = [this](const std::string& path, const std::string& parameters) {
             runs.emplace_back(path, parameters);
             return true;
         };
-        core.start();
+        start();
     }
-
-    core::Port& port() const { return *core.lan()->findPort(30); }
+    core::Port& port() const { return *SimInstance::port(30); }
     core::PeerUser& user(const std::string& nick) const { return *port().findUserByNick(nick); }
-    bool saw(const std::string& text) const
-    {
-        return std::any_of(frontend.lines.begin(), frontend.lines.end(),
-                           [&](const auto& line) { return line.text == text; });
-    }
     ProgressWindow* window() const { return frontend.progress.empty() ? nullptr : frontend.progress.back(); }
 
-    sim::SimHost& host;
-    FilesFrontend frontend;
-    app::AppCore core;
     permissions::Requests& requests;
     FileServices& files;
     std::vector<std::pair<std::string, std::string>> runs;
@@ -111,7 +78,7 @@ struct FilesFixture : ::testing::Test {
 
     std::unique_ptr<Instance> add(const std::string& login, std::uint8_t octet)
     {
-        app::Settings settings;
+        core::Settings settings;
         settings.downloadsDirectory = (base / login / "downloads").string();
         settings.baseDirectory = (base / login / "guests").string();
         settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileExecPrivacy =

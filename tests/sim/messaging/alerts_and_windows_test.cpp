@@ -1,5 +1,6 @@
 #include "messaging_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 TEST_F(MessagingFixture, AlertsShowTheLineAndTellTheSenderWhetherTheyWereNoticed)
 {
-    app::Settings quiet;
+    core::Settings quiet;
     quiet.showAlerts = false;
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2);
@@ -163,9 +164,10 @@ TEST_F(MessagingFixture, QuestionBoxesCarryOutTheirCodes)
     Instance& ann = add("ann", 1);
     meet({&ann});
     Messaging& messaging = ann.messaging();
-    int refreshed = 0;
-    messaging.filesChanged = [&] { ++refreshed; };
-    const std::string folder = ann.host.info().homeDir();
+    // The received-files icon follows what the boxes do to the downloads folder.
+    const std::string folder = ann.host.info().homeDir() + "/downloads";
+    std::filesystem::create_directories(folder);
+    ann.core.settings().downloadsDirectory = folder;
     auto makeFile = [&](const std::string& name) {
         const std::string path = folder + "/" + name;
         std::ofstream(path) << "x";
@@ -177,6 +179,7 @@ TEST_F(MessagingFixture, QuestionBoxesCarryOutTheirCodes)
     };
 
     const std::string doomed = makeFile("doomed.txt");
+    ann.core.notifyState().refreshFilesIcon(folder);
     messaging.askQuestion("Delete?", QuestionCode::deleteFile, {doomed})->no();
     EXPECT_TRUE(exists(doomed));
     messaging.askQuestion("Delete?", QuestionCode::deleteFile, {doomed})->yes();
@@ -187,7 +190,8 @@ TEST_F(MessagingFixture, QuestionBoxesCarryOutTheirCodes)
     EXPECT_TRUE(exists(partial));
     messaging.askQuestion("Keep?", QuestionCode::keepPartialFile, {partial})->close();
     EXPECT_FALSE(exists(partial));
-    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(ann.frontend.filesIcons, (std::vector<app::FilesIcon>{app::FilesIcon::Received, app::FilesIcon::None}))
+        << "deleting the received file took its icon away";
 
     messaging.openFile = [](const std::string&) { return false; };
     messaging.askQuestion("Open?", QuestionCode::openFile, {"/x/report.doc"})->yes();

@@ -23,15 +23,11 @@ TEST_F(MessagingFixture, MessageLengthDecidesBetweenOnePacketAndALargeOne)
     int plain = 0;
     int large = 0;
     core::Dispatcher& table = bob.core.dispatcher();
-    table.on(core::PacketType::InstantMessage, core::HandleWhen::ActiveOnly,
-             [&](core::Port& port, const core::Packet& packet) {
-                 ++plain;
-                 bob.core.rooms().onInstantMessage(port, core::senderOf(packet), packet.bytes());
-             });
-    table.onLarge(core::PacketType::InstantMessage, [&](core::Port& port, const core::LargePacket& packet) {
-        ++large;
-        bob.core.rooms().onInstantMessage(port, {packet.senderAddress(), packet.senderSlot()},
-                                          packet.bytes());
+    table.watch([&](core::Port&, const core::Packet& packet) {
+        plain += packet.type() == core::PacketType::InstantMessage ? 1 : 0;
+    });
+    table.watchLarge([&](core::Port&, const core::LargePacket& packet) {
+        large += packet.type() == core::PacketType::InstantMessage ? 1 : 0;
     });
 
     struct Case {
@@ -86,7 +82,7 @@ TEST_F(MessagingFixture, DelayedMessageWaitsAtTheServerAndTheReceiptFindsTheWrit
     EXPECT_TRUE(bob.saw("Contacting messaging server..."));
     EXPECT_TRUE(bob.saw("srv stores your message for later delivery"));
     ASSERT_EQ(srv.stored(), 1u);
-    EXPECT_EQ(core::BodyReader(srv.port()->messages.stored[0].packet.bytes())
+    EXPECT_EQ(core::BodyReader(messaging::portMessages(*srv.port()).stored[0].packet.bytes())
                   .textField(delayedMessage::recipientNickOffset),
               "ann");
 
@@ -134,7 +130,7 @@ TEST_F(MessagingFixture, MessagesExpireAfterThirtyWholeDays)
     exchange();
     ASSERT_EQ(srv.stored(), 2u);
     const std::int64_t now = world.clock().wallSeconds();
-    auto& stored = srv.port()->messages.stored;
+    auto& stored = messaging::portMessages(*srv.port()).stored;
     stored[0].storedTime = static_cast<std::uint32_t>(now - (30 * 86400 + 23 * 3600));
     stored[1].storedTime = static_cast<std::uint32_t>(now - 31 * 86400);
 
@@ -176,7 +172,7 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
     ann.messaging().sendMessage(*ann.port(), "bob", "", "subject", "second", false);
     exchange();
     ASSERT_EQ(srv.stored(), 2u);
-    const std::uint32_t storedAt = srv.port()->messages.stored[0].storedTime;
+    const std::uint32_t storedAt = messaging::portMessages(*srv.port()).stored[0].storedTime;
     // A handler after the one whose time-out closes the port must not see the port any more.
     int seenAfterClose = 0;
     srv.core.dispatcher().onLinkEvent([&](core::Port& port, core::LinkEvent event, std::uint32_t, std::uint32_t) {
@@ -199,7 +195,7 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
     srv.open();
     EXPECT_FALSE(fileExists(path));
     ASSERT_EQ(srv.stored(), 2u);
-    EXPECT_EQ(srv.port()->messages.stored[0].storedTime, storedAt)
+    EXPECT_EQ(messaging::portMessages(*srv.port()).stored[0].storedTime, storedAt)
         << "the 30 days run from the first arrival";
     timeOut();
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "app/app_core.h"
+#include "app/program.h"
+#include "messaging/port_messages.h"
 #include "core/port.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -19,72 +20,31 @@ namespace veskar::messaging::testing {
 
 using platform::Ipv4Address;
 
-// The recording front end, with what the messaging windows and boxes tell it.
-struct MessagingFrontend : veskar::testing::RecordingFrontend {
-    std::vector<std::string> shown; // rooms brought forward
-    std::vector<QuestionBox*> questions;
-    std::vector<ComposeWindow*> composers;
-    std::vector<bool> messagesIcon; // every change of the messages icon
-    int messagesToFront = 0;
-
-    void showRoom(core::Room& room) override { shown.push_back(room.name()); }
-    void questionOpened(QuestionBox& box) override { questions.push_back(&box); }
-    void questionClosed(QuestionBox& box) override { std::erase(questions, &box); }
-    void composeOpened(ComposeWindow& window) override { composers.push_back(&window); }
-    void composeClosed(ComposeWindow& window) override { std::erase(composers, &window); }
-    void showMessagesIcon(bool on) override { messagesIcon.push_back(on); }
-    void messagesWindowChanged(MessagesWindow&, bool toFront) override { messagesToFront += toFront ? 1 : 0; }
-};
-
-// One simulated instance as the program wires it: AppCore installs every service itself.
-struct Instance {
-    Instance(sim::SimHost& host, app::Settings settings)
-        : host(host),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+// One simulated instance as the program wires it, started, with a fixed arrival time.
+struct Instance : veskar::testing::SimInstance {
+    Instance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
     {
-        core.rooms().feed().playSound = [this](std::string_view name) { sounds.emplace_back(name); };
         messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
-        core.start();
+        start();
     }
 
     Messaging& messaging() { return core.messaging(); }
     MessagesWindow& window() { return messaging().messagesWindow(); }
-    core::Port& open(int number = 5)
-    {
-        core.presence().openPort(*core.lan(), number);
-        return *port(number);
-    }
+    core::Port& open(int number = 5) { return SimInstance::open(number); }
     void close(int number = 5) { core.presence().closePort(*port(number), false); }
-    core::Port* port(int number = 5) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
-    core::PeerUser* user(const std::string& nick, int number = 5) const
-    {
-        return port(number)->findUserByNick(nick);
-    }
+    core::Port* port(int number = 5) const { return SimInstance::port(number); }
     std::size_t stored(int number = 5) const
     {
-        return port(number) ? port(number)->messages.stored.size() : 0;
+        return port(number) ? messaging::portMessages(*port(number)).stored.size() : 0;
     }
     std::string storePath(int number = 5) { return messaging().storePath(static_cast<std::uint8_t>(number)); }
-    bool saw(const std::string& text) const
-    {
-        return std::any_of(frontend.lines.begin(), frontend.lines.end(),
-                           [&](const auto& line) { return line.text == text; });
-    }
-    std::size_t count(const std::string& text) const
-    {
-        return static_cast<std::size_t>(std::count_if(frontend.lines.begin(), frontend.lines.end(),
-                                                      [&](const auto& line) { return line.text == text; }));
-    }
 
-    sim::SimHost& host;
-    MessagingFrontend frontend;
-    app::AppCore core;
-    std::vector<std::string> sounds;
+    std::vector<std::string>& sounds = player.sounds;
 };
 
-inline app::Settings server()
+inline core::Settings server()
 {
-    app::Settings settings;
+    core::Settings settings;
     settings.delayedMsgServer = true;
     return settings;
 }
@@ -96,7 +56,7 @@ struct MessagingFixture : ::testing::Test {
     ::testing::ScopedTrace seedTrace{
         __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
-    Instance& add(const std::string& login, std::uint8_t lastOctet, app::Settings settings = {})
+    Instance& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
         sim::SimHost& host = world.addHost(
             {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/sim_instance.h"
 #include "core/packet.h"
 #include "core/packet_body.h"
 #include "core/room_bodies.h"
@@ -21,39 +22,14 @@ using platform::Ipv4Address;
 using sim::SimHost;
 using sim::SimWorld;
 
-struct UserInfoRecorder : testing::RecordingFrontend {
-    std::vector<std::vector<std::string>> whois;
-    void userInfoReply(Port&, const UserId&, int part, const std::vector<std::string>& texts) override
+// One simulated instance as the program wires it, started.
+struct Instance : testing::SimInstance {
+    explicit Instance(SimHost& host, core::Settings settings = {}) : SimInstance(host, std::move(settings))
     {
-        whois.resize(2);
-        whois[static_cast<std::size_t>(part)] = texts;
+        start();
     }
-};
-
-struct Instance {
-    explicit Instance(SimHost& host, app::Settings settings = {})
-        : host(host), core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
-    {
-        core.start();
-    }
-
-    Port& open(int number)
-    {
-        core.presence().openPort(*core.lan(), number);
-        return *port(number);
-    }
-    Port* port(int number) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
     bool active(int number) const { return port(number) && port(number)->link()->active(); }
     std::size_t users(int number) const { return port(number) ? port(number)->users().size() : 0; }
-    bool saw(const std::string& text) const
-    {
-        return std::any_of(frontend.lines.begin(), frontend.lines.end(),
-                           [&](const auto& line) { return line.text == text; });
-    }
-
-    SimHost& host;
-    UserInfoRecorder frontend;
-    app::AppCore core;
 };
 
 struct PresenceFixture : ::testing::Test {
@@ -191,7 +167,7 @@ TEST_F(PresenceFixture, NickChangeIsAnnouncedToOthers)
 
 TEST_F(PresenceFixture, WhoisIsAnsweredEvenWhileInactive)
 {
-    app::Settings settings;
+    core::Settings settings;
     settings.realName = "Ann Example";
     settings.notes = "at the front desk";
     SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});

@@ -10,7 +10,7 @@ using RelayDialogTest = RelayWorld;
 
 TEST_F(RelayDialogTest, SearchProxySkipsItselfAndConnectBuildsTheOvixArgument)
 {
-    app::Settings gateway;
+    core::Settings gateway;
     gateway.internetAccess = true; // with "AcceptOvixproxy": flags 0x04 and 0x08
     RelayInstance& me = add("me", 2, gateway);
     add("plain", 3); // a proxy without internet access

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "core/network.h"
 #include "core/relay_frame.h"
 #include "core/relay_frame_reader.h"
@@ -8,7 +8,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,21 +21,18 @@ namespace veskar::relay::testing {
 
 using platform::Ipv4Address;
 
-// One instance of the program with its relay, on a simulated host.
-struct RelayInstance {
-    RelayInstance(sim::SimHost& host, app::Settings settings)
-        : host(host),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+// One instance of the program with its relay, on a simulated host, started.
+struct RelayInstance : veskar::testing::SimInstance {
+    RelayInstance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
     {
-        core.logSink = [this](const std::string& line) { log.push_back(line); };
-        core.start();
-        relay = core.relay();
+        start();
+        relay = &core.relay();
     }
 
     Ipv4Address address() const { return host.address(); }
     core::Network* ovix() const
     {
-        for (const auto& network : core.networks()) {
+        for (const auto& network : core.networks().all()) {
             if (!network->isLan()) {
                 return network.get();
             }
@@ -46,7 +43,7 @@ struct RelayInstance {
     {
         return ovix() ? ovix()->findPort(static_cast<std::uint8_t>(number)) : nullptr;
     }
-    core::Port* lanPort(int number) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
+    core::Port* lanPort(int number) const { return port(number); }
     static bool active(const core::Port* port) { return port && port->link() && port->link()->active(); }
     static std::vector<std::string> ids(const core::Port* port)
     {
@@ -58,21 +55,9 @@ struct RelayInstance {
         }
         return out;
     }
-    std::size_t saw(const std::string& text) const
-    {
-        return static_cast<std::size_t>(std::count_if(frontend.lines.begin(), frontend.lines.end(),
-                                                      [&](const auto& line) { return line.text == text; }));
-    }
-    bool logged(const std::string& text) const
-    {
-        return std::find(log.begin(), log.end(), text) != log.end();
-    }
+    std::size_t saw(const std::string& text) const { return count(text); }
 
-    sim::SimHost& host;
-    veskar::testing::RecordingFrontend frontend;
-    app::AppCore core;
     RelayService* relay = nullptr;
-    std::vector<std::string> log;
 };
 
 // A relay peer the test drives byte by byte: it records the frames it reads and writes what it is
@@ -175,7 +160,7 @@ struct RelayWorld : ::testing::Test {
     {
         return world.addHost({name, name + "-user", {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
     }
-    RelayInstance& add(const std::string& name, std::uint8_t lastOctet, app::Settings settings = {})
+    RelayInstance& add(const std::string& name, std::uint8_t lastOctet, core::Settings settings = {})
     {
         if (settings.nickName.empty()) {
             settings.nickName = name;

@@ -23,11 +23,11 @@ class RelayNotFoundTest : public RelayWorld, public ::testing::WithParamInterfac
 
 TEST_P(RelayNotFoundTest, ShowsServerNotFoundInTheOvixPort)
 {
-    app::Settings quiet;
+    core::Settings quiet;
     quiet.acceptOvix = false;
     quiet.acceptOvixProxy = false;
     add("quiet", 1, quiet); // nothing listens on its relay port
-    app::Settings proxyOnly;
+    core::Settings proxyOnly;
     proxyOnly.acceptOvix = false;
     add("prx", 5, proxyOnly);
     RelayInstance& ann = add("ann", 2);

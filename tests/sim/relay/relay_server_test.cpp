@@ -61,7 +61,7 @@ class RelayLanAccessTest : public RelayWorld, public ::testing::WithParamInterfa
 
 TEST_P(RelayLanAccessTest, ClientOnPort5AppearsOnTheServersLanOnlyWhenAllowed)
 {
-    app::Settings serverSettings;
+    core::Settings serverSettings;
     serverSettings.acceptOvixToLan = GetParam().acceptToLan;
     RelayInstance& srv = add("srv", 1, serverSettings);
     RelayInstance& dan = add("dan", 4);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RelayLanAccessTest,
 TEST_F(RelayServerTest, ProxyOnlyInstanceRefusesDirectClientsAndRelaysProxiedOnes)
 {
     RelayInstance& srv = add("srv", 1);
-    app::Settings proxyOnly;
+    core::Settings proxyOnly;
     proxyOnly.acceptOvix = false;
     RelayInstance& prx = add("prx", 5, proxyOnly);
     RelayInstance& ann = add("ann", 2);
@@ -119,9 +119,11 @@ TEST_F(RelayServerTest, ClientRequestTimesOutOnTheServersTimerWithItsToken)
     ann.relay->connect("10.0.0.1");
     settle();
     std::vector<std::uint32_t> timedOut;
-    ann.core.presence().requestTimedOut = [&](core::Port&, std::uint32_t token) {
-        timedOut.push_back(token);
-    };
+    ann.core.dispatcher().onLinkEvent([&](core::Port&, LinkEvent event, std::uint32_t token, std::uint32_t) {
+        if (event == LinkEvent::RequestTimedOut) {
+            timedOut.push_back(token);
+        }
+    });
     core::PortLink& link = *ann.ovixPort(255)->link();
     link.control(LinkEvent::StartRequestTimer, 0xC0FFEE11u, 2000);
     link.control(LinkEvent::StartRequestTimer, 0x0BADF00Du, 2000);
@@ -209,9 +211,9 @@ TEST_F(RelayServerTest, ConnectionThatNeverGreetsIsClosed)
     // The peer never closes its side; the server lets go after its linger time.
     world.advance(RelayStream::closeLingerMs);
     EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
-    EXPECT_TRUE(std::none_of(srv.log.begin(), srv.log.end(), [](const std::string& line) {
-        return line.rfind("Ovix", 0) == 0;
-    })) << "a connection that never spoke leaves no line";
+    EXPECT_TRUE(std::none_of(srv.log.lines.begin(), srv.log.lines.end(), [](const std::string& line) {
+        return line.rfind("Ovix server:", 0) == 0 || line.rfind("Ovix proxy server:", 0) == 0;
+    })) << "a connection that never spoke leaves no line: " << ::testing::PrintToString(srv.log.lines);
 }
 
 struct BadLengthCase {
@@ -254,7 +256,9 @@ TEST_F(RelayServerTest, ShutdownClosesEveryConnectionAndWaitsForThem)
     settle();
     ASSERT_EQ(srv.relay->server().connectionCount(), 2u);
 
-    srv.core.shutdown(); // networks first, then the relay's connections
+    bool finished = false;
+    srv.core.shutdown([&] { finished = true; }); // networks first, then the relay's connections
+    EXPECT_TRUE(world.runUntil([&] { return finished; }, RelayStream::closeLingerMs + 1000));
     EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
     EXPECT_FALSE(srv.relay->server().listening());
     settle();

@@ -71,13 +71,13 @@ TEST_F(ConsentFixture, PasswordsDecideEntryAndTalkAndPrivateChat)
         SCOPED_TRACE(c.what);
         owned.mainRoom().accessMode = code(c.access);
         owned.mainRoom().chatMode = code(c.chat);
-        owned.permissions.roomPasswords[owned.mainRoom().serial()] =
+        permissions::portPermissions(owned).roomPasswords[owned.mainRoom().serial()] =
             RoomPasswords{c.accessPassword, c.chatPassword};
         ann.core.settings().chatPrivacy = code(c.chat);
         ann.core.settings().chatPassword = c.chatPassword;
         const Packet inner = c.kind == 0 ? Packet(PacketType::Announce) : privateChatFor(ann.id(30));
         const std::size_t before = bob.answers.size();
-        ASSERT_NE(sendRequest(bob.core, *bob.port(30), inner, ann.id(30), c.kind, requestTimeoutMs, false,
+        ASSERT_NE(bob.core.requestSender().send(*bob.port(30), inner, ann.id(30), c.kind, requestTimeoutMs, false,
                               c.offered),
                   0u);
         exchange();
@@ -104,9 +104,9 @@ TEST_F(ConsentFixture, RequestsAboutRoomsThisInstanceDoesNotOwnAreNotAnswered)
     // bob holds no owner right on port 30: an entry or talk request sent to him goes unanswered.
     ASSERT_EQ(bob.port(30)->mainRoom().owned, 0);
     Packet talk(PacketType::MemberState);
-    sendRequest(ann.core, *ann.port(30), Packet(PacketType::Announce), bob.id(30), 0, requestTimeoutMs, false,
+    ann.core.requestSender().send(*ann.port(30), Packet(PacketType::Announce), bob.id(30), 0, requestTimeoutMs, false,
                 "");
-    sendRequest(ann.core, *ann.port(30), talk, bob.id(30), 22, requestTimeoutMs, false, "");
+    ann.core.requestSender().send(*ann.port(30), talk, bob.id(30), 22, requestTimeoutMs, false, "");
     exchange();
     EXPECT_TRUE(ann.answers.empty());
     world.advance(requestTimeoutMs);
@@ -118,7 +118,7 @@ TEST_F(ConsentFixture, UnansweredQueryTimesOutAfterFiveMinutesAndALateAllowIsIgn
     int chatsOpened = 0;
     bob.requests.actions.openPrivateChat = [&](Port&, Packet&) { ++chatsOpened; };
     // The fresh configuration asks ann about private chats.
-    ASSERT_NE(sendRequest(bob.core, *bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23,
+    ASSERT_NE(bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23,
                           requestTimeoutMs, false, ""),
               0u);
     exchange();
@@ -152,7 +152,7 @@ TEST_F(ConsentFixture, OnlyTheAskedUserMayAnswer)
         chats.push_back(chat);
         port.link()->send(chat);
     };
-    const std::uint32_t token = sendRequest(bob.core, *bob.port(30), privateChatFor(ann.id(30)), ann.id(30),
+    const std::uint32_t token = bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30),
                                             23, requestTimeoutMs, false, "");
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
@@ -179,13 +179,16 @@ TEST_F(ConsentFixture, OnlyTheAskedUserMayAnswer)
 
 TEST_F(ConsentFixture, DenyingAQueryRefusesAndGetUserInfoAsksTheRequester)
 {
-    sendRequest(bob.core, *bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23, requestTimeoutMs, false,
+    bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23, requestTimeoutMs, false,
                 "");
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
     std::vector<Packet> whois;
-    bob.core.dispatcher().on(PacketType::WhoisQuery, core::HandleWhen::Always,
-                             [&](Port&, const Packet& packet) { whois.push_back(packet); });
+    bob.core.dispatcher().watch([&](Port&, const Packet& packet) {
+        if (packet.type() == PacketType::WhoisQuery) {
+            whois.push_back(packet);
+        }
+    });
     ann.frontend.queries[0]->getUserInfo();
     exchange();
     EXPECT_EQ(whois.size(), 1u);
@@ -208,7 +211,7 @@ TEST_F(ConsentFixture, QueryWhoseRoomHasGoneSendsNothing)
     lobby.chatMode = code(PrivacyMode::QueryMe);
     Packet talk(PacketType::MemberState);
     talk.setRoomKey(lobby.key());
-    sendRequest(bob.core, *bob.port(30), talk, ann.id(30), 22, requestTimeoutMs, false, "");
+    bob.core.requestSender().send(*bob.port(30), talk, ann.id(30), 22, requestTimeoutMs, false, "");
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
     EXPECT_EQ(ann.frontend.queries[0]->text(),
@@ -225,7 +228,7 @@ TEST_F(ConsentFixture, ExtraDataThatDoesNotFitIsRefusedHere)
 {
     const std::vector<std::uint8_t> path(400, 'a');
     Packet fetch(PacketType::FileGet);
-    EXPECT_EQ(sendRequest(bob.core, *bob.port(30), fetch, ann.id(30), 11, requestTimeoutMs, false, "", path),
+    EXPECT_EQ(bob.core.requestSender().send(*bob.port(30), fetch, ann.id(30), 11, requestTimeoutMs, false, "", path),
               0u);
     EXPECT_TRUE(bob.saw(std::string(pathTooLongText)));
     EXPECT_EQ(bob.pending(30), 0u);
@@ -235,7 +238,7 @@ TEST_F(ConsentFixture, ExtraDataThatDoesNotFitIsRefusedHere)
 
 TEST_F(RequestFixture, WrongPasswordPromptsAndTheChatPasswordAdmitsWithTheRightToTalk)
 {
-    app::Settings guarded;
+    core::Settings guarded;
     guarded.portPrivacy = code(PrivacyMode::AllowWithPassword);
     guarded.portPassword = "door";
     guarded.portAuditPrivacy = code(PrivacyMode::AllowWithPassword);
@@ -265,8 +268,8 @@ TEST_F(RequestFixture, WrongPasswordPromptsAndTheChatPasswordAdmitsWithTheRightT
 
 TEST_F(RequestFixture, OnlyTheFirstOfTwoAnswersToAPortEntryCounts)
 {
-    app::Settings talkOpen;
-    app::Settings talkAsked;
+    core::Settings talkOpen;
+    core::Settings talkAsked;
     talkAsked.portAuditPrivacy = code(PrivacyMode::QueryMe);
     Instance& ann = add("ann", 1, talkOpen);
     Instance& carl = add("carl", 3, talkAsked);

@@ -42,7 +42,7 @@ struct FileRequestFixture : RequestFixture {
         std::ofstream(base / "guests" / "Docs" / "Report.TXT") << "hello";
         std::ofstream(base / "private.txt") << "secret";
 
-        app::Settings sharing;
+        core::Settings sharing;
         sharing.baseDirectory = (base / "guests").string();
         sharing.fileSendPrivacy = code(PrivacyMode::AllowAll);
         sharing.fileExecPrivacy = code(PrivacyMode::AllowAll);
@@ -72,7 +72,7 @@ struct FileRequestFixture : RequestFixture {
     void ask(std::uint8_t kind, const std::vector<std::uint8_t>& extra)
     {
         Packet inner(static_cast<PacketType>(kind));
-        ASSERT_NE(sendRequest(bob->core, *bob->port(30), inner, ann->id(30), kind, requestTimeoutMs, false,
+        ASSERT_NE(bob->core.requestSender().send(*bob->port(30), inner, ann->id(30), kind, requestTimeoutMs, false,
                               "", extra),
                   0u);
         exchange();
@@ -117,15 +117,18 @@ TEST_F(FileRequestFixture, RunningInsideTheRootOnlyAndAFailedRunIsNoSuchFile)
 TEST_F(FileRequestFixture, ABrowsingGrantAdmitsThatUserUntilItLeaves)
 {
     std::vector<Packet> listings;
-    ann->core.dispatcher().on(PacketType::FolderList, core::HandleWhen::ActiveOnly,
-                              [&](Port&, const Packet& packet) { listings.push_back(packet); });
+    ann->core.dispatcher().watch([&](Port&, const Packet& packet) {
+        if (packet.type() == PacketType::FolderList) {
+            listings.push_back(packet);
+        }
+    });
     ask(33, pathExtra("Docs"));
     // On a grant the requester sends its FolderList, and ann now admits bob's listings.
     EXPECT_EQ(listings.size(), 1u);
     Port& port = *ann->port(30);
     core::PeerUser* asker = port.findUser(bob->id(30));
     ASSERT_NE(asker, nullptr);
-    EXPECT_EQ(port.permissions.browseGranted.count(asker->serial), 1u);
+    EXPECT_EQ(permissions::portPermissions(port).browseGranted.count(asker->serial), 1u);
 }
 
 } // namespace

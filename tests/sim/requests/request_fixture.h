@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/app_core.h"
+#include "app/program.h"
+#include "permissions/port_permissions.h"
 #include "core/packet.h"
 #include "core/request_answer.h"
 #include "permissions/permission_table.h"
@@ -8,7 +9,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -24,49 +25,26 @@ using core::Port;
 using core::UserId;
 using platform::Ipv4Address;
 
-// One simulated instance with the request handlers in place. Every answer its ports receive is
+// One simulated instance as the program wires it, started. Every answer its ports receive is
 // written down before it is handled.
-struct Instance {
-    explicit Instance(sim::SimHost& host, app::Settings settings = {})
-        : host(host),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings)),
-          requests(installRequestHandlers(core))
+struct Instance : veskar::testing::SimInstance {
+    explicit Instance(sim::SimHost& host, core::Settings settings = {})
+        : SimInstance(host, std::move(settings)), requests(core.requests())
     {
-        core.dispatcher().on(PacketType::RequestAnswer, core::HandleWhen::Always,
-                             [this](Port& port, const Packet& answer) {
-                                 answers.push_back(answer);
-                                 requests.onRequestAnswer(port, answer);
-                             });
-        core.start();
+        core.dispatcher().watch([this](Port&, const Packet& packet) {
+            if (packet.type() == PacketType::RequestAnswer) {
+                answers.push_back(packet);
+            }
+        });
+        start();
     }
-
-    Port& open(int number)
-    {
-        core.presence().openPort(*core.lan(), number);
-        return *port(number);
-    }
-    Port* port(int number) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
     bool active(int number) const { return port(number) && port(number)->link()->active(); }
-    UserId id(int number) const
-    {
-        const core::PortLink& link = *port(number)->link();
-        return UserId{link.ownAddress(), link.ownSlot()};
-    }
-    std::size_t count(const std::string& text) const
-    {
-        return static_cast<std::size_t>(std::count_if(frontend.lines.begin(), frontend.lines.end(),
-                                                      [&](const auto& line) { return line.text == text; }));
-    }
-    bool saw(const std::string& text) const { return count(text) > 0; }
-    std::size_t pending(int number) const { return port(number)->permissions.pending.size(); }
+    std::size_t pending(int number) const { return permissions::portPermissions(*port(number)).pending.size(); }
     core::RequestAnswer<const Packet> lastAnswer() const
     {
         return core::RequestAnswer<const Packet>(answers.back());
     }
 
-    sim::SimHost& host;
-    veskar::testing::RecordingFrontend frontend;
-    app::AppCore core;
     Requests& requests;
     std::vector<Packet> answers;
 };
@@ -79,7 +57,7 @@ struct RequestFixture : ::testing::Test {
     ::testing::ScopedTrace seedTrace{
         __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
-    Instance& add(const std::string& login, std::uint8_t lastOctet, app::Settings settings = {})
+    Instance& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
         sim::SimHost& host = world.addHost(
             {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});

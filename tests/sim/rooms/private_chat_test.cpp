@@ -1,5 +1,6 @@
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
+#include "messaging/messaging.h"
 #include "room_fixture.h"
 
 #include <regex>
@@ -7,9 +8,9 @@
 namespace veskar::core::testing {
 namespace {
 
-app::Settings acceptingChats()
+core::Settings acceptingChats()
 {
-    app::Settings settings;
+    core::Settings settings;
     settings.chatPrivacy = 0; // allow all users
     return settings;
 }
@@ -134,7 +135,7 @@ TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "ChatBeep " << int(c.chatBeep) << (c.inFront ? " in front" : " behind"));
-        app::Settings settings;
+        core::Settings settings;
         settings.chatBeep = c.chatBeep;
         Instance& ann = add("ann", octet++);
         Instance& bob = add("bob", octet++, settings);
@@ -151,7 +152,7 @@ TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
         EXPECT_EQ(main.unreadCount, c.unread);
         EXPECT_EQ(main.displayName(), c.unread ? "Port 05 (1)" : "Port 05");
         EXPECT_TRUE(bob.logged("Port 05 @ LAN: <ann> hi"));
-        bob.rooms().feed().markRead(main);
+        bob.core.feed().markRead(main);
         EXPECT_EQ(main.unreadCount, 0);
         ann.core.shutdown();
         bob.core.shutdown();
@@ -161,7 +162,7 @@ TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
 
 TEST_F(RoomFixture, TimeStampsPopUpsAndTheLineStore)
 {
-    app::Settings settings;
+    core::Settings settings;
     settings.showTimeStamp = true;
     settings.popupWindow = true;
     Instance& ann = add("ann", 1);
@@ -174,7 +175,7 @@ TEST_F(RoomFixture, TimeStampsPopUpsAndTheLineStore)
 
     const std::regex stamped(R"(\[\d\d:\d\d\] \|K8<ann> \|KE hi)");
     EXPECT_TRUE(std::regex_match(bob.frontend.lines.back().text, stamped)) << bob.frontend.lines.back().text;
-    const auto* stored = bob.rooms().feed().lines(main);
+    const auto* stored = bob.core.feed().lines(main);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->back().text, bob.frontend.lines.back().text);
     EXPECT_TRUE(bob.frontend.shown.empty()) << "this program's own window was in front";
@@ -185,36 +186,31 @@ TEST_F(RoomFixture, InstantMessagesAndReceipts)
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2);
     meetOnPort5();
-    struct Arrived {
-        std::string from, subject, text;
-        bool receipt;
-    };
-    std::vector<Arrived> arrived;
-    bob.rooms().messaging.messageArrived = [&](Port&, const PeerUser& from, const std::string& subject,
-                                               const std::string& text, bool receipt) {
-        arrived.push_back({from.nick, subject, text, receipt});
-    };
-    std::vector<const PeerUser*> composing;
-    ann.rooms().messaging.openCompose = [&](Port&, const PeerUser* to) { composing.push_back(to); };
     Room& main = ann.port(5)->mainRoom();
 
     ann.rooms().sendInstantMessage(main, "bob", "see you at noon");
     ann.rooms().sendInstantMessage(main, "bob", std::string(600, 'y')); // travels as a large packet
     exchange();
+    // They arrive in bob's messages window.
+    const auto& arrived = bob.core.messaging().messagesWindow().messages();
     ASSERT_EQ(arrived.size(), 2u);
-    EXPECT_EQ(arrived[0].from, "ann");
-    EXPECT_EQ(arrived[0].subject, "");
-    EXPECT_EQ(arrived[0].text, "see you at noon");
-    EXPECT_FALSE(arrived[0].receipt);
-    EXPECT_EQ(arrived[1].text, std::string(600, 'y'));
+    EXPECT_EQ(arrived[0].senderNick, "ann");
+    EXPECT_EQ(arrived[0].messageText, "see you at noon");
+    EXPECT_EQ(arrived[1].messageText, std::string(600, 'y'));
     EXPECT_EQ(bob.sounds, (std::vector<std::string>{"VskMessage", "VskMessage"}));
     EXPECT_EQ(ann.count("bob receives your message"), 2u);
 
     ann.rooms().sendInstantMessage(main, "nobody", "hello");
     EXPECT_EQ(ann.frontend.lines.back().text, "Unknown user name");
+    // Without a text the compose window opens: to bob, then to nobody yet.
     ann.rooms().sendInstantMessage(main, "bob", "");
     ann.rooms().sendInstantMessage(main, "", "");
-    EXPECT_EQ(composing, (std::vector<const PeerUser*>{ann.user("bob"), nullptr}));
+    ASSERT_EQ(ann.frontend.composers.size(), 2u);
+    const auto chosen = [](const messaging::ComposeWindow& window) -> core::Serial {
+        return window.chosenUser() ? window.userRows()[*window.chosenUser()].user : 0;
+    };
+    EXPECT_EQ(chosen(*ann.frontend.composers[0]), ann.user("bob")->serial);
+    EXPECT_EQ(chosen(*ann.frontend.composers[1]), 0u);
 
     // Alert receipts, and notice kinds nobody shows.
     const std::pair<std::uint8_t, std::uint8_t> notices[] = {{29, 0}, {29, 1}, {99, 1}}; // kind, flag

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/app_core.h"
+#include "app/program.h"
 #include "core/packet.h"
 #include "core/packet_body.h"
-#include "core/rooms.h"
+#include "chat/rooms.h"
 #include "permissions/requests.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -21,83 +21,15 @@ namespace veskar::core::testing {
 
 using platform::Ipv4Address;
 
-// The recording front end, with windows that can be put in front and closed.
-struct RoomsFrontend : veskar::testing::RecordingFrontend {
-    std::set<std::string> inFront; // names of the rooms whose window is the foreground window
-    std::vector<std::string> closed;
-    std::vector<std::string> shown;
-
-    bool isInForeground(const Room& room) const override { return inFront.contains(room.name()); }
-    void closeRoom(Room& room) override { closed.push_back(room.name()); }
-    void showRoom(Room& room) override { shown.push_back(room.name()); }
-};
-
-// One simulated instance with presence, requests and rooms in place; sounds and log lines are
-// written down.
-struct Instance {
-    Instance(sim::SimHost& host, app::Settings settings)
-        : host(host),
-          core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings)),
-          requests(permissions::installRequestHandlers(core))
+// One simulated instance, started; sounds and log lines are written down.
+struct Instance : veskar::testing::SimInstance {
+    Instance(sim::SimHost& host, core::Settings settings)
+        : SimInstance(host, std::move(settings)), requests(core.requests())
     {
-        installRoomHandlers(core, &requests.actions);
-        rooms().feed().playSound = [this](std::string_view name) { sounds.emplace_back(name); };
-        rooms().feed().logLine = [this](const std::string& chat, const std::string& text) {
-            log.push_back(chat + ": " + text);
-        };
-        core.start();
+        start();
     }
-
-    Rooms& rooms() { return core.rooms(); }
-    Port& open(int number)
-    {
-        core.presence().openPort(*core.lan(), number);
-        return *port(number);
-    }
-    Port* port(int number) const { return core.lan()->findPort(static_cast<std::uint8_t>(number)); }
-    Room* room(const std::string& name, int number = 5) const
-    {
-        return port(number) ? port(number)->findRoomByName(name) : nullptr;
-    }
-    PeerUser* user(const std::string& nick, int number = 5) const
-    {
-        return port(number)->findUserByNick(nick);
-    }
-    UserId id(int number = 5) const
-    {
-        const PortLink& link = *port(number)->link();
-        return UserId{link.ownAddress(), link.ownSlot()};
-    }
-    // Sends a packet from this instance's port as it is, bypassing every local check.
-    void sendRaw(Packet packet, int number = 5) { port(number)->link()->send(packet); }
-
-    std::vector<std::string> linesIn(const std::string& roomName) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& line : frontend.lines) {
-            if (line.room == roomName) {
-                texts.push_back(line.text);
-            }
-        }
-        return texts;
-    }
-    std::size_t count(const std::string& text) const
-    {
-        return static_cast<std::size_t>(std::count_if(frontend.lines.begin(), frontend.lines.end(),
-                                                      [&](const auto& line) { return line.text == text; }));
-    }
-    bool saw(const std::string& text) const { return count(text) > 0; }
-    bool logged(const std::string& line) const
-    {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& entry) { return entry == line; });
-    }
-
-    sim::SimHost& host;
-    RoomsFrontend frontend;
-    app::AppCore core;
     permissions::Requests& requests;
-    std::vector<std::string> sounds;
-    std::vector<std::string> log;
+    std::vector<std::string>& sounds = player.sounds;
 };
 
 struct RoomFixture : ::testing::Test {
@@ -107,7 +39,7 @@ struct RoomFixture : ::testing::Test {
     ::testing::ScopedTrace seedTrace{
         __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
-    Instance& add(const std::string& login, std::uint8_t lastOctet, app::Settings settings = {})
+    Instance& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
         sim::SimHost& host = world.addHost(
             {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});

@@ -146,9 +146,9 @@ TEST_F(RoomFixture, ChatTextRulesAndTheLineEachSideShows)
     ann.rooms().sayText(games, "hello");
     exchange();
     EXPECT_EQ(ann.frontend.lines.back().text, "<ann> hello");
-    EXPECT_EQ(ann.frontend.lines.back().kind, app::LineKind::Own);
+    EXPECT_EQ(ann.frontend.lines.back().kind, core::LineKind::Own);
     EXPECT_EQ(bob.frontend.lines.back().text, "|K8<ann> |KE hello");
-    EXPECT_EQ(bob.frontend.lines.back().kind, app::LineKind::Others);
+    EXPECT_EQ(bob.frontend.lines.back().kind, core::LineKind::Others);
 
     // A reader is told and sends nothing.
     ann.rooms().makeReader(games, *ann.user("bob"));
@@ -191,7 +191,7 @@ TEST_F(RoomFixture, ActionLinesShowTheNameAndTheText)
     ann.rooms().sayAction(games, "waves");
     exchange();
     EXPECT_EQ(bob.frontend.lines.back().text, "ann waves");
-    EXPECT_EQ(bob.frontend.lines.back().kind, app::LineKind::Others);
+    EXPECT_EQ(bob.frontend.lines.back().kind, core::LineKind::Others);
     EXPECT_EQ(ann.frontend.lines.back().text, "ann waves");
 }
 
@@ -209,7 +209,7 @@ TEST_F(RoomFixture, JoiningAnOwnedRoomFollowsItsAccessMode)
     std::uint8_t octet = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.access));
-        app::Settings restrictive;
+        core::Settings restrictive;
         restrictive.roomPrivacy = c.access;
         Instance& ann = add("ann", octet++, restrictive);
         Instance& bob = add("bob", octet++);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_core.h"
+#include "app/program.h"
+#include "support/sim_instance.h"
 #include "core/lan_transport.h"
 #include "core/packet.h"
 #include "sim/sim_host.h"
@@ -25,13 +26,12 @@ struct Event {
     std::uint32_t b;
 };
 
-// One simulated instance: its application core, and what its ports received.
-struct Instance {
-    Instance(SimHost& host, app::Settings settings = {})
-        : host(host), core(app::AppCore::Services{host.loop(), host.net(), host.info(), frontend}, std::move(settings))
+// One simulated instance: the program with a bare LAN network whose ports write down what they
+// received.
+struct Instance : testing::SimInstance {
+    Instance(SimHost& host, core::Settings settings = {}) : SimInstance(host, std::move(settings))
     {
-        core.logSink = [this](const std::string& line) { log.push_back(line); };
-        core.createNetwork(NetworkKind::Lan);
+        core.networks().create(NetworkKind::Lan);
     }
 
     Port& open(int number)
@@ -67,13 +67,9 @@ struct Instance {
         Packet packet;
     };
 
-    SimHost& host;
-    testing::RecordingFrontend frontend;
-    app::AppCore core;
     std::vector<Received> received;
     std::vector<std::vector<std::uint8_t>> large;
     std::vector<Event> events;
-    std::vector<std::string> log;
 };
 
 Packet chatPacket(std::uint8_t marker)
@@ -103,7 +99,7 @@ TEST_F(TransportFixture, ProbeDetectsTheAddressAndReopensOnce)
     EXPECT_EQ(port.link()->ownSlot(), 0);
     EXPECT_EQ(ann->core.own().currentLanAddress, "10.0.0.1");
     EXPECT_EQ(ann->core.own().broadcastAddress, "10.0.0.255");
-    EXPECT_EQ(ann->log, std::vector<std::string>{"Automatic IP detection. Your IP is 10.0.0.1"});
+    EXPECT_EQ(ann->log.lines, std::vector<std::string>{"Automatic IP detection. Your IP is 10.0.0.1"});
     // Only the probe went out, and bob's transport for another port never saw it.
     EXPECT_TRUE(ann->received.empty());
 
@@ -111,7 +107,7 @@ TEST_F(TransportFixture, ProbeDetectsTheAddressAndReopensOnce)
     ann->open(6);
     settle();
     EXPECT_EQ(ann->count(LinkEvent::SlotAssigned), 2u);
-    EXPECT_EQ(ann->log.size(), 1u);
+    EXPECT_EQ(ann->log.lines.size(), 1u);
 }
 
 TEST_F(TransportFixture, TwoInstancesExchangePacketsAndEachHearsItsOwnBroadcast)
@@ -235,7 +231,7 @@ TEST_F(TransportFixture, LanPort255StaysInsideAndEveryUserIsAllOnes)
     ASSERT_EQ(ann->received.size(), 1u);
     EXPECT_EQ(ann->received[0].packet.senderAddress(), Ipv4Address::allOnes());
     EXPECT_TRUE(bob->received.empty());
-    EXPECT_TRUE(ann->log.empty());
+    EXPECT_TRUE(ann->log.lines.empty());
 }
 
 TEST_F(TransportFixture, RequestTimersFireWithTheirTokenUnlessCancelled)
@@ -254,7 +250,7 @@ TEST_F(TransportFixture, RequestTimersFireWithTheirTokenUnlessCancelled)
 
 TEST_F(TransportFixture, LocalIpSettingSkipsDetection)
 {
-    app::Settings settings;
+    core::Settings settings;
     settings.localIp = "10.0.0.2";
     bob.reset();
     bob = std::make_unique<Instance>(bobHost, settings);
@@ -262,7 +258,7 @@ TEST_F(TransportFixture, LocalIpSettingSkipsDetection)
     EXPECT_EQ(bob->count(LinkEvent::SlotAssigned), 1u) << "known at once, no probe needed";
     EXPECT_EQ(port.link()->ownAddress(), Ipv4Address::fromOctets(10, 0, 0, 2));
     settle();
-    EXPECT_TRUE(bob->log.empty());
+    EXPECT_TRUE(bob->log.lines.empty());
 }
 
 TEST_F(TransportFixture, SocketThatCannotOpenReportsLanUnreachable)

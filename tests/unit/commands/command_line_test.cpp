@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/command_line.h"
+#include "relay/ovix_argument.h"
 
 namespace veskar::commands {
 namespace {
@@ -46,6 +47,9 @@ TEST(CommandLineSplitting, KeepsAtMostFiftyWords)
     EXPECT_EQ(line.word(49), "w49");
     EXPECT_EQ(line.word(50), "");
 }
+
+using relay::OvixArgument;
+using relay::parseOvixArgument;
 
 TEST(OvixArgumentParsing, ServerProxyAndPorts)
 {

@@ -1,5 +1,5 @@
 #include "app/chat_log.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "unit/config/config_env.h"
 
 #include <ctime>
@@ -9,6 +9,12 @@
 
 namespace veskar::app {
 namespace {
+
+using core::ChatColors;
+using core::ColorRef;
+using core::ListOptions;
+using core::Settings;
+using core::WindowOptions;
 
 class FixedClock final : public platform::Clock {
 public:

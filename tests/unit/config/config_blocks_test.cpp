@@ -6,6 +6,12 @@
 namespace veskar::app {
 namespace {
 
+using core::ChatColors;
+using core::ColorRef;
+using core::ListOptions;
+using core::Settings;
+using core::WindowOptions;
+
 TEST(ConfigBlocks, LayoutsAreLittleEndianAtTheirOffsets)
 {
     WindowOptions window{1, -2, 0x01020304, 4, 130, 1, 0, 1, 0x0A0B};

@@ -12,6 +12,12 @@
 namespace veskar::app {
 namespace {
 
+using core::ChatColors;
+using core::ColorRef;
+using core::ListOptions;
+using core::Settings;
+using core::WindowOptions;
+
 using test::ConfigEnv;
 using test::FakeHost;
 

@@ -1,6 +1,6 @@
 #include "app/notify_state.h"
 #include "unit/config/config_env.h"
-#include "unit/config/recording_frontend.h"
+#include "support/recording_frontend.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace veskar::app {
 namespace {
 
-using test::RecordingFrontend;
+using veskar::testing::RecordingFrontend;
 
 TEST(FormatSize, Table)
 {

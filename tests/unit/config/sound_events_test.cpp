@@ -1,6 +1,6 @@
 #include "app/sound_events.h"
 #include "platform/sound_player.h"
-#include "unit/config/recording_frontend.h"
+#include "support/recording_frontend.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,7 +29,7 @@ public:
 
 TEST(SoundEvents, OwnSoundThenStandardSoundThenBeep)
 {
-    test::RecordingFrontend frontend;
+    veskar::testing::RecordingFrontend frontend;
     FakeSoundPlayer player;
     SoundEvents sounds(player, frontend);
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
 #include "core/own_identity.h"
@@ -33,7 +33,7 @@ PeerUser record(std::uint8_t lastOctet, std::uint8_t slot, std::string nick, std
 }
 
 struct ModelFixture : ::testing::Test {
-    app::Settings settings;
+    core::Settings settings;
     LineRecorder listener;
     Network lan{NetworkKind::Lan, settings, listener};
 
@@ -180,7 +180,7 @@ TEST_F(ModelFixture, OwnRecordSetsTheRoomsOwnRights)
 
 TEST(OwnIdentityDerivation, NickFallsBackToLoginThenComputerName)
 {
-    app::Settings settings;
+    core::Settings settings;
     const struct {
         const char* nickSetting;
         const char* login;

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
 #include "core/port.h"
@@ -15,7 +15,7 @@ using M = PrivacyMode;
 
 TEST(PermissionTable, FreshConfigurationAsksAboutTheMachineAndAdmitsToPortsAndRooms)
 {
-    const PermissionTable table = readPermissionTable(app::Settings{});
+    const PermissionTable table = readPermissionTable(core::Settings{});
     for (std::size_t row = 0; row < permissionRowCount; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(table[row].mode, row >= rowIndex(PermissionRow::FileDemand) ? M::QueryMe : M::AllowAll);
@@ -40,7 +40,7 @@ TEST(PermissionTable, FreshConfigurationAsksAboutTheMachineAndAdmitsToPortsAndRo
 
 TEST(PermissionTable, RowsGoBackToTheirOwnSettingsAndUnknownModesRefuse)
 {
-    app::Settings settings;
+    core::Settings settings;
     PermissionTable table = readPermissionTable(settings);
     for (std::size_t row = 0; row < permissionRowCount; ++row) {
         table[row] = PermissionSetting{static_cast<M>(row % 4), "pw" + std::to_string(row)};
@@ -57,7 +57,7 @@ TEST(PermissionTable, RowsGoBackToTheirOwnSettingsAndUnknownModesRefuse)
 
 struct PortPolicyTest : ::testing::Test {
     core::ModelListener listener;
-    app::Settings settings;
+    core::Settings settings;
 
     PortPolicyTest()
     {

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "permissions/permissions_page.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ using M = PrivacyMode;
 
 TEST(PermissionsPage, ListsTheTableAndStartsOnRowZero)
 {
-    const PermissionsPage page{app::Settings{}};
+    const PermissionsPage page{core::Settings{}};
     EXPECT_EQ(page.selected(), 0u);
     EXPECT_EQ(page.actionText(0), "Access to owned port (default)");
     EXPECT_EQ(page.permissionText(0), "Allow all users");
@@ -24,7 +24,7 @@ TEST(PermissionsPage, ListsTheTableAndStartsOnRowZero)
 
 TEST(PermissionsPage, DenyIsOfferedOnlyWhereTheRowAllowsItAndEachRowKeepsItsOwnMode)
 {
-    app::Settings settings;
+    core::Settings settings;
     PermissionsPage page(settings);
     page.select(1);
     ASSERT_TRUE(page.radioEnabled(M::DoNotAllow));

@@ -1,16 +1,26 @@
 // Room roles and rights: MemberState, RoomPolicy and Kick, the owner's operations and the
 // member's own.
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/chat_view.h"
+#include "core/dispatcher.h"
+#include "core/model_listener.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "permissions/request_actions.h"
+#include "permissions/request_sender.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
-#include "core/rooms.h"
+#include "chat/rooms.h"
 #include "permissions/privacy_mode.h"
 #include "permissions/request_sender.h"
 
-namespace veskar::core {
+namespace veskar::chat {
+
+using namespace veskar::core;
 
 namespace {
 
@@ -136,7 +146,7 @@ void Rooms::requestTalk(Room& room, std::string_view password)
     Packet state = memberState(room, ownId(port), unchangedByte, 1, unchangedByte);
     const RoomMember* owner = room.owner();
     if (owner && !isMe(port, *owner->user)) {
-        permissions::sendRequest(m_app, port, state, owner->user->id, code(PacketType::TalkRight),
+        m_uses.requestSender.send(port, state, owner->user->id, code(PacketType::TalkRight),
                                  permissions::requestTimeoutMs, false, password);
         return;
     }
@@ -173,7 +183,7 @@ void Rooms::onMemberState(Port& port, const Packet& packet)
         const std::uint8_t value = flag(away);
         port.setAway(*member, value);
         if (isMe(port, *member)) {
-            m_app.own().away = value != 0;
+            m_uses.own.away = value != 0;
         }
         const std::string_view line = value ? "is marked as AWAY" : "is no longer AWAY";
         m_feed.userLine(port.mainRoom(), *member, line);
@@ -220,7 +230,7 @@ void Rooms::onRoomPolicy(Port& port, const Packet& packet)
     if (chat != unchangedByte) {
         room->chatMode = code(permissions::privacyModeFrom(chat));
     }
-    m_app.roomChanged(*room);
+    m_uses.listener.roomChanged(*room);
     if (const RoomMember* first = room->owner()) {
         m_feed.userLine(*room, *first->user, "changes room policies");
     }
@@ -243,17 +253,15 @@ void Rooms::onKick(Port& port, const Packet& packet)
     }
     const std::string reason = BodyReader(packet).text(kickBody::reasonOffset, kickBody::reasonFieldBytes);
     const std::string name = sender->displayName;
-    std::string box = "User " + name + " kicked you from room " + permissions::roomDescription(*room);
+    std::string box = "User " + name + " kicked you from room " + core::roomDescription(*room);
     std::string leaveReason = "Kicked by " + name;
     if (!reason.empty()) {
         box += " (" + reason + ")";
         leaveReason += ": " + reason;
     }
-    m_app.frontend().messageBox(box);
-    if (m_feed.playSound) {
-        m_feed.playSound(kickSoundEvent);
-    }
+    m_uses.view.messageBox(box);
+    m_feed.playSound(kickSoundEvent);
     leaveRoom(*room, leaveReason, true); // a main room closes the port: nothing of it is touched after
 }
 
-} // namespace veskar::core
+} // namespace veskar::chat

@@ -1,7 +1,15 @@
 // Rooms and room chat: creating, joining and leaving rooms, chat text and action lines.
-#include "core/rooms.h"
+#include "chat/rooms.h"
 
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/chat_view.h"
+#include "core/dispatcher.h"
+#include "core/model_listener.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "permissions/request_actions.h"
+#include "permissions/request_sender.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
@@ -12,7 +20,9 @@
 #include "permissions/request_sender.h"
 #include "platform/code_page.h"
 
-namespace veskar::core {
+namespace veskar::chat {
+
+using namespace veskar::core;
 
 namespace {
 
@@ -37,11 +47,8 @@ std::string roomNameCase(std::string_view name)
 
 } // namespace
 
-Rooms::Rooms(app::AppCore& app) : m_app(app), m_feed(app) {}
-
-void Rooms::install(permissions::RequestActions* actions)
+void Rooms::install(Dispatcher& table, permissions::RequestActions& actions)
 {
-    Dispatcher& table = m_app.dispatcher();
     auto bind = [this](void (Rooms::*handler)(Port&, const Packet&)) {
         return [this, handler](Port& port, const Packet& packet) { (this->*handler)(port, packet); };
     };
@@ -59,17 +66,10 @@ void Rooms::install(permissions::RequestActions* actions)
     table.onLarge(PacketType::InstantMessage, [this](Port& port, const LargePacket& packet) {
         onInstantMessage(port, UserId{packet.senderAddress(), packet.senderSlot()}, packet.bytes());
     });
-    if (actions) {
-        actions->openPrivateChat = [this](Port& port, Packet& packet) { startPrivateChat(port, packet); };
-        actions->sendRoomPolicy = [this](Port& port, Room& room, std::uint8_t access, std::uint8_t chat) {
-            sendRoomPolicy(port, room, access, chat);
-        };
-    }
-}
-
-void installRoomHandlers(app::AppCore& app, permissions::RequestActions* actions)
-{
-    app.rooms().install(actions);
+    actions.openPrivateChat = [this](Port& port, Packet& packet) { startPrivateChat(port, packet); };
+    actions.sendRoomPolicy = [this](Port& port, Room& room, std::uint8_t access, std::uint8_t chat) {
+        sendRoomPolicy(port, room, access, chat);
+    };
 }
 
 // ---- helpers ----
@@ -101,7 +101,7 @@ void Rooms::tell(Room* typedIn, std::string_view text)
     if (typedIn) {
         m_feed.notice(*typedIn, text, true);
     } else {
-        m_app.frontend().messageBox(text);
+        m_uses.view.messageBox(text);
     }
 }
 
@@ -116,7 +116,6 @@ bool Rooms::mayTalk(const Room& room, const PeerUser& user)
 void Rooms::roomRemoved(Room& room)
 {
     m_feed.forget(room);
-    m_privateChats.erase(room.serial());
 }
 
 void Rooms::portRemoved(Port& port)
@@ -137,7 +136,7 @@ void Rooms::userChanged(PeerUser& user)
         const std::string before = room->name();
         room->setName("Chat with " + user.nick);
         if (room->name() != before) {
-            m_app.roomChanged(*room);
+            m_uses.listener.roomChanged(*room);
         }
     }
 }
@@ -203,7 +202,7 @@ void Rooms::createNamedRoom(Port& port, Room* typedIn, std::string_view name)
         m_feed.notice(port.mainRoom(), "Too many rooms", true);
         return;
     }
-    const app::Settings& settings = m_app.settings();
+    const core::Settings& settings = m_uses.settings;
     Packet create(PacketType::RoomCreate);
     create.setRoomKey(RoomKey{own.address, own.slot, *number});
     BodyWriter body(create);
@@ -238,7 +237,7 @@ void Rooms::onRoomCreate(Port& port, const Packet& packet)
     }
     const bool own = isMe(port, *sender);
     if (own) {
-        permissions::applyOwnedRoomPolicy(room, m_app.settings());
+        permissions::applyOwnedRoomPolicy(room, m_uses.settings);
         m_feed.openWindow(room);
     }
     port.addMember(room, *sender, flag(body.u8(roomCreate::ownerOffset)),
@@ -254,7 +253,7 @@ void Rooms::joinRoom(Room& room, std::string_view password)
 {
     Port& port = room.port();
     if (room.isMain()) {
-        m_app.frontend().showRoom(room);
+        m_uses.view.showRoom(room);
         return;
     }
     m_feed.openWindow(room);
@@ -272,7 +271,7 @@ void Rooms::joinRoom(Room& room, std::string_view password)
     body.u8(roomJoin::talkOffset, 1);
     const RoomMember* owner = room.owner();
     if (owner && !isMe(port, *owner->user)) {
-        permissions::sendRequest(m_app, port, join, owner->user->id, code(PacketType::RoomJoin),
+        m_uses.requestSender.send(port, join, owner->user->id, code(PacketType::RoomJoin),
                                  permissions::requestTimeoutMs, false, password);
         return;
     }
@@ -302,7 +301,7 @@ void Rooms::leaveRoom(Room& room, std::string_view reason, bool forced)
 {
     Port& port = room.port();
     if (room.isMain()) {
-        m_app.presence().closePort(port, forced, reason);
+        m_uses.presence.closePort(port, forced, reason);
         return;
     }
     if (room.joined && port.me && active(port)) {
@@ -379,4 +378,4 @@ void Rooms::sayAction(Room& room, std::string_view text)
     send(port, action);
 }
 
-} // namespace veskar::core
+} // namespace veskar::chat

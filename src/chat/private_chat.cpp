@@ -1,15 +1,25 @@
 // Private chats, instant messages and their receipts, notices and away.
-#include "app/app_core.h"
+#include "chat/rooms.h"
+#include "core/chat_view.h"
+#include "core/dispatcher.h"
+#include "core/model_listener.h"
+#include "core/own_identity.h"
+#include "core/presence.h"
+#include "core/settings.h"
+#include "permissions/request_actions.h"
+#include "permissions/request_sender.h"
 #include "core/large_packet.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
 #include "core/room_bodies.h"
-#include "core/rooms.h"
+#include "chat/rooms.h"
 #include "permissions/privacy_mode.h"
 #include "permissions/request_sender.h"
 
-namespace veskar::core {
+namespace veskar::chat {
+
+using namespace veskar::core;
 
 namespace {
 
@@ -17,7 +27,6 @@ constexpr std::string_view chatSoundEvent = "VskChat";
 constexpr std::string_view messageSoundEvent = "VskMessage";
 constexpr std::string_view privateChatPrefix = "Chat with ";
 // Subject and text travel with their two NULs and the receipt byte.
-constexpr std::size_t messageOverheadBytes = 3;
 
 } // namespace
 
@@ -53,7 +62,7 @@ void Rooms::openPrivateChat(Port& port, PeerUser& user, std::string_view passwor
     BodyWriter body(invitation);
     body.address(privateChat::invitedAddressOffset, user.id.address);
     body.u8(privateChat::invitedSlotOffset, user.id.slot);
-    permissions::sendRequest(m_app, port, invitation, user.id, code(PacketType::PrivateChat),
+    m_uses.requestSender.send(port, invitation, user.id, code(PacketType::PrivateChat),
                              permissions::requestTimeoutMs, false, password);
 }
 
@@ -88,7 +97,7 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
     }
     // An invitation that no request could have been granted for is not taken.
     if (!inviting &&
-        permissions::privacyModeFrom(m_app.settings().chatPrivacy) == permissions::PrivacyMode::DoNotAllow) {
+        permissions::privacyModeFrom(m_uses.settings.chatPrivacy) == permissions::PrivacyMode::DoNotAllow) {
         return;
     }
     PeerUser& peer = inviting ? *invited : *inviter;
@@ -96,14 +105,12 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
     room.privatePeer = &peer;
     room.accessMode = 0;
     room.chatMode = 0;
-    m_privateChats.insert(room.serial());
-    m_app.roomChanged(room);
+    room.privateChat = true;
+    m_uses.listener.roomChanged(room);
     if (inviting) {
         m_feed.openWindow(room);
     }
-    if (m_feed.playSound) {
-        m_feed.playSound(chatSoundEvent);
-    }
+    m_feed.playSound(chatSoundEvent);
     port.addMember(room, *inviter, 0, 1);
     if (inviting) {
         m_feed.notice(room, "Connection established", true);
@@ -118,9 +125,7 @@ void Rooms::sendInstantMessage(Room& typedIn, std::string_view nick, std::string
 {
     Port& port = typedIn.port();
     if (nick.empty()) {
-        if (messaging.openCompose) {
-            messaging.openCompose(port, nullptr);
-        }
+        m_uses.messages.openCompose(port, nullptr);
         return;
     }
     PeerUser* user = port.findUserByNick(nick);
@@ -129,39 +134,10 @@ void Rooms::sendInstantMessage(Room& typedIn, std::string_view nick, std::string
         return;
     }
     if (text.empty()) {
-        if (messaging.openCompose) {
-            messaging.openCompose(port, user);
-        }
+        m_uses.messages.openCompose(port, user);
         return;
     }
-    if (messaging.sendMessage) {
-        messaging.sendMessage(port, *user, std::string(), std::string(text), false);
-        return;
-    }
-    sendDirectMessage(port, *user, std::string(), std::string(text), false);
-}
-
-void Rooms::sendDirectMessage(Port& port, const PeerUser& to, const std::string& subject,
-                              const std::string& text, bool wantsReceipt)
-{
-    const std::size_t bodyBytes = subject.size() + text.size() + messageOverheadBytes;
-    auto fill = [&](BodyWriter body) {
-        platform::ByteWriter run = body.writerAt(instantMessage::subjectOffset);
-        run.cString(subject);
-        run.cString(text);
-        run.u8(wantsReceipt ? 1 : 0);
-    };
-    if (bodyBytes < instantMessage::singlePacketBytesMax) {
-        Packet message(PacketType::InstantMessage);
-        message.setTarget(to.id.address, to.id.slot);
-        fill(BodyWriter(message));
-        send(port, message);
-        return;
-    }
-    LargePacket message(PacketType::InstantMessage, bodyBytes);
-    message.setTarget(to.id.address, to.id.slot);
-    fill(BodyWriter(message.bytes()));
-    port.sendLarge(message);
+    m_uses.messages.sendMessage(port, *user, std::string(), std::string(text), false);
 }
 
 void Rooms::onInstantMessage(Port& port, const UserId& sender, std::span<const std::uint8_t> record)
@@ -177,12 +153,8 @@ void Rooms::onInstantMessage(Port& port, const UserId& sender, std::span<const s
         return;
     }
     const bool wantsReceipt = run.remaining() > 0 && run.u8() != 0;
-    if (messaging.messageArrived) {
-        messaging.messageArrived(port, *from, *subject, *text, wantsReceipt);
-    }
-    if (m_feed.playSound) {
-        m_feed.playSound(messageSoundEvent);
-    }
+    m_uses.messages.messageArrived(port, *from, *subject, *text, wantsReceipt);
+    m_feed.playSound(messageSoundEvent);
     // The receipt goes back whatever the sender wished.
     Packet receipt(PacketType::Notice);
     receipt.setTarget(sender.address, sender.slot);
@@ -227,7 +199,7 @@ void Rooms::onNotice(Port& port, const Packet& packet)
 
 void Rooms::toggleAway()
 {
-    m_app.presence().toggleAway();
+    m_uses.presence.toggleAway();
 }
 
-} // namespace veskar::core
+} // namespace veskar::chat

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace veskar::app {
+namespace veskar::core {
 
 // Position and view state of the main window and of chat windows ("MainWindowOptions",
 // "RoomWindowOptions").
@@ -122,4 +122,4 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-} // namespace veskar::app
+} // namespace veskar::core

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/config_store.h"
+#include "app/program.h"
+#include "platform/registry.h"
+#include "platform/secret_store.h"
+#include "platform/sound_player.h"
+
+namespace veskar::app {
+
+// The program as a person runs it: its settings from the user's and the machine's hives, the
+// chat log, the desktop's sounds, the start-up networks and the first-run welcome. Both front
+// ends build one on their own loop and network stack; everything past that is the front end's.
+class ProgramHost {
+public:
+    struct Platform {
+        platform::EventLoop& loop;
+        platform::NetStack& net;
+        platform::HostInfo& host;
+        Frontend& frontend;
+    };
+    // firstRun: the front end's welcome (help topic 1, then the user-information page), given the
+    // help book's path; it runs once per user, from the loop.
+    ProgramHost(Platform platform, std::function<void(const std::string& helpBook)> firstRun);
+    ~ProgramHost();
+    ProgramHost(const ProgramHost&) = delete;
+    ProgramHost& operator=(const ProgramHost&) = delete;
+
+    Program& program() { return *m_program; }
+    ConfigStore& store() { return m_store; }
+
+    // Starts the program, then opens the saved start-up networks (LAN ports and Ovix networks).
+    void start();
+    // Saves what the running program changed that a restart must keep, then shuts the program
+    // down; done runs when it is over.
+    void shutdown(std::function<void()> done);
+
+    // The help book: beside the installed program, else in the source tree it was built from.
+    static std::string helpBookPath();
+
+private:
+    platform::RegistryPaths m_paths;
+    platform::Registry m_registry;
+    platform::SecretStore m_secrets;
+    ConfigStore m_store;
+    platform::EventSoundPlayer m_player;
+    std::unique_ptr<Program> m_program;
+    std::function<void(const std::string&)> m_firstRun;
+};
+
+} // namespace veskar::app

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace veskar::relay {
+
+class OvixConnectDialog;
+
+// What the relay shows: the Ovix connection dialog, opened (or asked for again while open: bring
+// it forward) and closed; the model lives until it reports closed.
+class RelayViews {
+public:
+    virtual ~RelayViews() = default;
+    virtual void ovixDialogOpened(OvixConnectDialog&) = 0;
+    virtual void ovixDialogClosed(OvixConnectDialog&) = 0;
+};
+
+} // namespace veskar::relay
