@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "messaging/messaging.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
@@ -117,6 +118,21 @@ TEST_F(ParserFixture, SysinfoShowsTheAddressesPortsAndCounts)
         "<SysInfo> Delayed messages in this port : 0",
     };
     EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ParserFixture, MsgWithoutAUserOpensTheComposeWindowAndWithOneSendsOrDrafts)
+{
+    type("/msg");
+    ASSERT_EQ(frontend.composers.size(), 1u) << "a bare /msg opens an empty compose window";
+    EXPECT_FALSE(frontend.composers[0]->chosenUser().has_value());
+
+    type("/msg bob");
+    ASSERT_EQ(frontend.composers.size(), 2u) << "a nick without text opens a window for that user";
+
+    type("/msg bob see you at noon");
+    EXPECT_EQ(frontend.composers.size(), 2u);
+    ASSERT_EQ(bob.core.messaging().messagesWindow().messages().size(), 1u);
+    EXPECT_EQ(bob.core.messaging().messagesWindow().messages()[0].messageText, "see you at noon");
 }
 
 TEST_F(ParserFixture, LeaveInTheMainRoomClosesThePortWithTheReason)
