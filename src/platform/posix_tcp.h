@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net.h"
 #include "platform/fd_watcher.h"
+#include "platform/net.h"
 
 #include <cstdint>
 #include <memory>

@@ -40,8 +40,8 @@ public:
     bool fire(WatchId id, Direction direction, std::uint8_t events)
     {
         auto it = notifiers.find(id);
-        const bool enabled = it != notifiers.end() && (direction == Direction::Read ? it->second.first
-                                                                                     : it->second.second);
+        const bool enabled =
+            it != notifiers.end() && (direction == Direction::Read ? it->second.first : it->second.second);
         if (enabled) {
             queueReport(id, direction, events);
         }
@@ -78,7 +78,10 @@ protected:
 // The test's stand-in for the toolkit: a turn runs whenever the wake-up hook asked for one or
 // the loop's next timer is due, and ends when a step finds nothing to do.
 struct Driver {
-    explicit Driver(BatchLoop& loop) : loop(loop) { loop.setWakeUp([this] { ++wakeUps; }); }
+    explicit Driver(BatchLoop& loop) : loop(loop)
+    {
+        loop.setWakeUp([this] { ++wakeUps; });
+    }
 
     void turn()
     {
@@ -213,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeferralOrder, DriverHoldsANetworkEventBehindFiveOthers)
 {
-    const std::vector<std::string> expected = {"n0", "o2", "o3", "o4", "o5", "o6", "n1",
-                                               "o7", "o8", "o9", "o10", "o11"};
+    const std::vector<std::string> expected = {"n0", "o2", "o3", "o4", "o5",  "o6",
+                                               "n1", "o7", "o8", "o9", "o10", "o11"};
     EXPECT_EQ(runScenario(OrderCase{"", {"nnoooooooooo"}}, true), expected);
 }
 
@@ -222,9 +225,8 @@ TEST_F(DrivenLoopFixture, NotifierIsOffWhileItsReportWaitsAndForAWatchRemovedMea
 {
     Driver driver(loop);
     std::vector<std::uint8_t> reads;
-    const WatchId id = loop.watch(7, fdWatch::readable | fdWatch::writable, [&](std::uint8_t events) {
-        reads.push_back(events);
-    });
+    const WatchId id = loop.watch(7, fdWatch::readable | fdWatch::writable,
+                                  [&](std::uint8_t events) { reads.push_back(events); });
     ASSERT_EQ(loop.notifiers.at(id), std::make_pair(true, true));
 
     EXPECT_TRUE(loop.fire(id, FdWatchTable::Direction::Read, fdEvent::readable));
