@@ -12,9 +12,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKER = os.path.join(HERE, "..", "..", "scripts", "check-layers.py")
 
 EXPECTED = [
-    'fixture/core/model.h:3: include "app/app_core.h" (folder core may not include app)',
-    "fixture/core/model.h:5: include <QString> (folder core may not include qt)",
-    'fixture/core/model.h:7: include "../app/app_core.h" (folder core may not include app)',
+    'fixture/core/model.h:3: include "../app/app_core.h" (folder core may not include app)',
+    'fixture/core/model.h:4: include "app/app_core.h" (folder core may not include app)',
+    "fixture/core/model.h:8: include <QString> (folder core may not include qt)",
     'fixture/ui/tidyout/window.h:3: include "core/model.h" (folder ui/tidyout may not include core)',
 ]
 
