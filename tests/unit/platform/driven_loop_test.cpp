@@ -172,9 +172,9 @@ std::vector<std::string> runScenario(const OrderCase& scenario, bool driven)
             items.emplace_back(kind, std::string(1, kind) + std::to_string(serial++));
         }
         arrivals.push_back([&loop, &trace, items] {
-            for (const auto& [kind, name] : items) {
-                loop.post([&trace, name] { trace.push_back(name); },
-                          kind == 'n' ? MessageKind::SocketReady : MessageKind::Ordinary);
+            for (const auto& item : items) {
+                loop.post([&trace, name = item.second] { trace.push_back(name); },
+                          item.first == 'n' ? MessageKind::SocketReady : MessageKind::Ordinary);
             }
         });
     }
