@@ -52,7 +52,7 @@ protected:
     // Called whenever armed() may have changed for a watch: it began, changed, was removed, or a
     // report of it was queued or handled. A loop that looks at every watch anew each time needs
     // nothing here; one with a notifier per descriptor switches its notifiers.
-    virtual void armingChanged(WatchId id) { (void)id; }
+    virtual void armingChanged(WatchId /*id*/) {}
 
 private:
     void runReport(WatchId id, Direction direction, std::uint8_t events);
