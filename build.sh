@@ -9,6 +9,8 @@
 #   ./build.sh bench                    build and run the benchmarks
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
+#   ./build.sh format-check             fail when a source file is not laid out by clang-format 14
+#   ./build.sh format                   lay out every source file with clang-format 14
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,9 +18,38 @@ jobs=$(nproc 2>/dev/null || echo 2)
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
+# Configure quietly; the whole output is kept in <dir>/configure.log and shown when cmake fails
+# or warns.
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DVESKAR_WERROR=$werror "$@" >/dev/null
+  mkdir -p "$dir"
+  local log=$dir/configure.log
+  if ! cmake -S . -B "$dir" -G Ninja -DVESKAR_WERROR=$werror "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "configuring $dir failed (output above, also in $log)" >&2
+    exit 1
+  fi
+  if grep -q "CMake Warning" "$log"; then
+    cat "$log" >&2
+  fi
+}
+
+# The formatter is pinned: another major version lays out the same code differently.
+clang_format_major=14
+clang_format() {
+  local tool
+  tool=$(command -v clang-format-$clang_format_major || command -v clang-format || true)
+  if [ -z "$tool" ]; then
+    echo "clang-format $clang_format_major is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+  local version
+  version=$("$tool" --version | sed -n 's/.*clang-format version \([0-9]*\)\..*/\1/p')
+  if [ "$version" != "$clang_format_major" ]; then
+    echo "$tool is version ${version:-unknown}; the tree is formatted with clang-format $clang_format_major" >&2
+    exit 1
+  fi
+  find src tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 "$tool" "$@"
 }
 
 cmd=${1:-build}
@@ -89,8 +120,15 @@ case "$cmd" in
       echo "not root: run 'setcap cap_net_bind_service=+ep <prefix>/bin/veskar' as root to open ports 0-73"
     fi
     ;;
+  format-check)
+    clang_format --dry-run --Werror
+    echo "every source file is formatted"
+    ;;
+  format)
+    clang_format -i
+    ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|install|build}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|install|build|format-check|format}" >&2
     exit 2
     ;;
 esac

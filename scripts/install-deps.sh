@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   iproute2 libcap2-bin
+  python3 clang-format
 )
 
 missing=()

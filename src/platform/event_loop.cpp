@@ -12,6 +12,14 @@ EventLoop::~EventLoop() = default;
 void EventLoop::post(Task task, MessageKind kind)
 {
     m_queue.push_back(Message{kind, std::move(task)});
+    wakeUp();
+}
+
+void EventLoop::wakeUp()
+{
+    if (m_wakeUp) {
+        m_wakeUp();
+    }
 }
 
 void EventLoop::quit()
@@ -28,6 +36,7 @@ TimerId EventLoop::startTimer(std::uint32_t intervalMs, bool periodic, Task task
     timer.periodic = periodic;
     timer.task = std::move(task);
     m_timers.emplace(id, std::move(timer));
+    wakeUp();
     return id;
 }
 
@@ -150,6 +159,28 @@ bool EventLoop::pumpOne(std::uint8_t& counter)
     }
     counter = deferralSpacingMessages;
     return dispatch(message);
+}
+
+EventLoop::Step EventLoop::pumpReady(DriverState& state)
+{
+    if (m_deferred.empty()) {
+        collect(false);
+        if (m_queue.empty()) {
+            state.slept = true;
+            return Step::Idle;
+        }
+        if (state.slept) {
+            // What woke the driver is what pumpOne's wait would have brought.
+            state.slept = false;
+            Message message = std::move(m_queue.front());
+            m_queue.pop_front();
+            state.counter = deferralSpacingMessages;
+            return dispatch(message) ? Step::Pumped : Step::Quit;
+        }
+    }
+    // Something is queued or held back, so pumpOne takes it without waiting.
+    state.slept = false;
+    return pumpOne(state.counter) ? Step::Pumped : Step::Quit;
 }
 
 void EventLoop::run()

@@ -71,6 +71,30 @@ public:
 
     std::size_t deferredCount() const { return m_deferred.size(); }
 
+    // What a driver from outside (a toolkit's loop) keeps between its steps: pumpOne's counter,
+    // and whether its last step found nothing to do, so that it slept where pumpOne would wait.
+    struct DriverState {
+        std::uint8_t counter = 0;
+        bool slept = false;
+    };
+    enum class Step : std::uint8_t { Pumped, Idle, Quit };
+    // One step of pumpOne that never waits, for a loop driven from outside: Idle, taking nothing,
+    // where pumpOne would wait. The first message after that is dispatched as the one that ends
+    // pumpOne's wait (at once, the counter set to five), so the driver keeps the order of run().
+    Step pumpReady(DriverState& state);
+
+    // Milliseconds until the next timer is due; -1 when no timer runs. A timer whose message is
+    // already queued does not count.
+    std::int64_t msUntilNextTimer() const;
+
+    // For a loop driven by another one (a toolkit's): called each time a message is posted or a
+    // timer is started, so that the idle driver learns there is work or an earlier deadline.
+    // Calls come in bursts and also while the loop itself is pumping; the driver coalesces them
+    // into turns of pumpReady steps, and once a step is Idle sleeps until the next call or for
+    // msUntilNextTimer(). Cancelling a timer only makes the next deadline later, so it wakes
+    // nobody. A loop that waits in collect() itself needs none.
+    void setWakeUp(Task wakeUp) { m_wakeUp = std::move(wakeUp); }
+
 protected:
     // Moves ready sources (socket readiness, due timers) into the queue. With wait set, blocks
     // until at least one message is queued.
@@ -78,8 +102,6 @@ protected:
 
     // For subclasses: due timers become Timer messages. Returns how many were queued.
     std::size_t queueDueTimers();
-    // Milliseconds until the next timer is due; -1 when no timer runs.
-    std::int64_t msUntilNextTimer() const;
     bool queueEmpty() const { return m_queue.empty(); }
 
 private:
@@ -98,12 +120,14 @@ private:
     // Runs a message; returns false for quit.
     bool dispatch(Message& message);
     void fireTimer(TimerId id);
+    void wakeUp();
 
     Clock& m_clock;
     std::deque<Message> m_queue;
     std::deque<Message> m_deferred;
     std::map<TimerId, Timer> m_timers;
     TimerId m_nextTimerId = 1;
+    Task m_wakeUp;
 };
 
 }  // namespace veskar::platform

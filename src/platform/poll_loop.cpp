@@ -1,8 +1,8 @@
 #include "platform/poll_loop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <utility>
 
 namespace veskar::platform {
 
@@ -25,62 +25,9 @@ std::uint8_t eventsFrom(short revents, std::uint8_t direction)
 
 } // namespace
 
-PollLoop::PollLoop(Clock& clock) : EventLoop(clock) {}
+PollLoop::PollLoop(Clock& clock) : EventLoop(clock), FdWatchTable(static_cast<EventLoop&>(*this)) {}
 
 PollLoop::~PollLoop() = default;
-
-WatchId PollLoop::watch(int fd, std::uint8_t flags, WatchHandler handler)
-{
-    const WatchId id = m_nextWatchId++;
-    Watch entry;
-    entry.fd = fd;
-    entry.flags = flags;
-    entry.handler = std::make_shared<WatchHandler>(std::move(handler));
-    m_watches.emplace(id, std::move(entry));
-    return id;
-}
-
-bool PollLoop::change(WatchId id, std::uint8_t flags)
-{
-    auto it = m_watches.find(id);
-    if (it == m_watches.end()) {
-        return false;
-    }
-    it->second.flags = flags;
-    return true;
-}
-
-void PollLoop::setWatch(WatchId& id, int fd, std::uint8_t flags, const WatchHandler& handler)
-{
-    if (flags == 0) {
-        if (id != 0) {
-            unwatch(id);
-            id = 0;
-        }
-        return;
-    }
-    if (id == 0) {
-        id = watch(fd, flags, handler);
-    } else {
-        change(id, flags);
-    }
-}
-
-bool PollLoop::unwatch(WatchId id)
-{
-    // The handler object lives on in a running report through its shared pointer.
-    return m_watches.erase(id) != 0;
-}
-
-bool PollLoop::wantsRead(const Watch& watch) const
-{
-    return (watch.flags & (fdWatch::readable | fdWatch::hangUp)) != 0 && !watch.waiting[readDirection];
-}
-
-bool PollLoop::wantsWrite(const Watch& watch) const
-{
-    return (watch.flags & fdWatch::writable) != 0 && !watch.waiting[writeDirection];
-}
 
 void PollLoop::collect(bool wait)
 {
@@ -100,13 +47,13 @@ void PollLoop::pollOnce(int timeoutMs)
 {
     m_pollFds.clear();
     m_pollIds.clear();
-    for (const auto& [id, watch] : m_watches) {
+    for (const auto& [id, watch] : watches()) {
         short events = 0;
-        if (wantsRead(watch)) {
+        if (armed(watch, Direction::Read)) {
             events |= (watch.flags & fdWatch::readable) != 0 ? POLLIN : 0;
             events |= (watch.flags & fdWatch::hangUp) != 0 ? POLLRDHUP : 0;
         }
-        if (wantsWrite(watch)) {
+        if (armed(watch, Direction::Write)) {
             events |= POLLOUT;
         }
         // A descriptor with nothing armed stays out: poll would keep reporting its hang-up.
@@ -128,57 +75,24 @@ void PollLoop::pollOnce(int timeoutMs)
         if (revents == 0) {
             continue;
         }
-        auto it = m_watches.find(m_pollIds[i]);
-        if (it == m_watches.end()) {
-            continue;
-        }
-        Watch& watch = it->second;
-        const bool readArmed = wantsRead(watch);
-        const bool writeArmed = wantsWrite(watch);
+        const WatchId id = m_pollIds[i];
+        // Both are read before either report is queued: queueing one disarms only its direction.
+        const bool readArmed = armed(id, Direction::Read);
+        const bool writeArmed = armed(id, Direction::Write);
         bool queued = false;
         if (readArmed && (revents & (POLLIN | closeBits | POLLNVAL)) != 0) {
-            queueReport(it->first, watch, readDirection, eventsFrom(revents, fdEvent::readable));
+            queueReport(id, Direction::Read, eventsFrom(revents, fdEvent::readable));
             queued = true;
         }
         if (writeArmed && (revents & POLLOUT) != 0) {
-            queueReport(it->first, watch, writeDirection, eventsFrom(revents, fdEvent::writable));
+            queueReport(id, Direction::Write, eventsFrom(revents, fdEvent::writable));
             queued = true;
         }
         // A failure seen while only writing is awaited (a refused connect) goes to the writer.
         if (!queued && writeArmed && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            queueReport(it->first, watch, writeDirection, eventsFrom(revents, fdEvent::writable));
+            queueReport(id, Direction::Write, eventsFrom(revents, fdEvent::writable));
         }
     }
-}
-
-void PollLoop::queueReport(WatchId id, Watch& watch, Direction direction, std::uint8_t events)
-{
-    watch.waiting[direction] = true;
-    const MessageKind kind = (events & (fdEvent::hangUp | fdEvent::error)) != 0 && direction == readDirection
-                                 ? MessageKind::SocketClosed
-                                 : MessageKind::SocketReady;
-    post([this, id, direction, events] { runReport(id, direction, events); }, kind);
-}
-
-void PollLoop::runReport(WatchId id, Direction direction, std::uint8_t events)
-{
-    auto it = m_watches.find(id);
-    if (it == m_watches.end()) {
-        return; // the socket was closed while its report waited
-    }
-    const bool stillWanted = direction == readDirection
-                                 ? (it->second.flags & (fdWatch::readable | fdWatch::hangUp)) != 0
-                                 : (it->second.flags & fdWatch::writable) != 0;
-    if (stillWanted) {
-        std::shared_ptr<WatchHandler> handler = it->second.handler;
-        (*handler)(events);
-        it = m_watches.find(id); // the handler may have removed the watch or added others
-        if (it == m_watches.end()) {
-            return;
-        }
-    }
-    // Re-armed only now, so the next poll reports what is still pending after the handler.
-    it->second.waiting[direction] = false;
 }
 
 } // namespace veskar::platform

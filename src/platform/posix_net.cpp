@@ -151,21 +151,24 @@ std::optional<InterfaceRef> interfaceHolding(Ipv4Address address)
     return std::nullopt;
 }
 
-PosixNetStack::PosixNetStack(PollLoop& loop, PosixNetOptions options) : m_loop(loop), m_options(options) {}
+PosixNetStack::PosixNetStack(FdWatcher& watcher, PosixNetOptions options)
+    : m_watcher(watcher), m_options(options)
+{
+}
 
 std::unique_ptr<UdpSocket> PosixNetStack::createUdp()
 {
-    return std::make_unique<PosixUdpSocket>(m_loop, m_options.bindToDevice);
+    return std::make_unique<PosixUdpSocket>(m_watcher, m_options.bindToDevice);
 }
 
 std::unique_ptr<TcpStream> PosixNetStack::createTcp()
 {
-    return std::make_unique<PosixTcpStream>(m_loop);
+    return std::make_unique<PosixTcpStream>(m_watcher);
 }
 
 std::unique_ptr<TcpListener> PosixNetStack::createListener()
 {
-    return std::make_unique<PosixTcpListener>(m_loop);
+    return std::make_unique<PosixTcpListener>(m_watcher);
 }
 
 std::optional<Ipv4Address> PosixNetStack::resolve(const std::string& host)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/fd_watcher.h"
 #include "platform/net.h"
-#include "platform/poll_loop.h"
 
 #include <memory>
 #include <netinet/in.h>
@@ -18,10 +18,11 @@ struct PosixNetOptions {
     bool bindToDevice = true;
 };
 
-// The real network: non-blocking BSD sockets whose readiness arrives through the PollLoop.
+// The real network: non-blocking BSD sockets whose readiness arrives through the loop's watcher
+// (the PollLoop itself, or the watches of a toolkit's loop).
 class PosixNetStack final : public NetStack {
 public:
-    explicit PosixNetStack(PollLoop& loop, PosixNetOptions options = {});
+    explicit PosixNetStack(FdWatcher& watcher, PosixNetOptions options = {});
 
     std::unique_ptr<UdpSocket> createUdp() override;
     std::unique_ptr<TcpStream> createTcp() override;
@@ -31,7 +32,7 @@ public:
     std::vector<InterfaceInfo> interfaces() override;
 
 private:
-    PollLoop& m_loop;
+    FdWatcher& m_watcher;
     PosixNetOptions m_options;
 };
 

@@ -31,10 +31,10 @@ SocketAddress localOf(int fd)
 
 } // namespace
 
-PosixTcpStream::PosixTcpStream(PollLoop& loop) : m_loop(loop) {}
+PosixTcpStream::PosixTcpStream(FdWatcher& watcher) : m_watcher(watcher) {}
 
-PosixTcpStream::PosixTcpStream(PollLoop& loop, int connectedFd, SocketAddress peer)
-    : m_loop(loop), m_fd(connectedFd), m_state(State::Connected), m_peer(peer)
+PosixTcpStream::PosixTcpStream(FdWatcher& watcher, int connectedFd, SocketAddress peer)
+    : m_watcher(watcher), m_fd(connectedFd), m_state(State::Connected), m_peer(peer)
 {
     updateWatch();
 }
@@ -146,7 +146,7 @@ void PosixTcpStream::shutdownSend()
 void PosixTcpStream::close()
 {
     if (m_watch != 0) {
-        m_loop.unwatch(m_watch);
+        m_watcher.unwatch(m_watch);
         m_watch = 0;
     }
     if (m_fd >= 0) {
@@ -175,7 +175,7 @@ void PosixTcpStream::updateWatch()
         }
         flags |= m_writeWanted ? fdWatch::writable : 0;
     }
-    m_loop.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
+    m_watcher.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
 }
 
 void PosixTcpStream::onReady(std::uint8_t events)
@@ -297,7 +297,7 @@ std::unique_ptr<TcpStream> PosixTcpListener::accept()
             ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             setNoDelay(fd);
-            return std::make_unique<PosixTcpStream>(m_loop, fd, fromSockaddr(peer));
+            return std::make_unique<PosixTcpStream>(m_watcher, fd, fromSockaddr(peer));
         }
         // A client that gave up before we took it is simply skipped.
         if (errno != EINTR && errno != ECONNABORTED) {
@@ -309,7 +309,7 @@ std::unique_ptr<TcpStream> PosixTcpListener::accept()
 void PosixTcpListener::close()
 {
     if (m_watch != 0) {
-        m_loop.unwatch(m_watch);
+        m_watcher.unwatch(m_watch);
         m_watch = 0;
     }
     if (m_fd >= 0) {
@@ -326,7 +326,7 @@ SocketAddress PosixTcpListener::local() const
 void PosixTcpListener::updateWatch()
 {
     const bool wanted = m_fd >= 0 && m_acceptHandler;
-    m_loop.setWatch(m_watch, m_fd, wanted ? fdWatch::readable : 0, [this](std::uint8_t) {
+    m_watcher.setWatch(m_watch, m_fd, wanted ? fdWatch::readable : 0, [this](std::uint8_t) {
         if (ReadyHandler handler = m_acceptHandler) {
             handler();
         }

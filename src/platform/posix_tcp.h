@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/fd_watcher.h"
 #include "platform/net.h"
-#include "platform/poll_loop.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace veskar::platform {
 
-// A non-blocking TCP stream on the PollLoop. Sends never raise SIGPIPE.
+// A non-blocking TCP stream whose readiness comes through an FdWatcher. Sends never raise SIGPIPE.
 //
 // connect() returns None once the attempt is under way and the connect handler then reports the
 // outcome; an error returned by connect() itself is final and no handler follows. The close
@@ -16,9 +16,9 @@ namespace veskar::platform {
 // that came before the close has been read; closing the stream ourselves reports nothing.
 class PosixTcpStream final : public TcpStream {
 public:
-    explicit PosixTcpStream(PollLoop& loop);
+    explicit PosixTcpStream(FdWatcher& watcher);
     // Adopts a connected, non-blocking socket (from accept).
-    PosixTcpStream(PollLoop& loop, int connectedFd, SocketAddress peer);
+    PosixTcpStream(FdWatcher& watcher, int connectedFd, SocketAddress peer);
     ~PosixTcpStream() override;
     PosixTcpStream(const PosixTcpStream&) = delete;
     PosixTcpStream& operator=(const PosixTcpStream&) = delete;
@@ -48,7 +48,7 @@ private:
     // Handlers run last in every report: one may destroy the stream.
     void reportClose(NetError error);
 
-    PollLoop& m_loop;
+    FdWatcher& m_watcher;
     int m_fd = -1;
     WatchId m_watch = 0;
     State m_state = State::Idle;
@@ -63,7 +63,7 @@ private:
 
 class PosixTcpListener final : public TcpListener {
 public:
-    explicit PosixTcpListener(PollLoop& loop) : m_loop(loop) {}
+    explicit PosixTcpListener(FdWatcher& watcher) : m_watcher(watcher) {}
     ~PosixTcpListener() override;
     PosixTcpListener(const PosixTcpListener&) = delete;
     PosixTcpListener& operator=(const PosixTcpListener&) = delete;
@@ -79,7 +79,7 @@ public:
 private:
     void updateWatch();
 
-    PollLoop& m_loop;
+    FdWatcher& m_watcher;
     int m_fd = -1;
     WatchId m_watch = 0;
     ReadyHandler m_acceptHandler;

@@ -24,7 +24,8 @@ int setFlag(int fd, int level, int option, bool on)
 
 } // namespace
 
-PosixUdpSocket::PosixUdpSocket(PollLoop& loop, bool bindToDevice) : m_loop(loop), m_bindToDevice(bindToDevice)
+PosixUdpSocket::PosixUdpSocket(FdWatcher& watcher, bool bindToDevice)
+    : m_watcher(watcher), m_bindToDevice(bindToDevice)
 {
 }
 
@@ -206,7 +207,7 @@ void PosixUdpSocket::shutdown()
 void PosixUdpSocket::close()
 {
     if (m_watch != 0) {
-        m_loop.unwatch(m_watch);
+        m_watcher.unwatch(m_watch);
         m_watch = 0;
     }
     if (m_fd >= 0) {
@@ -236,7 +237,7 @@ void PosixUdpSocket::updateWatch()
         flags |= m_readHandler ? fdWatch::readable : 0;
         flags |= m_writeWanted ? fdWatch::writable : 0;
     }
-    m_loop.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
+    m_watcher.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
 }
 
 void PosixUdpSocket::onReady(std::uint8_t events)

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/fd_watcher.h"
 #include "platform/net.h"
-#include "platform/poll_loop.h"
 
 #include <cstdint>
 
 namespace veskar::platform {
 
-// A non-blocking UDP socket on the PollLoop.
+// A non-blocking UDP socket whose readiness comes through an FdWatcher.
 //
 // For a LAN address the socket is bound to the port on all addresses, because on Linux a socket
 // bound to a unicast address hears no broadcasts, and then tied to the interface holding that
@@ -21,7 +21,7 @@ public:
     // Datagrams from other interfaces skipped in one receiveFrom before it gives up for now.
     static constexpr int foreignDatagramsPerReadMax = 64;
 
-    PosixUdpSocket(PollLoop& loop, bool bindToDevice);
+    PosixUdpSocket(FdWatcher& watcher, bool bindToDevice);
     ~PosixUdpSocket() override;
     PosixUdpSocket(const PosixUdpSocket&) = delete;
     PosixUdpSocket& operator=(const PosixUdpSocket&) = delete;
@@ -45,7 +45,7 @@ private:
     void updateWatch();
     void onReady(std::uint8_t events);
 
-    PollLoop& m_loop;
+    FdWatcher& m_watcher;
     bool m_bindToDevice;
     int m_fd = -1;
     WatchId m_watch = 0;

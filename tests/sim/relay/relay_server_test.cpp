@@ -87,7 +87,8 @@ TEST_P(RelayLanAccessTest, ClientOnPort5AppearsOnTheServersLanOnlyWhenAllowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RelayLanAccessTest,
-                         ::testing::Values(LanAccessCase{true, 3, 0}, LanAccessCase{false, 2, 1}));
+                         ::testing::Values(LanAccessCase{true, 3, 0}, LanAccessCase{false, 2, 1}),
+                         [](const auto& info) { return info.param.acceptToLan ? "Allowed" : "Refused"; });
 
 TEST_F(RelayServerTest, ProxyOnlyInstanceRefusesDirectClientsAndRelaysProxiedOnes)
 {

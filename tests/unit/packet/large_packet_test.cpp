@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <numeric>
+#include <string>
 
 namespace veskar::core {
 namespace {
@@ -50,7 +51,8 @@ TEST_P(LargePacketSplitTest, CutsIntoChunksOfAtMost377Bytes)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LargePacketSplitTest,
                          ::testing::Values(SplitCase{1, {1}}, SplitCase{377, {377}}, SplitCase{378, {377, 1}},
-                                           SplitCase{754, {377, 377}}, SplitCase{755, {377, 377, 1}}));
+                                           SplitCase{754, {377, 377}}, SplitCase{755, {377, 377, 1}}),
+                         [](const auto& info) { return "Body" + std::to_string(info.param.bodyLength); });
 
 TEST(LargePacketTest, BodyLengthIgnoresTrailingZerosButIsAtLeastOne)
 {

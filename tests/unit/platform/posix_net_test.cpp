@@ -1,3 +1,4 @@
+#include "platform/poll_loop.h"
 #include "platform/posix_net.h"
 #include "platform/posix_tcp.h"
 #include "platform/posix_udp.h"
