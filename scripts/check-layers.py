@@ -22,24 +22,26 @@ LAYERS = {
     "platform": [],
     # The simulated world: the platform interfaces in virtual time, for tests.
     "sim": ["platform"],
-    # Packets, LAN transport, the model, dispatcher, presence, rooms, private chat.
+    # Packets, LAN transport, the model, dispatcher, presence, the chat feed and the settings.
     "core": ["platform"],
     # Privacy settings, requests and consent.
     "permissions": ["core", "platform"],
+    # Rooms, private chats, roles and instant messages: they ask owners through requests.
+    "chat": ["permissions", "core", "platform"],
     # Transfers with resume, remote browsing and remote runs.
     "files": ["permissions", "core", "platform"],
     # Alerts, notices, delayed messages and their server; a message may carry a file offer.
-    "messaging": ["files", "permissions", "core", "platform"],
+    "messaging": ["chat", "files", "permissions", "core", "platform"],
     # Relay link, relay server and proxy.
     "relay": ["permissions", "core", "platform"],
     # The command parser reaches every service it can command.
-    "commands": ["files", "messaging", "relay", "permissions", "core", "platform"],
+    "commands": ["chat", "files", "messaging", "relay", "permissions", "core", "platform"],
     # The application core: configuration, start-up, the front end's interface.
-    "app": ["commands", "files", "messaging", "relay", "permissions", "core", "platform"],
+    "app": ["commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform"],
     # The terminal front end.
-    "console": ["app", "commands", "files", "messaging", "relay", "permissions", "core", "platform"],
+    "console": ["app", "commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform"],
     # The Qt front end: the only room of the chat program that sees the toolkit.
-    "ui": ["app", "commands", "files", "messaging", "relay", "permissions", "core", "platform", QT],
+    "ui": ["app", "commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform", QT],
     # The uninstaller shares nothing with the chat program but the platform layer.
     "uninstaller": ["platform"],
     # The uninstaller's Qt dialog: the uninstaller and Qt, still nothing of the chat program.
