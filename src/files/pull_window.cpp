@@ -45,6 +45,11 @@ bool PullWindow::mayAsk(std::uint32_t offset) const
     if (offset < m_written || covered(offset)) {
         return false;
     }
+    if (offset >= m_fileSize) {
+        // Nothing is left: asked only by a reception that had every byte before it asked anything
+        // (an empty file, a complete partial file), so that the sender hears it is done.
+        return m_nextOrder == 0;
+    }
     // The question that reaches the end of the file goes last: a sender may close once it has
     // served it, and nothing asked after that would be answered.
     const bool reachesEnd = std::uint64_t{offset} + m_blockBytes >= m_fileSize;
