@@ -15,6 +15,14 @@ bool Dispatcher::on(PacketType type, HandleWhen when, PacketHandler handler)
     return true;
 }
 
+PacketHandler Dispatcher::replace(PacketType type, HandleWhen when, PacketHandler handler)
+{
+    Entry& entry = m_entries[code(type)];
+    PacketHandler displaced = std::move(entry.handler);
+    entry = Entry{when, std::move(handler)};
+    return displaced;
+}
+
 bool Dispatcher::onLarge(PacketType type, LargePacketHandler handler)
 {
     LargePacketHandler& slot = m_large[code(type)];

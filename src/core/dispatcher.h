@@ -28,6 +28,9 @@ public:
     // A slot takes one handler: a second one for the same type is refused (false) and the first
     // stays, so no room can silently take over another room's packets.
     bool on(PacketType type, HandleWhen when, PacketHandler handler);
+    // Puts another handler in a slot on purpose and hands back the one it displaced: for standing
+    // in a peer built otherwise (a sender that does only what the protocol asks, in a test).
+    PacketHandler replace(PacketType type, HandleWhen when, PacketHandler handler);
     // A rebuilt large packet by its own type (fragments are handled only while active); one
     // handler per type, as with on().
     bool onLarge(PacketType type, LargePacketHandler handler);

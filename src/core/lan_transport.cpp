@@ -77,6 +77,7 @@ void LanTransport::openSocket()
         own.broadcastAddress = m_broadcast.toString();
         options.lanAddress = *lan;
     }
+    options.receiveBufferBytes = receiveBufferBytes;
     m_socket = m_registry->net().createUdp();
     m_openError = m_socket->open(static_cast<std::uint16_t>(udpBasePort + m_number), options);
     if (m_openError != platform::NetError::None) {
@@ -181,18 +182,60 @@ void LanTransport::detach(PortLink& link)
     }
 }
 
+// Receivers drop a packet whose sequence number equals the last one they took from the same
+// address. Once addressed packets reach their addressee only, a receiver no longer sees every
+// number we use, and after a run of packets to others the counter may come round to the very
+// number it saw last; such a number is passed over. Skipping numbers costs nothing: receivers
+// only ever compare for equality.
+std::uint16_t LanTransport::nextSequence(bool toAll, Ipv4Address addressee)
+{
+    auto clashes = [&](std::uint16_t sequence) {
+        if (m_lastToAll && *m_lastToAll == sequence) {
+            return true;
+        }
+        return std::any_of(m_lastToAddressee.begin(), m_lastToAddressee.end(), [&](const auto& entry) {
+            return (toAll || entry.first == addressee) && entry.second == sequence;
+        });
+    };
+    std::uint16_t sequence = m_sequence++;
+    while (clashes(sequence)) {
+        sequence = m_sequence++;
+    }
+    if (toAll) {
+        m_lastToAll = sequence;
+        m_lastToAddressee.clear(); // everyone has seen this one last now
+        return sequence;
+    }
+    auto known = std::find_if(m_lastToAddressee.begin(), m_lastToAddressee.end(),
+                              [&](const auto& entry) { return entry.first == addressee; });
+    if (known != m_lastToAddressee.end()) {
+        m_lastToAddressee.erase(known);
+    } else if (m_lastToAddressee.size() >= addresseesRememberedMax) {
+        m_lastToAddressee.erase(m_lastToAddressee.begin());
+    }
+    m_lastToAddressee.emplace_back(addressee, sequence);
+    return sequence;
+}
+
 void LanTransport::send(Packet& packet)
 {
     if (m_closed) {
         return;
     }
-    packet.setSequence(m_sequence++);
     if (m_number == 255) {
+        packet.setSequence(m_sequence++);
         packet.setSenderAddress(Ipv4Address::allOnes());
         m_registry->loopBack(*this, packet);
         return;
     }
-    if (addressKnown() && packet.targetAddress() == m_ownAddress) {
+    // A packet for one user (its address in the target; zero means everyone, and all ones is
+    // the address-detection probe) goes to that user's machine only: the others would drop it
+    // unread anyway, and on a wireless LAN a broadcast travels at the slowest rate and is never
+    // repeated by the link when lost.
+    const Ipv4Address target = packet.targetAddress();
+    const bool toAll = !addressKnown() || target.isZero() || target == Ipv4Address::allOnes();
+    packet.setSequence(nextSequence(toAll, target));
+    if (addressKnown() && target == m_ownAddress) {
         packet.setSenderAddress(m_ownAddress);
         m_registry->loopBack(*this, packet);
         return;
@@ -201,6 +244,10 @@ void LanTransport::send(Packet& packet)
         return;
     }
     const auto datagram = packet.datagram();
+    if (!toAll) {
+        transmit(datagram, target);
+        return;
+    }
     if (!m_broadcast.isZero()) {
         transmit(datagram, m_broadcast);
         return;
@@ -250,14 +297,23 @@ void LanTransport::onReadable()
     if (!m_socket) {
         return;
     }
-    std::array<std::uint8_t, Packet::datagramBytesMax> buffer{};
-    const auto datagram = m_socket->receiveFrom(buffer);
-    if (!datagram) {
-        return;
-    }
-    const auto packet = Packet::fromDatagram(std::span(buffer).first(datagram->size), datagram->source.address);
-    if (packet) {
-        receive(*packet);
+    // Read what waits, up to a batch; the readiness report comes again for the rest. A handler may
+    // close the transport or, on address detection, replace its socket: then the batch ends.
+    const platform::UdpSocket* socket = m_socket.get();
+    for (std::size_t read = 0; read < receiveBatchDatagramsMax; ++read) {
+        std::array<std::uint8_t, Packet::datagramBytesMax> buffer{};
+        const auto datagram = m_socket->receiveFrom(buffer);
+        if (!datagram) {
+            return;
+        }
+        const auto packet =
+            Packet::fromDatagram(std::span(buffer).first(datagram->size), datagram->source.address);
+        if (packet) {
+            receive(*packet);
+        }
+        if (m_closed || m_socket.get() != socket) {
+            return;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/packet.h"
@@ -31,6 +33,14 @@ public:
     static constexpr std::size_t nickOffset = 31;
     static constexpr std::size_t computerNameOffset = 47;
     static constexpr std::size_t nameFieldBytes = 16;
+    // Datagrams read in one go when the socket reports data: a burst of chat is taken off the
+    // socket at the pace it comes, not one datagram per turn of the loop.
+    static constexpr std::size_t receiveBatchDatagramsMax = 64;
+    // The socket's receive buffer: a burst the loop cannot keep up with for a moment waits there
+    // instead of being dropped. The system may grant less.
+    static constexpr int receiveBufferBytes = 1 << 20;
+    // Addressees whose last sequence number is remembered (see nextSequence).
+    static constexpr std::size_t addresseesRememberedMax = 64;
 
     LanTransport(LanTransports& registry, std::uint8_t number);
     ~LanTransport();
@@ -84,6 +94,7 @@ private:
     bool isOwnProbe(const Packet& packet) const;
     void adoptDetectedAddress(platform::Ipv4Address address);
     bool passesDuplicateFilter(const Packet& packet);
+    std::uint16_t nextSequence(bool toAll, platform::Ipv4Address addressee);
     void transmit(std::span<const std::uint8_t> datagram, platform::Ipv4Address to);
     void flushSendQueue();
     void onReadable();
@@ -106,6 +117,10 @@ private:
     std::size_t m_recentWrite = 0;
     std::size_t m_recentOldest = 0;
     std::vector<RequestTimer> m_timers;
+    // The sequence numbers each receiver saw from us last: the last one sent to all, and, since
+    // then, the last one sent to each addressee.
+    std::optional<std::uint16_t> m_lastToAll;
+    std::vector<std::pair<platform::Ipv4Address, std::uint16_t>> m_lastToAddressee;
     struct QueuedDatagram {
         std::vector<std::uint8_t> bytes;
         platform::SocketAddress to;

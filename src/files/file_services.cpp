@@ -15,6 +15,7 @@
 #include "files/local_names.h"
 #include "files/progress_window.h"
 #include "files/shell_runner.h"
+#include "files/transfer_texts.h"
 #include "permissions/request_sender.h"
 #include "platform/byte_io.h"
 
@@ -97,10 +98,17 @@ ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& po
     auto transfer = std::make_unique<Transfer>(*this, direction, freshHandle(), port, peer, std::move(folder),
                                                std::move(fileName), fileSize, peerHandle);
     const bool receiving = transfer->receiving();
-    m_uses.feed.systemNotice(port.mainRoom(), (receiving ? "Receiving file " : "Sending file ") + transfer->fileName());
-    m_uses.feed.playSound("VskFile");
     if (receiving) {
         transfer->openPartial(downloadsFolder());
+    }
+    std::string line = (receiving ? "Receiving file " : "Sending file ") + transfer->fileName();
+    if (receiving && transfer->offset() > 0) {
+        const std::uint32_t percent = progressPercent(transfer->offset(), transfer->fileSize());
+        line += ", resuming at " + std::to_string(percent) + " %";
+    }
+    m_uses.feed.systemNotice(port.mainRoom(), line);
+    m_uses.feed.playSound("VskFile");
+    if (receiving) {
         filesChanged();
     } else {
         transfer->setSource(std::move(source));
@@ -276,6 +284,32 @@ void FileServices::receptionFinished(const Transfer& transfer)
     filesChanged();
     if (core::Port* port = portOf(transfer)) {
         m_uses.feed.systemNotice(port->mainRoom(), "File transfer completed: " + transfer.fileName());
+    }
+}
+
+void FileServices::transferNotice(const Transfer& transfer, const std::string& text)
+{
+    if (core::Port* port = portOf(transfer)) {
+        m_uses.feed.systemNotice(port->mainRoom(), text);
+    }
+}
+
+platform::EventLoop& FileServices::loop() const
+{
+    return m_uses.loop;
+}
+
+void FileServices::retryDue(Transfer& transfer)
+{
+    core::Port* port = portOf(transfer);
+    if (!port) {
+        return;
+    }
+    for (const auto& window : files::portFiles(*port).transfers) {
+        if (&window->transfer() == &transfer) {
+            act(*port, *window, transfer.onRetryTimer());
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/port.h"
 #include "files/file_services.h"
 #include "files/local_names.h"
+#include "files/transfer_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view sourceErrorText = ": Source file error. Unable to open file";
 constexpr std::string_view targetErrorText = ": Target file creation error. Check your downloads directory";
+constexpr std::string_view senderSilentText = ": the sender stopped answering. The partial file is kept for resume at ";
+constexpr std::string_view receiverSilentText = ": the receiver stopped answering";
 
 } // namespace
 
@@ -27,8 +30,20 @@ Transfer::Transfer(FileServices& services, Direction direction, std::uint32_t ha
       m_folder(std::move(folder)), m_fileName(std::move(fileName)), m_fileSize(fileSize),
       m_networkSerial(port.network().serial()), m_portSerial(port.serial()), m_peerSerial(peer.serial),
       m_peerId(peer.id), m_peerNick(peer.nick), m_peerWorkstation(peer.computerName),
-      m_portNumber(port.number()), m_networkName(port.network().name)
+      m_portNumber(port.number()), m_networkName(port.network().name), m_lastHeardMs(nowMs())
 {
+}
+
+Transfer::~Transfer()
+{
+    if (m_retryTimer != 0) {
+        m_services.loop().cancelTimer(m_retryTimer);
+    }
+}
+
+std::uint64_t Transfer::nowMs() const
+{
+    return m_services.loop().clock().monotonicMs();
 }
 
 void Transfer::openPartial(const std::string& downloadsFolder)
@@ -52,17 +67,71 @@ void Transfer::begin()
         return;
     }
     if (receiving()) {
-        sendFileGet();
+        startPull();
+        pump();
     } else {
         sendOpening();
     }
 }
 
-void Transfer::sendFileGet()
+void Transfer::startPull()
 {
-    core::Packet get = makeFileGet(m_peerId, FileGetFields{m_handle, m_peerHandle, m_offset});
+    if (!m_pull) {
+        m_pull.emplace(m_fileSize, static_cast<std::uint32_t>(fileChunkBytesMax), m_offset, nowMs());
+    }
+}
+
+void Transfer::pump()
+{
+    for (std::uint32_t offset : m_pull->take(nowMs())) {
+        sendFileGet(offset);
+    }
+    armRetry();
+}
+
+void Transfer::armRetry()
+{
+    const auto due = m_pull ? m_pull->nextDeadlineMs() : std::nullopt;
+    if (!due) {
+        return; // an armed timer finds nothing to do and is not armed again
+    }
+    // A timer that runs out earlier than needed only arms itself anew.
+    if (m_retryTimer != 0 && m_retryDueMs <= *due) {
+        return;
+    }
+    platform::EventLoop& loop = m_services.loop();
+    if (m_retryTimer != 0) {
+        loop.cancelTimer(m_retryTimer);
+    }
+    const std::uint64_t now = nowMs();
+    const auto waitMs = static_cast<std::uint32_t>(*due > now ? *due - now : 0);
+    m_retryDueMs = *due;
+    m_retryTimer = loop.startOneShot(waitMs, [this] {
+        m_retryTimer = 0;
+        m_services.retryDue(*this);
+    });
+}
+
+TransferStep Transfer::onRetryTimer()
+{
+    if (!receiving() || !m_pull) {
+        return TransferStep::Continue;
+    }
+    if (m_pull->silent(nowMs())) {
+        // The partial file stays for a later resume; closing it first spares the question.
+        m_partial.close();
+        m_services.transferNotice(*this, m_fileName + std::string(senderSilentText) +
+                                             std::to_string(progressPercent(m_offset, m_fileSize)) + " %");
+        return TransferStep::Stop;
+    }
+    pump();
+    return TransferStep::Continue;
+}
+
+void Transfer::sendFileGet(std::uint32_t offset)
+{
+    core::Packet get = makeFileGet(m_peerId, FileGetFields{m_handle, m_peerHandle, offset});
     m_services.sendToPeer(*this, get);
-    m_retryCountdown = retryTicks;
 }
 
 void Transfer::sendOpening()
@@ -94,6 +163,7 @@ TransferStep Transfer::onFileGet(const FileGetFields& get)
         return get.offset == stopOffset ? TransferStep::Close : TransferStep::Continue;
     }
     m_heardFromPeer = true;
+    m_lastHeardMs = nowMs();
     m_peerHandle = get.receiverHandle;
     if (get.offset == stopOffset) {
         return TransferStep::Close;
@@ -134,7 +204,8 @@ TransferStep Transfer::serve(std::uint32_t from)
     const auto count = static_cast<std::uint32_t>(block.size());
     core::Packet answer = makeFileSend(m_peerId, m_handle, m_peerHandle, from, block);
     m_services.sendToPeer(*this, answer);
-    m_offset = std::min<std::uint32_t>(from + count, m_fileSize);
+    // Questions come ahead of each other and are repeated: what was sent is the furthest answer.
+    m_offset = std::max(m_offset, std::min<std::uint32_t>(from + count, m_fileSize));
     if (m_offset == m_fileSize) {
         m_done = true;
     }
@@ -146,7 +217,7 @@ TransferStep Transfer::onFileSend(const FileSendFields& send)
     if (!receiving()) {
         return TransferStep::Continue;
     }
-    const bool firstContact = !m_heardFromPeer;
+    const bool firstContact = !m_pull;
     m_heardFromPeer = true;
     m_peerHandle = send.senderHandle;
     if (!m_partial.valid()) {
@@ -156,24 +227,26 @@ TransferStep Transfer::onFileSend(const FileSendFields& send)
     if (std::uint64_t{send.offset} + send.data.size() > m_fileSize) {
         return TransferStep::Continue; // would run past the file: not from a sound sender
     }
-    bool wrote = false;
-    if (!send.data.empty() && send.offset == m_offset) {
-        if (!m_partial.append(send.data)) {
+    startPull(); // an offer's opening FileSend brings the sender's handle
+    // Only bytes not had before move anything: a stale or repeated block asks for nothing, or
+    // every duplicate would start a chain of requests that never ends.
+    const bool fresh = m_pull->onBlock(send.offset, send.data, nowMs());
+    if (fresh) {
+        const bool stored =
+            m_pull->drain([this](std::span<const std::uint8_t> piece) { return m_partial.append(piece); });
+        m_offset = m_pull->written();
+        if (!stored) {
             m_services.messageBox(m_fileName + std::string(targetErrorText));
             return TransferStep::Stop;
         }
-        m_offset += static_cast<std::uint32_t>(send.data.size());
-        wrote = true;
     }
-    if (m_offset < m_fileSize) {
-        // A stale copy of a block already written was answered when its first copy came; answering
-        // it again would start a second chain of requests that never ends.
-        if (wrote || firstContact || send.offset > m_offset) {
-            sendFileGet();
-        }
-        return TransferStep::Continue;
+    if (m_offset >= m_fileSize) {
+        return finish();
     }
-    return finish();
+    if (fresh || firstContact) {
+        pump();
+    }
+    return TransferStep::Continue;
 }
 
 TransferStep Transfer::finish()
@@ -197,13 +270,15 @@ TransferStep Transfer::tick(bool stalled)
     if (m_done) {
         return --m_lingerCountdown == 0 ? TransferStep::Close : TransferStep::Continue;
     }
-    const bool waiting = receiving() || !m_heardFromPeer;
-    if (stalled && waiting && m_peerHandle != 0 && --m_retryCountdown == 0) {
-        if (receiving()) {
-            sendFileGet();
-        } else {
-            sendOpening();
-        }
+    if (receiving()) {
+        return TransferStep::Continue; // its questions run on the retry timer
+    }
+    if (nowMs() - m_lastHeardMs >= receiverSilenceMsMax) {
+        m_services.transferNotice(*this, m_fileName + std::string(receiverSilentText));
+        return TransferStep::Stop;
+    }
+    if (stalled && !m_heardFromPeer && m_peerHandle != 0 && --m_retryCountdown == 0) {
+        sendOpening();
     }
     return TransferStep::Continue;
 }

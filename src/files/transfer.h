@@ -4,9 +4,12 @@
 #include "core/user_id.h"
 #include "files/file_packets.h"
 #include "files/partial_file.h"
+#include "files/pull_window.h"
+#include "platform/event_loop.h"
 #include "platform/guest_path.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,17 @@ enum class TransferStep : std::uint8_t {
     Stop,  // tell the peer it is stopped, then close
 };
 
-// One side of a file transfer, owned by its progress window. The receiver pulls: one FileGet
-// outstanding at a time, each answered by one FileSend of at most 384 bytes. Texts are wire texts.
+// One side of a file transfer, owned by its progress window. The receiver pulls: it keeps a few
+// FileGets for consecutive blocks outstanding (PullWindow), each answered by one FileSend of at
+// most 384 bytes, and asks again when the round trips it measured say an answer is overdue.
+// Texts are wire texts.
 class Transfer {
 public:
-    // Timer ticks without progress before the receiver asks again (and the sender repeats its
-    // opening FileSend while no FileGet has come).
+    // Timer ticks without a FileGet before the sender repeats its opening FileSend.
     static constexpr std::uint8_t retryTicks = 2;
+    // A sender that has heard no FileGet for this long, before it served the last byte, gives up:
+    // the receiver went away without a word.
+    static constexpr std::uint64_t receiverSilenceMsMax = 60000;
     // A sender that has sent the last byte still answers repeated FileGets (its last FileSend may
     // have been lost) until the receiver says it finished or this many idle ticks have passed.
     static constexpr std::uint8_t lingerTicks = 15;
@@ -45,6 +52,7 @@ public:
     Transfer(FileServices& services, Direction direction, std::uint32_t handle, const core::Port& port,
              const core::PeerUser& peer, std::string folder, std::string fileName, std::uint32_t fileSize,
              std::uint32_t peerHandle);
+    ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
@@ -81,14 +89,22 @@ public:
     TransferStep onFileSend(const FileSendFields& send);
     // The 2000 ms tick, after the window took its rate sample; stalled says no byte moved.
     TransferStep tick(bool stalled);
+    // Receiving: the wait for an answer ran out (FileServices calls it from the retry timer).
+    TransferStep onRetryTimer();
+    // Receiving: the pull once the sender's handle is known; nothing before.
+    const PullWindow* pull() const { return m_pull ? &*m_pull : nullptr; }
     // Tells the peer the transfer is stopped, when its handle is known and it is still there.
     void sendStopNotice();
     // Closes the source or the partial file (the partial file stays on disk).
     void closeFile();
 
 private:
-    void sendFileGet();
+    void startPull();
+    void pump();
+    void armRetry();
+    void sendFileGet(std::uint32_t offset);
     void sendOpening();
+    std::uint64_t nowMs() const;
     TransferStep serve(std::uint32_t from);
     TransferStep finish();
 
@@ -114,6 +130,10 @@ private:
     std::vector<std::uint8_t> m_readAhead;
     std::uint32_t m_readAheadFrom = 0;
     PartialFile m_partial;
+    std::optional<PullWindow> m_pull;
+    platform::TimerId m_retryTimer = 0;
+    std::uint64_t m_retryDueMs = 0;
+    std::uint64_t m_lastHeardMs = 0;
     std::uint8_t m_retryCountdown = retryTicks;
     std::uint8_t m_lingerCountdown = lingerTicks;
     bool m_done = false;

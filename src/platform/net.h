@@ -40,6 +40,8 @@ struct UdpOptions {
     // When set, the socket hears and speaks for this LAN address only: it is bound to the port on
     // all addresses (so broadcasts reach it) and tied to the interface that holds the address.
     Ipv4Address lanAddress;
+    // Asks for a receive buffer of this size (0: the system's default). The system may grant less.
+    int receiveBufferBytes = 0;
 };
 
 struct IoResult {

@@ -22,6 +22,15 @@ int setFlag(int fd, int level, int option, bool on)
     return ::setsockopt(fd, level, option, &value, sizeof(value));
 }
 
+// A larger buffer is a wish: the system caps it (net.core.rmem_max) unless the process may
+// override the cap, and either way the socket works.
+void setReceiveBuffer(int fd, int bytes)
+{
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    }
+}
+
 } // namespace
 
 PosixUdpSocket::PosixUdpSocket(FdWatcher& watcher, bool bindToDevice)
@@ -51,6 +60,9 @@ NetError PosixUdpSocket::open(std::uint16_t port, const UdpOptions& options)
     }
     if (result == NetError::None && options.broadcast && setFlag(m_fd, SOL_SOCKET, SO_BROADCAST, true) != 0) {
         result = netErrorFromErrno(errno);
+    }
+    if (result == NetError::None && options.receiveBufferBytes > 0) {
+        setReceiveBuffer(m_fd, options.receiveBufferBytes);
     }
     if (result == NetError::None && !options.lanAddress.isZero()) {
         result = tieToInterface(options.lanAddress);
