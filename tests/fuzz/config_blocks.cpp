@@ -9,6 +9,9 @@
 #include <span>
 
 using namespace veskar::app;
+using veskar::core::ChatColors;
+using veskar::core::ListOptions;
+using veskar::core::WindowOptions;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
