@@ -1,5 +1,7 @@
 #include "console/console_frontend.h"
 
+#include "console/console_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -20,67 +22,9 @@ namespace veskar::console {
 
 namespace {
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::pair<std::string_view, std::string_view> splitWord(std::string_view text)
-{
-    text = trim(text);
-    const auto space = text.find(' ');
-    if (space == std::string_view::npos) {
-        return {text, {}};
-    }
-    return {text.substr(0, space), trim(text.substr(space + 1))};
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return out;
-}
-
-const char* helpText =
-    "Console commands:\n"
-    "  :help               this text\n"
-    "  :open N             open LAN port N (0-99) and make its main room current\n"
-    "  :close              close the current room's port\n"
-    "  :networks           list the open networks and their ports\n"
-    "  :rooms              list the rooms of the current port (numbered)\n"
-    "  :room N             make room N of that list current (0: the main room)\n"
-    "  :users              list the users of the current port\n"
-    "  :questions          list the questions waiting for an answer\n"
-    "  :about              the program's version\n"
-    "Messages (/msg NICK TEXT and /alert NICK [TEXT] work in any room):\n"
-    "  :messages           list the received messages (* marks the selected one)\n"
-    "  :read N             show message N\n"
-    "  :reply [N]          answer message N (else the selected one) in a new draft\n"
-    "  :delete N|all       delete message N, or every message\n"
-    "  :compose [NICK]     a new draft on the current port, to NICK when given\n"
-    "  :to NICK [COMPUTER] address the draft: a present user directly, else through the server\n"
-    "  :subject TEXT       the draft's subject\n"
-    "  :text TEXT          add a line to the draft's text\n"
-    "  :delayed            switch the draft between instant and delayed message\n"
-    "  :receipt on|off     ask for a delivery receipt\n"
-    "  :draft              show the current draft\n"
-    "  :send               send the draft;  :discard  throw it away\n"
-    "  :quit               leave every port and end the program\n"
-    "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
-    "Everything else is typed into the current room: chat text, or a /command.";
-
 }  // namespace
 
-ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)) {}
+ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)), m_questions(m_out) {}
 
 ConsoleFrontend::~ConsoleFrontend() = default;
 
@@ -210,9 +154,7 @@ void ConsoleFrontend::progressClosed(files::ProgressWindow& window)
 
 void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
 {
-    auto key = std::make_shared<int>(0);
-    m_promptKeys.push_back(key);
-    ask(key.get(), utf8(text),
+    ask(nullptr, utf8(text),
         {{"yes", [answer](std::string_view) { answer(true); }},
          {"no", [answer](std::string_view) { answer(false); }}});
 }
@@ -243,26 +185,25 @@ void ConsoleFrontend::showFilesIcon(app::FilesIcon icon)
 
 // ---- questions ----
 
-int ConsoleFrontend::ask(const void* owner, std::string text, std::map<std::string, Answer> answers)
+int ConsoleFrontend::ask(const void* dialog, std::string text, std::map<std::string, Answer> answers)
 {
-    Question question;
-    question.number = m_nextQuestion++;
-    question.owner = owner;
-    question.text = std::move(text);
-    question.answers = std::move(answers);
-    std::string choices;
-    for (const auto& [word, action] : question.answers) {
-        choices += choices.empty() ? word : " | " + word;
+    // A dialog asked for again (brought forward) stands for one question, not two.
+    forget(dialog);
+    const QuestionBroker::QuestionId id = m_questions.ask(std::move(text), std::move(answers));
+    if (dialog) {
+        m_dialogQuestions[dialog] = id;
     }
-    print("?" + std::to_string(question.number) + " " + question.text + "  [#" +
-          std::to_string(question.number) + " " + choices + "]");
-    m_questions.push_back(std::move(question));
-    return m_questions.back().number;
+    return id;
 }
 
-void ConsoleFrontend::forget(const void* owner)
+void ConsoleFrontend::forget(const void* dialog)
 {
-    std::erase_if(m_questions, [&](const Question& q) { return q.owner == owner; });
+    auto it = m_dialogQuestions.find(dialog);
+    if (it == m_dialogQuestions.end()) {
+        return;
+    }
+    m_questions.withdraw(it->second);
+    m_dialogQuestions.erase(it);
 }
 
 void ConsoleFrontend::queryOpened(permissions::QueryDialog& dialog)
@@ -310,40 +251,11 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
 {
-    // Each prompt is its own question; the owner key only has to be unique while it waits.
-    auto key = std::make_shared<int>(0);
-    m_promptKeys.push_back(key);
-    ask(key.get(), utf8(prompt),
+    ask(nullptr, utf8(prompt),
         {{"text", [done = std::move(done)](std::string_view typed) {
               done(platform::CodePage::windows1252().fromUtf8(typed));
           }},
          {"cancel", [](std::string_view) {}}});
-}
-
-void ConsoleFrontend::answer(std::string_view input)
-{
-    auto [head, rest] = splitWord(input.substr(1));
-    int number = 0;
-    if (std::from_chars(head.data(), head.data() + head.size(), number).ec != std::errc{}) {
-        print("Answer a question with #N and one of its answers, e.g. #1 yes.");
-        return;
-    }
-    auto it = std::find_if(m_questions.begin(), m_questions.end(), [&](const Question& q) { return q.number == number; });
-    if (it == m_questions.end()) {
-        print("No question #" + std::to_string(number) + " is waiting.");
-        return;
-    }
-    auto [word, argument] = splitWord(rest);
-    auto action = it->answers.find(lower(word));
-    if (action == it->answers.end()) {
-        print("Question #" + std::to_string(number) + " has no answer \"" + std::string(word) + "\".");
-        return;
-    }
-    Answer run = action->second;
-    const void* owner = it->owner;
-    // The question goes first: the answer may close its dialog, which forgets it again.
-    forget(owner);
-    run(argument);
 }
 
 // ---- input ----
@@ -355,7 +267,7 @@ void ConsoleFrontend::handleInput(std::string_view line)
         return;
     }
     if (line.front() == '#') {
-        answer(line);
+        m_questions.answer(line);
         return;
     }
     if (line.front() == ':') {
@@ -372,66 +284,152 @@ void ConsoleFrontend::handleInput(std::string_view line)
     }
 }
 
+// The console's own commands: the one table both :help and the dispatcher read.
+const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
+{
+    static const std::vector<Command> table = {
+        {"help", "", "this text", &ConsoleFrontend::cmdHelp},
+        {"open", "N", "open LAN port N (0-99) and make its main room current", &ConsoleFrontend::cmdOpen},
+        {"close", "", "close the current room's port", &ConsoleFrontend::cmdClose},
+        {"networks", "", "list the open networks and their ports", &ConsoleFrontend::cmdNetworks},
+        {"rooms", "", "list the rooms of the current port (numbered)", &ConsoleFrontend::cmdRooms},
+        {"room", "N", "make room N of that list current (0: the main room)", &ConsoleFrontend::cmdRoom},
+        {"users", "", "list the users of the current port", &ConsoleFrontend::cmdUsers},
+        {"questions", "", "list the questions waiting for an answer", &ConsoleFrontend::cmdQuestions},
+        {"about", "", "the program's version", &ConsoleFrontend::cmdAbout},
+        {"messages", "", "list the received messages (* marks the selected one)", &ConsoleFrontend::cmdMessages},
+        {"read", "N", "show message N", &ConsoleFrontend::cmdRead},
+        {"reply", "[N]", "answer message N (else the selected one) in a new draft", &ConsoleFrontend::cmdReply},
+        {"delete", "N|all", "delete message N, or every message", &ConsoleFrontend::cmdDelete},
+        {"compose", "[NICK]", "a new draft on the current port, to NICK when given", &ConsoleFrontend::cmdCompose},
+        {"to", "NICK [COMPUTER]", "address the draft: a present user directly, else through the server",
+         &ConsoleFrontend::cmdTo},
+        {"subject", "TEXT", "the draft's subject", &ConsoleFrontend::cmdSubject},
+        {"text", "TEXT", "add a line to the draft's text", &ConsoleFrontend::cmdText},
+        {"delayed", "", "switch the draft between instant and delayed message", &ConsoleFrontend::cmdDelayed},
+        {"receipt", "on|off", "ask for a delivery receipt", &ConsoleFrontend::cmdReceipt},
+        {"draft", "", "show the current draft", &ConsoleFrontend::cmdDraft},
+        {"send", "", "send the draft", &ConsoleFrontend::cmdSend},
+        {"discard", "", "throw the draft away", &ConsoleFrontend::cmdDiscard},
+        {"quit", "", "leave every port and end the program", &ConsoleFrontend::cmdQuit},
+        {"exit", "", "the same as :quit", &ConsoleFrontend::cmdQuit},
+    };
+    return table;
+}
+
+std::string ConsoleFrontend::helpText()
+{
+    constexpr std::size_t usageColumns = 20;
+    std::string text = "Console commands:\n";
+    for (const Command& command : commandTable()) {
+        std::string usage = ":" + std::string(command.name);
+        if (!command.arguments.empty()) {
+            usage += " " + std::string(command.arguments);
+        }
+        usage.resize(std::max(usage.size() + 1, usageColumns), ' ');
+        text += "  " + usage + std::string(command.help) + "\n";
+    }
+    text += "Messages: /msg NICK TEXT and /alert NICK [TEXT] work in any room.\n"
+            "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
+            "Everything else is typed into the current room: chat text, or a /command.";
+    return text;
+}
+
 void ConsoleFrontend::consoleCommand(std::string_view input)
 {
     auto [word, rest] = splitWord(input);
-    const std::string command = lower(word);
-    if (command == "help") {
-        print(helpText);
-    } else if (command == "quit" || command == "exit") {
-        if (quitRequested) {
-            quitRequested();
-        }
-    } else if (command == "open") {
-        int number = -1;
-        if (rest.empty() || std::from_chars(rest.data(), rest.data() + rest.size(), number).ec != std::errc{}) {
-            number = -1;
-        }
-        if (m_app && m_app->lan()) {
-            m_app->presence().openPort(*m_app->lan(), number);
-        }
-    } else if (command == "close") {
-        core::Room* room = currentRoom();
-        if (room) {
-            m_app->presence().closePort(room->port(), false);
-        } else {
-            print("No room is current.");
-        }
-    } else if (command == "networks") {
-        for (const auto& network : m_app->networks().all()) {
-            std::string ports;
-            for (const auto& port : network->ports()) {
-                ports += " " + std::to_string(port->number()) + (port->link() && port->link()->active() ? "" : "(inactive)");
-            }
-            print(utf8(network->name) + ":" + ports);
-        }
-    } else if (command == "rooms") {
-        listRooms();
-    } else if (command == "room") {
-        core::Room* room = currentRoom();
-        int index = -1;
-        std::from_chars(rest.data(), rest.data() + rest.size(), index);
-        if (!room || index < 0 || static_cast<std::size_t>(index) > room->port().rooms().size()) {
-            print("No such room; :rooms lists them.");
+    const std::string name = lower(word);
+    for (const Command& command : commandTable()) {
+        if (command.name == name) {
+            (this->*command.run)(rest);
             return;
         }
-        core::Room& chosen = index == 0 ? room->port().mainRoom() : *room->port().rooms()[static_cast<std::size_t>(index - 1)];
-        showRoom(chosen);
-        print("Current room: " + describe(chosen));
-    } else if (command == "users") {
-        listUsers();
-    } else if (command == "about") {
-        print("About Veskar: Veskar version 3.0 Ovix");
-        print("We appreciate your suggestion !!");
-    } else if (command == "questions") {
-        if (m_questions.empty()) {
-            print("No question is waiting.");
+    }
+    print("Unknown console command :" + std::string(word) + " (:help lists them).");
+}
+
+void ConsoleFrontend::cmdHelp(std::string_view)
+{
+    print(helpText());
+}
+
+void ConsoleFrontend::cmdQuit(std::string_view)
+{
+    if (quitRequested) {
+        quitRequested();
+    }
+}
+
+void ConsoleFrontend::cmdOpen(std::string_view rest)
+{
+    int number = -1;
+    if (rest.empty() || std::from_chars(rest.data(), rest.data() + rest.size(), number).ec != std::errc{}) {
+        number = -1;
+    }
+    if (m_app && m_app->lan()) {
+        m_app->presence().openPort(*m_app->lan(), number);
+    }
+}
+
+void ConsoleFrontend::cmdClose(std::string_view)
+{
+    core::Room* room = currentRoom();
+    if (room) {
+        m_app->presence().closePort(room->port(), false);
+    } else {
+        print("No room is current.");
+    }
+}
+
+void ConsoleFrontend::cmdNetworks(std::string_view)
+{
+    for (const auto& network : m_app->networks().all()) {
+        std::string ports;
+        for (const auto& port : network->ports()) {
+            ports += " " + std::to_string(port->number()) + (port->link() && port->link()->active() ? "" : "(inactive)");
         }
-        for (const auto& q : m_questions) {
-            print("?" + std::to_string(q.number) + " " + q.text);
-        }
-    } else if (!messageCommand(command, rest)) {
-        print("Unknown console command :" + std::string(word) + " (:help lists them).");
+        print(utf8(network->name) + ":" + ports);
+    }
+}
+
+void ConsoleFrontend::cmdRooms(std::string_view)
+{
+    listRooms();
+}
+
+void ConsoleFrontend::cmdRoom(std::string_view rest)
+{
+    core::Room* room = currentRoom();
+    int index = -1;
+    std::from_chars(rest.data(), rest.data() + rest.size(), index);
+    if (!room || index < 0 || static_cast<std::size_t>(index) > room->port().rooms().size()) {
+        print("No such room; :rooms lists them.");
+        return;
+    }
+    core::Room& chosen =
+        index == 0 ? room->port().mainRoom() : *room->port().rooms()[static_cast<std::size_t>(index - 1)];
+    showRoom(chosen);
+    print("Current room: " + describe(chosen));
+}
+
+void ConsoleFrontend::cmdUsers(std::string_view)
+{
+    listUsers();
+}
+
+void ConsoleFrontend::cmdAbout(std::string_view)
+{
+    print("About Veskar: Veskar version 3.0 Ovix");
+    print("We appreciate your suggestion !!");
+}
+
+void ConsoleFrontend::cmdQuestions(std::string_view)
+{
+    if (m_questions.waiting().empty()) {
+        print("No question is waiting.");
+    }
+    for (const auto& q : m_questions.waiting()) {
+        print("?" + std::to_string(q.id) + " " + q.text);
     }
 }
 
@@ -567,128 +565,159 @@ void ConsoleFrontend::printMessage(std::size_t index)
     }
 }
 
-bool ConsoleFrontend::messageCommand(const std::string& command, std::string_view rest)
+std::optional<std::size_t> ConsoleFrontend::messageNumber(std::string_view text) const
 {
-    if (!m_app) {
-        return false;
+    const auto& messages = m_app->messaging().messagesWindow().messages();
+    std::size_t n = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), n).ec != std::errc{} || n == 0 ||
+        n > messages.size()) {
+        return std::nullopt;
     }
-    messaging::Messaging& messaging = m_app->messaging();
-    messaging::MessagesWindow& window = messaging.messagesWindow();
-    const auto& codePage = platform::CodePage::windows1252();
-    // A message number as typed (from 1), or nothing when it names no message.
-    auto number = [&](std::string_view text) -> std::optional<std::size_t> {
-        std::size_t n = 0;
-        if (std::from_chars(text.data(), text.data() + text.size(), n).ec != std::errc{} || n == 0 ||
-            n > window.messages().size()) {
-            return std::nullopt;
-        }
-        return n - 1;
-    };
-    auto needDraft = [&]() -> messaging::ComposeWindow* {
-        messaging::ComposeWindow* current = draft();
-        if (!current) {
-            print("No draft is open: :compose [NICK] or :reply [N] starts one.");
-        }
-        return current;
-    };
+    return n - 1;
+}
 
-    if (command == "messages") {
-        listMessages();
-    } else if (command == "read") {
-        const auto index = number(rest);
-        if (!index) {
-            print("No such message; :messages lists them.");
-            return true;
-        }
-        window.select(*index);
-        printMessage(*index);
-    } else if (command == "reply") {
-        if (!rest.empty()) {
-            const auto index = number(rest);
-            if (!index) {
-                print("No such message; :messages lists them.");
-                return true;
-            }
-            window.select(*index);
-        }
-        if (!window.selected()) {
-            print("No message is selected; :read N selects one.");
-            return true;
-        }
-        window.replyToAuthor();
-    } else if (command == "delete") {
-        if (lower(rest) == "all") {
-            window.deleteAll();
-            print("Every message is deleted.");
-            return true;
-        }
-        const auto index = number(rest);
-        if (!index) {
-            print("No such message; :messages lists them.");
-            return true;
-        }
-        window.select(*index);
-        window.deleteMessage();
-        print("Message " + std::to_string(*index + 1) + " is deleted.");
-    } else if (command == "compose") {
-        core::Room* room = currentRoom();
-        core::Port* port = room ? &room->port() : nullptr;
-        const std::string nick = codePage.fromUtf8(rest);
-        core::PeerUser* user = port && !nick.empty() ? port->findUserByNick(nick) : nullptr;
-        messaging::ComposeWindow* opened = messaging.composeTo(port, user);
-        if (!opened) {
-            print("Too many drafts are open.");
-        } else if (!nick.empty() && !user) {
-            opened->addressBookEntry(nick, {});
-            printDraft(*opened);
-        }
-    } else if (command == "to") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            auto [nick, computer] = splitWord(rest);
-            current->addressBookEntry(codePage.fromUtf8(nick), codePage.fromUtf8(computer));
-            printDraft(*current);
-        }
-    } else if (command == "subject") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            current->setSubject(codePage.fromUtf8(rest));
-        }
-    } else if (command == "text") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            const std::string line = codePage.fromUtf8(rest);
-            current->setText(current->text().empty() ? line : current->text() + "\r\n" + line);
-        }
-    } else if (command == "delayed") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            current->toggleMode();
-            printDraft(*current);
-        }
-    } else if (command == "receipt") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            current->setReceipt(lower(rest) != "off");
-            printDraft(*current);
-        }
-    } else if (command == "draft") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            printDraft(*current);
-        }
-    } else if (command == "send") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            if (!current->canSend()) {
-                print("The draft needs an addressee (:to) and a subject or a text.");
-                return true;
-            }
-            current->send();
-            print("(draft) sent.");
-        }
-    } else if (command == "discard") {
-        if (messaging::ComposeWindow* current = needDraft()) {
-            current->close();
-            print("(draft) discarded.");
-        }
-    } else {
-        return false;
+messaging::ComposeWindow* ConsoleFrontend::needDraft()
+{
+    messaging::ComposeWindow* current = draft();
+    if (!current) {
+        print("No draft is open: :compose [NICK] or :reply [N] starts one.");
     }
-    return true;
+    return current;
+}
+
+void ConsoleFrontend::cmdMessages(std::string_view)
+{
+    listMessages();
+}
+
+void ConsoleFrontend::cmdRead(std::string_view rest)
+{
+    const auto index = messageNumber(rest);
+    if (!index) {
+        print("No such message; :messages lists them.");
+        return;
+    }
+    m_app->messaging().messagesWindow().select(*index);
+    printMessage(*index);
+}
+
+void ConsoleFrontend::cmdReply(std::string_view rest)
+{
+    messaging::MessagesWindow& window = m_app->messaging().messagesWindow();
+    if (!rest.empty()) {
+        const auto index = messageNumber(rest);
+        if (!index) {
+            print("No such message; :messages lists them.");
+            return;
+        }
+        window.select(*index);
+    }
+    if (!window.selected()) {
+        print("No message is selected; :read N selects one.");
+        return;
+    }
+    window.replyToAuthor();
+}
+
+void ConsoleFrontend::cmdDelete(std::string_view rest)
+{
+    messaging::MessagesWindow& window = m_app->messaging().messagesWindow();
+    if (lower(rest) == "all") {
+        window.deleteAll();
+        print("Every message is deleted.");
+        return;
+    }
+    const auto index = messageNumber(rest);
+    if (!index) {
+        print("No such message; :messages lists them.");
+        return;
+    }
+    window.select(*index);
+    window.deleteMessage();
+    print("Message " + std::to_string(*index + 1) + " is deleted.");
+}
+
+void ConsoleFrontend::cmdCompose(std::string_view rest)
+{
+    core::Room* room = currentRoom();
+    core::Port* port = room ? &room->port() : nullptr;
+    const std::string nick = platform::CodePage::windows1252().fromUtf8(rest);
+    core::PeerUser* user = port && !nick.empty() ? port->findUserByNick(nick) : nullptr;
+    messaging::ComposeWindow* opened = m_app->messaging().composeTo(port, user);
+    if (!opened) {
+        print("Too many drafts are open.");
+    } else if (!nick.empty() && !user) {
+        opened->addressBookEntry(nick, {});
+        printDraft(*opened);
+    }
+}
+
+void ConsoleFrontend::cmdTo(std::string_view rest)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        const auto& codePage = platform::CodePage::windows1252();
+        auto [nick, computer] = splitWord(rest);
+        current->addressBookEntry(codePage.fromUtf8(nick), codePage.fromUtf8(computer));
+        printDraft(*current);
+    }
+}
+
+void ConsoleFrontend::cmdSubject(std::string_view rest)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        current->setSubject(platform::CodePage::windows1252().fromUtf8(rest));
+    }
+}
+
+void ConsoleFrontend::cmdText(std::string_view rest)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        const std::string line = platform::CodePage::windows1252().fromUtf8(rest);
+        current->setText(current->text().empty() ? line : current->text() + "\r\n" + line);
+    }
+}
+
+void ConsoleFrontend::cmdDelayed(std::string_view)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        current->toggleMode();
+        printDraft(*current);
+    }
+}
+
+void ConsoleFrontend::cmdReceipt(std::string_view rest)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        current->setReceipt(lower(rest) != "off");
+        printDraft(*current);
+    }
+}
+
+void ConsoleFrontend::cmdDraft(std::string_view)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        printDraft(*current);
+    }
+}
+
+void ConsoleFrontend::cmdSend(std::string_view)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        if (!current->canSend()) {
+            print("The draft needs an addressee (:to) and a subject or a text.");
+            return;
+        }
+        current->send();
+        print("(draft) sent.");
+    }
+}
+
+void ConsoleFrontend::cmdDiscard(std::string_view)
+{
+    if (messaging::ComposeWindow* current = needDraft()) {
+        current->close();
+        print("(draft) discarded.");
+    }
 }
 
 void ConsoleFrontend::composeChanged(messaging::ComposeWindow&)
@@ -735,16 +764,13 @@ void ConsoleFrontend::roomRightsClosed(permissions::RoomRightsPicker& picker)
 
 void ConsoleFrontend::chooseFilesToSend(std::string_view title, std::function<void(std::vector<std::string>)> chosen)
 {
-    auto key = std::make_shared<int>(0);
-    m_promptKeys.push_back(key);
-    ask(key.get(), std::string(title) + ": the local path of the file to send",
-        {{"path", [this, key, chosen = std::move(chosen)](std::string_view typed) {
-              std::erase(m_promptKeys, key);
+    ask(nullptr, std::string(title) + ": the local path of the file to send",
+        {{"path", [chosen = std::move(chosen)](std::string_view typed) {
               if (!typed.empty()) {
                   chosen({std::string(typed)});
               }
           }},
-         {"cancel", [this, key](std::string_view) { std::erase(m_promptKeys, key); }}});
+         {"cancel", [](std::string_view) {}}});
 }
 
 void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)

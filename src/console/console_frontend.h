@@ -3,11 +3,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/frontend.h"
+#include "console/question_broker.h"
 #include "core/serial.h"
 
 namespace veskar::app {
@@ -39,7 +41,9 @@ public:
     void handleInput(std::string_view utf8Line);
 
     core::Room* currentRoom() const;
-    std::size_t openQuestions() const { return m_questions.size(); }
+    std::size_t openQuestions() const { return m_questions.waiting().size(); }
+    // Every console command with its arguments and help, as :help prints them.
+    static std::string helpText();
 
     // ---- app::Frontend ----
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
@@ -84,26 +88,53 @@ public:
     void beep() override;
 
 private:
-    using Answer = std::function<void(std::string_view argument)>;
-    struct Question {
-        int number = 0;
-        const void* owner = nullptr;  // the dialog it stands for
-        std::string text;
-        std::map<std::string, Answer> answers;
+    using Answer = QuestionBroker::Answer;
+    // One console command: its name (typed after ":"), what it takes, what it does, and the
+    // member that runs it with the rest of the line.
+    struct Command {
+        std::string_view name;
+        std::string_view arguments;
+        std::string_view help;
+        void (ConsoleFrontend::*run)(std::string_view rest);
     };
+    static const std::vector<Command>& commandTable();
 
-    int ask(const void* owner, std::string text, std::map<std::string, Answer> answers);
-    void forget(const void* owner);
-    void answer(std::string_view input);
+    // Asks a numbered question; with a dialog given, the question is withdrawn when that dialog
+    // closes (the dialog's address is valid from its opened call to its closed call).
+    int ask(const void* dialog, std::string text, std::map<std::string, Answer> answers);
+    void forget(const void* dialog);
     void consoleCommand(std::string_view input);
     void print(std::string_view utf8) const { m_out(utf8); }
     std::string utf8(std::string_view wire) const;
     std::string describe(const core::Room& room) const;
     void listRooms();
     void listUsers();
-    // The messages window and compose windows (":messages", ":read", ":compose"...); true when the
-    // command was one of theirs.
-    bool messageCommand(const std::string& command, std::string_view rest);
+    // A message number as typed (from 1), or nothing when it names no message.
+    std::optional<std::size_t> messageNumber(std::string_view text) const;
+    messaging::ComposeWindow* needDraft();
+    void cmdHelp(std::string_view rest);
+    void cmdQuit(std::string_view rest);
+    void cmdOpen(std::string_view rest);
+    void cmdClose(std::string_view rest);
+    void cmdNetworks(std::string_view rest);
+    void cmdRooms(std::string_view rest);
+    void cmdRoom(std::string_view rest);
+    void cmdUsers(std::string_view rest);
+    void cmdAbout(std::string_view rest);
+    void cmdQuestions(std::string_view rest);
+    void cmdMessages(std::string_view rest);
+    void cmdRead(std::string_view rest);
+    void cmdReply(std::string_view rest);
+    void cmdDelete(std::string_view rest);
+    void cmdCompose(std::string_view rest);
+    void cmdTo(std::string_view rest);
+    void cmdSubject(std::string_view rest);
+    void cmdText(std::string_view rest);
+    void cmdDelayed(std::string_view rest);
+    void cmdReceipt(std::string_view rest);
+    void cmdDraft(std::string_view rest);
+    void cmdSend(std::string_view rest);
+    void cmdDiscard(std::string_view rest);
     void listMessages();
     void printMessage(std::size_t index);
     void printDraft(const messaging::ComposeWindow& window);
@@ -114,10 +145,10 @@ private:
     core::Serial m_currentNetwork = 0;
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
-    std::vector<Question> m_questions;
-    std::vector<std::shared_ptr<int>> m_promptKeys;
+    QuestionBroker m_questions;
+    // The question each open dialog stands for; erased when the dialog closes.
+    std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
     std::map<const void*, std::uint32_t> m_progressShown;  // last percent printed per transfer
-    int m_nextQuestion = 1;
     std::size_t m_messagesShown = 0;  // messages already announced
     std::vector<messaging::ComposeWindow*> m_drafts;  // open compose windows, the newest current
 };

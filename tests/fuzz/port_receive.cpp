@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = rest.subspan(2 + length);
     }
     h.world.advance(10);
-    h.frontend.lines.clear();
-    h.frontend.boxes.clear();
+    h.instance.frontend.lines.clear();
+    h.instance.frontend.boxes.clear();
     return 0;
 }

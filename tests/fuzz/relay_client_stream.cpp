@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (core::Network* network =
                     client.relay->links().empty()
                         ? nullptr
-                        : client.core.findNetwork(client.relay->links().front()->networkSerial())) {
+                        : client.core.networks().find(client.relay->links().front()->networkSerial())) {
                 client.core.presence().closeNetwork(*network);
             }
             client.relay->shutdown();
+            world.runUntilIdle(60000);
         }
     }
     return 0;

@@ -139,5 +139,29 @@ TEST_F(ConsoleMessages, QuestionBoxesAreAnsweredLikeAnyQuestion)
     EXPECT_EQ(ann.frontend.openQuestions(), 0u);
 }
 
+TEST_F(ConsoleMessages, HelpListsEveryCommandAndQuestionsLastOnlyAsLongAsTheirDialogs)
+{
+    Console& ann = add("ann", 1);
+    ann.type(":help");
+    for (const std::string command : {":open N", ":users", ":compose [NICK]", ":send", ":quit"}) {
+        EXPECT_TRUE(std::any_of(ann.out.begin(), ann.out.end(), [&](const std::string& text) {
+            return text.find("  " + command + " ") != std::string::npos;
+        })) << command;
+    }
+    ann.type(":nonsense");
+    EXPECT_TRUE(ann.printed("Unknown console command :nonsense (:help lists them)."));
+
+    // The connection dialog asked for twice is one question; cancelling it leaves none.
+    ann.type(":open 5");
+    world.advance(permissions::requestTimeoutMs + 1000);
+    ann.type("/ovix");
+    ann.type("/ovix");
+    EXPECT_EQ(ann.frontend.openQuestions(), 1u);
+    ann.type("#" + ann.questionFor("Ovix connection") + " cancel");
+    EXPECT_EQ(ann.frontend.openQuestions(), 0u);
+    ann.type(":questions");
+    EXPECT_TRUE(ann.printed("No question is waiting."));
+}
+
 } // namespace
 } // namespace veskar::console
