@@ -201,7 +201,7 @@ void ComposeWindow::close()
         return;
     }
     m_closed = true;
-    m_owner.composeClosed(*this); // deletes this window
+    m_owner.composeClosed(*this); // the window goes on a later turn of the loop
 }
 
 void ComposeWindow::preselect(core::Port* port, const core::PeerUser* user,

@@ -432,6 +432,8 @@ void Messaging::questionAnswered(QuestionBox& box, bool yes)
     default:
         break;
     }
+    // The box's own yes() or no() is still on the stack.
+    m_uses.loop.deleteLater(std::move(closing));
 }
 
 void QuestionBox::yes()
@@ -484,6 +486,8 @@ void Messaging::composeClosed(ComposeWindow& window)
     std::unique_ptr<ComposeWindow> closing = std::move(*it);
     m_composers.erase(it);
     m_uses.view.composeClosed(*closing);
+    // The window's own close() is still on the stack.
+    m_uses.loop.deleteLater(std::move(closing));
 }
 
 void Messaging::install(core::Dispatcher& table, permissions::RequestActions& actions)

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/clock.h"
 
@@ -48,6 +49,12 @@ public:
     // Command 153: a packet addressed to this instance, dispatched later as a network event.
     void postLoopback(Task task) { post(std::move(task), MessageKind::Loopback); }
 
+    // Lets an object go on a later turn of the loop: a model that reported itself closed is not
+    // deleted under the caller that closed it.
+    template <class T> void deleteLater(std::unique_ptr<T> object)
+    {
+        post([kept = std::shared_ptr<T>(std::move(object))] {});
+    }
     TimerId startTimer(std::uint32_t intervalMs, bool periodic, Task task);
     TimerId startOneShot(std::uint32_t delayMs, Task task) { return startTimer(delayMs, false, std::move(task)); }
     TimerId startPeriodic(std::uint32_t periodMs, Task task) { return startTimer(periodMs, true, std::move(task)); }

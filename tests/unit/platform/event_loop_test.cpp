@@ -161,3 +161,24 @@ TEST_F(LoopFixture, RunStopsAtQuitAndPostingOrderIsKept)
 
 }  // namespace
 }  // namespace veskar::platform
+
+namespace veskar::platform {
+namespace {
+
+// A model that reports itself closed is deleted on a later turn, never under its own call.
+TEST_F(LoopFixture, DeleteLaterKeepsTheObjectUntilTheLoopTurns)
+{
+    struct Tracked {
+        explicit Tracked(bool& gone) : gone(gone) {}
+        ~Tracked() { gone = true; }
+        bool& gone;
+    };
+    bool gone = false;
+    loop.deleteLater(std::make_unique<Tracked>(gone));
+    EXPECT_FALSE(gone);
+    loop.drain();
+    EXPECT_TRUE(gone);
+}
+
+} // namespace
+} // namespace veskar::platform
