@@ -22,11 +22,12 @@ public:
         std::printf("  %s\n", name.c_str());
         std::fflush(stdout);
     }
-    // Records one invariant; detail says what was found when it does not hold.
+    // Records one invariant; detail says what was found, which shows that a check that held had
+    // something to hold on.
     bool check(const std::string& invariant, bool holds, const std::string& detail = {})
     {
-        std::printf("    %-58s %s%s%s\n", invariant.c_str(), holds ? "ok" : "FAILED", holds ? "" : ": ",
-                    holds ? "" : detail.c_str());
+        std::printf("    %-50s %s%s%s\n", invariant.c_str(), holds ? "ok" : "FAILED",
+                    detail.empty() ? "" : ": ", detail.c_str());
         std::fflush(stdout);
         if (!holds) {
             m_failures.push_back(m_scenario + ": " + invariant);

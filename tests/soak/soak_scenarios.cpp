@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,13 +65,14 @@ public:
 
     SimInstance& add(const std::string& nick, std::uint8_t lastOctet, core::Settings settings = {})
     {
-        sim::SimHost& host =
-            world.addHost({"PC" + std::to_string(lastOctet), nick, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        sim::SimHost& host = world.addHost(
+            {"PC" + std::to_string(lastOctet), nick, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
         const std::string root = host.simInfo().rootDir();
         settings.nickName = nick;
         settings.downloadsDirectory = root + "/downloads";
         settings.baseDirectory = root + "/guests";
-        settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileExecPrivacy = settings.fileDirPrivacy = 0;
+        settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileExecPrivacy =
+            settings.fileDirPrivacy = 0;
         fs::create_directories(settings.baseDirectory);
         instances.push_back(std::make_unique<SimInstance>(host, std::move(settings)));
         instances.back()->start();
@@ -178,14 +178,15 @@ std::string readFile(const fs::path& path)
 
 // The received file is the sent one byte for byte; or there is none and every partial file holds
 // a leading piece of it, kept for a later resume.
-bool fileIntact(SoakReport& report, const fs::path& downloads, const std::string& name, const std::string& sent)
+bool fileIntact(SoakReport& report, const fs::path& downloads, const std::string& name,
+                const std::string& sent)
 {
     const fs::path target = downloads / name;
     if (fs::exists(target)) {
         const std::string got = readFile(target);
         return report.check("received file is byte-identical", got == sent,
                             std::to_string(got.size()) + " bytes of " + std::to_string(sent.size()) +
-                                (got.size() == sent.size() ? ", contents differ" : ""));
+                                (got.size() == sent.size() && got != sent ? ", contents differ" : ""));
     }
     std::string detail = "no complete file";
     bool partialsSound = true;
@@ -196,9 +197,10 @@ bool fileIntact(SoakReport& report, const fs::path& downloads, const std::string
             }
             const auto header = files::PartialFile::readHeader(entry.path().string());
             const std::string held = readFile(entry.path());
-            const bool prefix = header && held.size() >= header->totalBytes &&
-                                held.size() - header->totalBytes <= sent.size() &&
-                                sent.compare(0, held.size() - header->totalBytes, held, header->totalBytes) == 0;
+            const bool prefix =
+                header && held.size() >= header->totalBytes &&
+                held.size() - header->totalBytes <= sent.size() &&
+                sent.compare(0, held.size() - header->totalBytes, held, header->totalBytes) == 0;
             partialsSound = partialsSound && prefix;
             detail += "; partial " + entry.path().filename().string() + (prefix ? " sound" : " corrupt");
         }
@@ -244,13 +246,15 @@ void lanChatAndTransfer(SoakReport& report)
 
     // Chat in a room; the last instance leaves partway.
     for (auto& instance : soak.instances) {
-        instance->rooms().joinRoomByName(*instance->port(chatPort), &instance->port(chatPort)->mainRoom(), "soak");
+        instance->rooms().joinRoomByName(*instance->port(chatPort), &instance->port(chatPort)->mainRoom(),
+                                         "soak");
         soak.world.advance(random.between(0, exchangeMs));
     }
     const std::size_t lines = random.between(2, 8);
     for (std::size_t line = 0; line < lines; ++line) {
         SimInstance& speaker = *soak.instances[random.between(0, count - 1)];
-        speaker.type("line " + std::to_string(line) + " of seed " + std::to_string(report.seed()), chatPort, "soak");
+        speaker.type("line " + std::to_string(line) + " of seed " + std::to_string(report.seed()), chatPort,
+                     "soak");
         soak.world.advance(random.between(0, 300));
     }
     SimInstance& leaver = *soak.instances.back();
@@ -273,8 +277,9 @@ void lanChatAndTransfer(SoakReport& report)
     // Faults off: the transfer ends one way or another, the leaver's silence runs out, and every
     // request has had its answer or its time-out.
     soak.world.setSegmentFaults(soak.lan, {});
-    soak.world.runUntil([&] { return sender.frontend.progress.empty() && receiver.frontend.progress.empty(); },
-                        transferLimitMs);
+    soak.world.runUntil(
+        [&] { return sender.frontend.progress.empty() && receiver.frontend.progress.empty(); },
+        transferLimitMs);
     const bool rejoins = random.chance(0.5);
     if (rejoins) {
         soak.world.advance(presenceSettleMs); // the others have dropped the silent leaver by now
@@ -288,14 +293,15 @@ void lanChatAndTransfer(SoakReport& report)
     for (SimInstance* side : {&sender, &receiver}) {
         const std::vector<files::ProgressWindow*> open = side->frontend.progress;
         for (files::ProgressWindow* window : open) {
-            leftOpen.push_back(nickOf(*side) + " at " + std::to_string(window->transfer().offset()) + " bytes");
+            leftOpen.push_back(nickOf(*side) + " at " + std::to_string(window->transfer().offset()) +
+                               " bytes");
             window->stop();
         }
     }
     soak.world.advance(exchangeMs);
     report.check("transfers end or close when stopped",
                  sender.frontend.progress.empty() && receiver.frontend.progress.empty(),
-                 "stopped " + joined(leftOpen));
+                 leftOpen.empty() ? "" : "stopped " + joined(leftOpen));
     const fs::path downloads = receiver.core.settings().downloadsDirectory;
     fileIntact(report, downloads, name, sent);
     std::vector<std::pair<std::string, const core::Port*>> ports;
@@ -337,8 +343,10 @@ void delayedMessages(SoakReport& report)
                                    [&](const auto& message) { return holds(message.packet.bytes(), text); });
     };
     const auto send = [&] {
-        texts.push_back("message " + std::to_string(texts.size()) + " of seed " + std::to_string(report.seed()));
-        ann.core.messaging().sendMessage(*ann.port(chatPort), "bob", "", "soak", texts.back(), random.chance(0.5));
+        texts.push_back("message " + std::to_string(texts.size()) + " of seed " +
+                        std::to_string(report.seed()));
+        ann.core.messaging().sendMessage(*ann.port(chatPort), "bob", "", "soak", texts.back(),
+                                         random.chance(0.5));
         soak.world.advance(random.between(0, exchangeMs));
     };
     const std::size_t before = random.between(1, 4);
@@ -369,8 +377,9 @@ void delayedMessages(SoakReport& report)
     const std::vector<std::uint8_t> storeFile(file.begin(), file.end());
     std::string detail;
     for (const std::string& text : texts) {
-        const auto delivered = std::count_if(received.begin(), received.end(),
-                                             [&](const auto& message) { return message.messageText == text; });
+        const auto delivered = std::count_if(received.begin(), received.end(), [&](const auto& message) {
+            return message.messageText == text;
+        });
         if (delivered > 1) {
             detail += "; \"" + text + "\" shown " + std::to_string(delivered) + " times";
         }
@@ -380,7 +389,8 @@ void delayedMessages(SoakReport& report)
     }
     report.check("no stored delayed message lost", detail.empty(),
                  std::to_string(stored.size()) + " of " + std::to_string(texts.size()) + " stored" + detail);
-    usersConverge(report, {{"srv", srv.port(chatPort)}, {"ann", ann.port(chatPort)}, {"bob", bob.port(chatPort)}},
+    usersConverge(report,
+                  {{"srv", srv.port(chatPort)}, {"ann", ann.port(chatPort)}, {"bob", bob.port(chatPort)}},
                   {"srv", "ann", "bob"});
     noPendingRequests(report, soak.instances);
 }
