@@ -48,6 +48,16 @@ constexpr std::uint64_t faultPhaseMsMax = 60000;
 constexpr std::uint64_t transferLimitMs = 4ull * 3600 * 1000;
 constexpr std::uint64_t relayPieceBytesMax = 64;
 constexpr std::uint64_t relaySettleMs = 120000;
+constexpr std::uint64_t openingPauseMsMax = 500;
+constexpr std::uint64_t chatPauseMsMax = 300;
+constexpr std::uint64_t chatLinesMin = 2;
+constexpr std::uint64_t chatLinesMax = 8;
+constexpr std::uint64_t connectionCutMsMax = 3000;
+constexpr int relayChatRounds = 6;
+constexpr std::uint64_t lanInstancesMin = 3;
+constexpr std::uint64_t lanInstancesMax = 4;
+constexpr std::uint64_t messagesBeforeLeavingMax = 4;
+constexpr std::uint64_t relayLatencyMsMax = 30;
 
 // Seeds its own chances apart from the world's, so a scenario's choices do not shift the faults.
 sim::SimRandom scenarioRandom(std::uint64_t seed)
@@ -90,7 +100,7 @@ public:
         world.setSegmentFaults(lan, lossless);
         for (SimInstance* instance : who) {
             instance->open(chatPort);
-            world.advance(random.between(0, 500));
+            world.advance(random.between(0, openingPauseMsMax));
         }
         world.advance(requestSettleMs);
         world.setSegmentFaults(lan, faults);
@@ -232,7 +242,7 @@ void lanChatAndTransfer(SoakReport& report)
     SoakWorld soak(report.seed());
     sim::SimRandom random = scenarioRandom(report.seed());
     const sim::SegmentFaults faults = soak.world.chaosFaults();
-    const std::size_t count = random.between(3, 4);
+    const std::size_t count = random.between(lanInstancesMin, lanInstancesMax);
     for (std::size_t i = 0; i < count; ++i) {
         soak.add("user" + std::to_string(i), static_cast<std::uint8_t>(i + 1));
     }
@@ -250,12 +260,12 @@ void lanChatAndTransfer(SoakReport& report)
                                          "soak");
         soak.world.advance(random.between(0, exchangeMs));
     }
-    const std::size_t lines = random.between(2, 8);
+    const std::size_t lines = random.between(chatLinesMin, chatLinesMax);
     for (std::size_t line = 0; line < lines; ++line) {
         SimInstance& speaker = *soak.instances[random.between(0, count - 1)];
         speaker.type("line " + std::to_string(line) + " of seed " + std::to_string(report.seed()), chatPort,
                      "soak");
-        soak.world.advance(random.between(0, 300));
+        soak.world.advance(random.between(0, chatPauseMsMax));
     }
     SimInstance& leaver = *soak.instances.back();
     leaver.core.presence().closePort(*leaver.port(chatPort), false);
@@ -349,7 +359,7 @@ void delayedMessages(SoakReport& report)
                                          random.chance(0.5));
         soak.world.advance(random.between(0, exchangeMs));
     };
-    const std::size_t before = random.between(1, 4);
+    const std::size_t before = random.between(1, messagesBeforeLeavingMax);
     for (std::size_t i = 0; i < before; ++i) {
         send();
     }
@@ -402,7 +412,7 @@ void ovixRelay(SoakReport& report)
     sim::SimRandom random = scenarioRandom(report.seed());
     sim::SegmentFaults faults;
     faults.tcpPieceBytesMax = random.between(1, relayPieceBytesMax);
-    faults.latencyMsMax = static_cast<std::uint32_t>(random.between(1, 30));
+    faults.latencyMsMax = static_cast<std::uint32_t>(random.between(1, relayLatencyMsMax));
     soak.world.setSegmentFaults(soak.lan, faults);
     SimInstance& srv = soak.add("srv", 1);
     SimInstance& ann = soak.add("ann", 2);
@@ -416,8 +426,9 @@ void ovixRelay(SoakReport& report)
 
     // Chat while one client's connection is cut at a moment drawn from the seed.
     SimInstance& cut = random.chance(0.5) ? ann : bob;
-    soak.world.scheduleIn(random.between(0, 3000), [&] { soak.world.breakAllConnections(cut.host); });
-    for (int line = 0; line < 6; ++line) {
+    soak.world.scheduleIn(random.between(0, connectionCutMsMax),
+                          [&] { soak.world.breakAllConnections(cut.host); });
+    for (int line = 0; line < relayChatRounds; ++line) {
         for (SimInstance* speaker : {&srv, &ann, &bob}) {
             core::Port* port = speaker == &srv ? srv.port(chatPort) : ovixPort(*speaker, chatPort);
             if (port) {
