@@ -7,6 +7,8 @@
 #   ./build.sh sanitize                 build and run the tests with ASan + UBSan
 #   ./build.sh fuzz [seconds]           build the fuzz targets with clang and run each for a while
 #   ./build.sh bench                    build and run the benchmarks
+#   ./build.sh lossy                    transfers and a chat flood between two instances in network
+#                                       namespaces, with datagram loss (root; a few minutes)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
 set -euo pipefail
@@ -75,6 +77,11 @@ case "$cmd" in
     cmake --build build -j "$jobs" --target veskar_bench
     build/tests/veskar_bench "$@"
     ;;
+  lossy)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs" --target veskar veskar_netprobe
+    exec tests/bench/lossy_lan.sh build
+    ;;
   install)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs"
@@ -90,7 +97,7 @@ case "$cmd" in
     fi
     ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|install|build}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|lossy|install|build}" >&2
     exit 2
     ;;
 esac
