@@ -8,6 +8,8 @@
 #   ./build.sh fuzz [seconds]           build the fuzz targets with clang and run each for a while
 #   ./build.sh bench                    build and run the benchmarks
 #   ./build.sh soak [seeds [first]]     build and run the soak scenarios over many seeds (default 200)
+#   ./build.sh lossy                    transfers and a chat flood between two instances in network
+#                                       namespaces, with datagram loss (root; a few minutes)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
 #   ./build.sh format-check             fail when a source file is not laid out by clang-format 14
@@ -112,6 +114,11 @@ case "$cmd" in
     cmake --build build -j "$jobs" --target veskar_soak
     build/tests/veskar_soak --seeds "${1:-200}" --first-seed "${2:-1}"
     ;;
+  lossy)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs" --target veskar veskar_netprobe
+    exec tests/bench/lossy_lan.sh build
+    ;;
   install)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs"
@@ -134,7 +141,7 @@ case "$cmd" in
     clang_format -i
     ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|install|build|format-check|format}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|install|build|format-check|format}" >&2
     exit 2
     ;;
 esac

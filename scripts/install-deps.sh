@@ -10,7 +10,7 @@ packages=(
   libsodium-dev libcanberra-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
-  iproute2 libcap2-bin
+  iproute2 libcap2-bin nftables
   python3 clang-format
 )
 

@@ -269,6 +269,10 @@ void LanTransport::send(Packet& packet)
 void LanTransport::transmit(std::span<const std::uint8_t> datagram, Ipv4Address to)
 {
     const platform::SocketAddress target{to, static_cast<std::uint16_t>(udpBasePort + m_number)};
+    if (m_batching && m_sendQueue.empty()) {
+        m_batch.push_back(QueuedDatagram{{datagram.begin(), datagram.end()}, target});
+        return;
+    }
     if (m_sendQueue.empty()) {
         const platform::NetError error = m_socket->sendTo(datagram, target);
         if (error != platform::NetError::WouldBlock) {
@@ -297,24 +301,42 @@ void LanTransport::onReadable()
     if (!m_socket) {
         return;
     }
-    // Read what waits, up to a batch; the readiness report comes again for the rest. A handler may
-    // close the transport or, on address detection, replace its socket: then the batch ends.
+    // Read what waits, up to a batch, in one go; the readiness report comes again for the rest.
+    // What the handlers send meanwhile goes out together at the end: on a busy transfer each
+    // block read is answered by a request sent, and a system call per datagram would cost more
+    // than the datagram. A handler may close the transport or, on address detection, replace its
+    // socket: then the rest of the batch is dropped, as the old socket's queue would be.
+    std::array<std::uint8_t, receiveBatchDatagramsMax * Packet::datagramBytesMax> area;
+    std::array<platform::Datagram, receiveBatchDatagramsMax> datagrams;
+    const std::size_t count = m_socket->receiveMany(area, Packet::datagramBytesMax, datagrams);
     const platform::UdpSocket* socket = m_socket.get();
-    for (std::size_t read = 0; read < receiveBatchDatagramsMax; ++read) {
-        std::array<std::uint8_t, Packet::datagramBytesMax> buffer{};
-        const auto datagram = m_socket->receiveFrom(buffer);
-        if (!datagram) {
-            return;
-        }
-        const auto packet =
-            Packet::fromDatagram(std::span(buffer).first(datagram->size), datagram->source.address);
-        if (packet) {
+    m_batching = true;
+    for (std::size_t i = 0; i < count && !m_closed && m_socket.get() == socket; ++i) {
+        const auto bytes = std::span(area).subspan(i * Packet::datagramBytesMax, datagrams[i].size);
+        if (const auto packet = Packet::fromDatagram(bytes, datagrams[i].source.address)) {
             receive(*packet);
         }
-        if (m_closed || m_socket.get() != socket) {
-            return;
-        }
     }
+    m_batching = false;
+    flushBatch();
+}
+
+void LanTransport::flushBatch()
+{
+    if (m_batch.empty()) {
+        return;
+    }
+    std::vector<platform::OutgoingDatagram> outgoing;
+    outgoing.reserve(m_batch.size());
+    for (const QueuedDatagram& datagram : m_batch) {
+        outgoing.push_back(platform::OutgoingDatagram{datagram.bytes, datagram.to});
+    }
+    const std::size_t sent = m_socket ? m_socket->sendMany(outgoing) : m_batch.size();
+    // What would have blocked waits for the socket like any other send.
+    for (std::size_t i = sent; i < m_batch.size() && m_sendQueue.size() < sendQueueDatagramsMax; ++i) {
+        m_sendQueue.push_back(std::move(m_batch[i]));
+    }
+    m_batch.clear();
 }
 
 bool LanTransport::passesDuplicateFilter(const Packet& packet)
@@ -404,6 +426,7 @@ void LanTransport::cancelRequestTimer(std::uint32_t token, std::uint8_t slot)
 
 void LanTransport::retireSocket()
 {
+    flushBatch();
     if (m_socket) {
         m_socket->setReadHandler({});
         m_socket->setWriteHandler({});
@@ -419,6 +442,7 @@ void LanTransport::beginClose()
         return;
     }
     m_closed = true;
+    flushBatch(); // a Bye sent while handling a datagram still goes out
     m_registry->rememberSequence(m_number, m_sequence);
     for (const RequestTimer& timer : m_timers) {
         m_registry->loop().cancelTimer(timer.timer);

@@ -97,6 +97,7 @@ private:
     std::uint16_t nextSequence(bool toAll, platform::Ipv4Address addressee);
     void transmit(std::span<const std::uint8_t> datagram, platform::Ipv4Address to);
     void flushSendQueue();
+    void flushBatch();
     void onReadable();
     void retireSocket();
 
@@ -126,6 +127,9 @@ private:
         platform::SocketAddress to;
     };
     std::deque<QueuedDatagram> m_sendQueue;
+    // Datagrams sent while a batch of received ones is handled; they leave together after it.
+    bool m_batching = false;
+    std::vector<QueuedDatagram> m_batch;
 };
 
 }  // namespace veskar::core

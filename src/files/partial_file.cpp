@@ -238,11 +238,27 @@ std::optional<ParsedHeader> PartialFile::readHeader(const std::string& path)
 
 bool PartialFile::append(std::span<const std::uint8_t> data)
 {
-    if (!valid() || !writeAll(m_fd.get(), data, static_cast<off_t>(m_dataStart + m_stored))) {
+    if (!valid()) {
         return false;
     }
+    m_pending.insert(m_pending.end(), data.begin(), data.end());
     m_stored += static_cast<std::uint32_t>(data.size());
-    return true;
+    return m_pending.size() < writeBufferBytes || flush();
+}
+
+bool PartialFile::flush()
+{
+    if (m_pending.empty()) {
+        return true;
+    }
+    const auto waiting = static_cast<std::uint32_t>(m_pending.size());
+    const bool written =
+        valid() && writeAll(m_fd.get(), m_pending, static_cast<off_t>(m_dataStart + m_stored - waiting));
+    if (!written) {
+        m_stored -= waiting; // never reached the file
+    }
+    m_pending.clear();
+    return written;
 }
 
 std::string numberedName(const std::string& name, int number)
@@ -255,9 +271,9 @@ std::string numberedName(const std::string& name, int number)
     return name.substr(0, dot) + tag + name.substr(dot);
 }
 
-std::optional<std::string> PartialFile::copyOut(const std::string& folder, const std::string& name) const
+std::optional<std::string> PartialFile::copyOut(const std::string& folder, const std::string& name)
 {
-    if (!valid()) {
+    if (!valid() || !flush()) {
         return std::nullopt;
     }
     platform::UniqueFd target;

@@ -49,7 +49,25 @@ bool matchesPartialPattern(const std::string& name);
 // The open partial file of one reception: found again by its header, or newly made.
 class PartialFile {
 public:
+    // Appended bytes are written in pieces of this size: a reception takes one block of a few
+    // hundred bytes at a time, and a system call per block would cost as much as the block's trip.
+    // What a crash loses of the buffer is simply fetched again on resume.
+    static constexpr std::size_t writeBufferBytes = 64 * 1024;
+
     PartialFile() = default;
+    ~PartialFile() { flush(); }
+    PartialFile(PartialFile&&) = default;
+    PartialFile& operator=(PartialFile&& other)
+    {
+        flush();
+        m_fd = std::move(other.m_fd);
+        m_path = std::move(other.m_path);
+        m_dataStart = other.m_dataStart;
+        m_stored = other.m_stored;
+        m_pending = std::move(other.m_pending);
+        other.m_pending.clear();
+        return *this;
+    }
 
     // Adopts a partial file of the downloads folder whose header names the same file (same size;
     // name, folder and workstation without regard to case) and is not in use, else creates the
@@ -62,20 +80,28 @@ public:
 
     bool valid() const { return m_fd.valid(); }
     const std::string& path() const { return m_path; }
-    // Data bytes already stored.
+    // Data bytes already stored (written, or waiting in the buffer).
     std::uint32_t storedBytes() const { return m_stored; }
-    // Appends at the end of the stored data; false when the write failed (nothing counted then).
+    // Appends at the end of the stored data; false when a write failed (what it held is not
+    // counted then).
     bool append(std::span<const std::uint8_t> data);
+    // Writes what waits in the buffer; false when that failed.
+    bool flush();
     // Copies the stored data into a new file of the folder named name (then "name(1).ext"...);
     // returns the name used, or nothing when no target could be made or written.
-    std::optional<std::string> copyOut(const std::string& folder, const std::string& name) const;
-    void close() { m_fd = platform::UniqueFd(); }
+    std::optional<std::string> copyOut(const std::string& folder, const std::string& name);
+    void close()
+    {
+        flush();
+        m_fd = platform::UniqueFd();
+    }
 
 private:
     platform::UniqueFd m_fd;
     std::string m_path;
     std::size_t m_dataStart = 0;
     std::uint32_t m_stored = 0;
+    std::vector<std::uint8_t> m_pending; // the last bytes of m_stored, not yet written
 };
 
 // The target name for a finished file: "report.txt", then "report(1).txt" ... "report(99).txt";

@@ -22,20 +22,18 @@ void RetryPacer::sample(std::uint64_t roundTripMs)
         m_measured = true;
         m_smoothedMs = sampleMs;
         m_variationMs = sampleMs / 2.0;
-        return;
+    } else {
+        m_variationMs += variationGain * (std::fabs(m_smoothedMs - sampleMs) - m_variationMs);
+        m_smoothedMs += smoothingGain * (sampleMs - m_smoothedMs);
     }
-    m_variationMs += variationGain * (std::fabs(m_smoothedMs - sampleMs) - m_variationMs);
-    m_smoothedMs += smoothingGain * (sampleMs - m_smoothedMs);
+    const double wait = std::clamp(m_smoothedMs + variationFactor * m_variationMs, double{timeoutMsMin},
+                                   double{timeoutMsMax});
+    m_baseMs = static_cast<std::uint32_t>(std::ceil(wait));
 }
 
 std::uint32_t RetryPacer::timeoutMs(std::uint32_t repeats) const
 {
-    double base = initialTimeoutMs;
-    if (m_measured) {
-        base = std::clamp(m_smoothedMs + variationFactor * m_variationMs, double{timeoutMsMin},
-                          double{timeoutMsMax});
-    }
-    auto wait = static_cast<std::uint64_t>(std::ceil(base));
+    std::uint64_t wait = m_baseMs;
     for (std::uint32_t i = 0; i < repeats && wait < backedOffMsMax; ++i) {
         wait *= 2;
     }

@@ -30,6 +30,8 @@ public:
     std::uint32_t timeoutMs(std::uint32_t repeats = 0) const;
 
 private:
+    // The wait before a first repeat, kept ready: it is asked for on every answer.
+    std::uint32_t m_baseMs = initialTimeoutMs;
     bool m_measured = false;
     double m_smoothedMs = 0.0;
     double m_variationMs = 0.0;

@@ -271,6 +271,8 @@ TransferStep Transfer::tick(bool stalled)
         return --m_lingerCountdown == 0 ? TransferStep::Close : TransferStep::Continue;
     }
     if (receiving()) {
+        // What came lately goes to disk at least every tick, for a resume after a crash.
+        m_partial.flush();
         return TransferStep::Continue; // its questions run on the retry timer
     }
     if (nowMs() - m_lastHeardMs >= receiverSilenceMsMax) {

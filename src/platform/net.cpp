@@ -21,6 +21,31 @@ const char* describe(NetError error)
     return "network error";
 }
 
+std::size_t UdpSocket::receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out)
+{
+    std::size_t read = 0;
+    while (read < out.size() && (read + 1) * stride <= area.size()) {
+        const auto datagram = receiveFrom(area.subspan(read * stride, stride));
+        if (!datagram) {
+            break;
+        }
+        out[read++] = *datagram;
+    }
+    return read;
+}
+
+std::size_t UdpSocket::sendMany(std::span<const OutgoingDatagram> datagrams)
+{
+    std::size_t sent = 0;
+    for (const OutgoingDatagram& datagram : datagrams) {
+        if (sendTo(datagram.data, datagram.to) == NetError::WouldBlock) {
+            break;
+        }
+        ++sent;
+    }
+    return sent;
+}
+
 Ipv4Address classfulBroadcast(Ipv4Address address)
 {
     const std::uint32_t host = address.hostOrder();

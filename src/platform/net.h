@@ -54,6 +54,11 @@ struct Datagram {
     SocketAddress source;
 };
 
+struct OutgoingDatagram {
+    std::span<const std::uint8_t> data;
+    SocketAddress to;
+};
+
 // Readiness handlers are called from the event loop as network events. A read handler is called
 // once per readiness report: it reads what it wants and is called again while data waits.
 class UdpSocket {
@@ -63,6 +68,12 @@ public:
     virtual NetError sendTo(std::span<const std::uint8_t> data, SocketAddress to) = 0;
     // Reads one datagram; nullopt when none waits (or the socket is closed).
     virtual std::optional<Datagram> receiveFrom(std::span<std::uint8_t> buffer) = 0;
+    // Reads up to out.size() waiting datagrams at once: datagram i into the stride bytes of area
+    // at i * stride. Returns how many were read. A socket may do it in one system call.
+    virtual std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out);
+    // Sends in order until one would block; returns how many went (errors other than blocking
+    // count as gone, as with sendTo nobody is told). A socket may do it in one system call.
+    virtual std::size_t sendMany(std::span<const OutgoingDatagram> datagrams);
     virtual void setReadHandler(ReadyHandler handler) = 0;
     // Called once when a send that reported WouldBlock may be tried again.
     virtual void setWriteHandler(ReadyHandler handler) = 0;

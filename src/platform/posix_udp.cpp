@@ -2,6 +2,8 @@
 
 #include "platform/posix_net.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <net/if.h>
@@ -111,28 +113,11 @@ NetError PosixUdpSocket::sendTo(std::span<const std::uint8_t> data, SocketAddres
     if (m_fd < 0 || m_shut) {
         return NetError::Closed;
     }
-    sockaddr_in target = toSockaddr(to);
-    iovec part{const_cast<std::uint8_t*>(data.data()), data.size()};
+    sockaddr_in target{};
+    iovec part{};
     msghdr message{};
-    message.msg_name = &target;
-    message.msg_namelen = sizeof(target);
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) unsigned char control[pktInfoControlBytes] = {};
-    if (m_tie != Tie::None) {
-        // Speak with the LAN address. Only the all-ones broadcast is pinned to its interface,
-        // since it has no route of its own; everything else goes where the routes say.
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = IPPROTO_IP;
-        header->cmsg_type = IP_PKTINFO;
-        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = to.address == Ipv4Address::allOnes() ? static_cast<int>(m_ifIndex) : 0;
-        info.ipi_spec_dst = toInAddr(m_lanAddress);
-        std::memcpy(CMSG_DATA(header), &info, sizeof(info));
-    }
+    alignas(cmsghdr) unsigned char control[pktInfoControlBytes];
+    prepareSend(message, target, part, control, data, to);
     ssize_t sent = -1;
     do {
         sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
@@ -168,23 +153,8 @@ std::optional<Datagram> PosixUdpSocket::receiveFrom(std::span<std::uint8_t> buff
             }
             return std::nullopt; // nothing waits, or a stale error report that recvmsg consumed
         }
-        if (m_tie == Tie::PacketFilter) {
-            bool ours = false;
-            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-                 header = CMSG_NXTHDR(&message, header)) {
-                if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) {
-                    continue;
-                }
-                in_pktinfo info{};
-                std::memcpy(&info, CMSG_DATA(header), sizeof(info));
-                // Our interface's traffic, or a datagram for our very address whichever way
-                // it came in (from this machine it arrives on loopback).
-                ours = info.ipi_ifindex == static_cast<int>(m_ifIndex) ||
-                       fromInAddr(info.ipi_addr) == m_lanAddress;
-            }
-            if (!ours) {
-                continue;
-            }
+        if (!ours(message)) {
+            continue;
         }
         Datagram datagram;
         datagram.size = std::min(static_cast<std::size_t>(received), buffer.size());
@@ -192,6 +162,125 @@ std::optional<Datagram> PosixUdpSocket::receiveFrom(std::span<std::uint8_t> buff
         return datagram;
     }
     return std::nullopt;
+}
+
+bool PosixUdpSocket::ours(msghdr& message) const
+{
+    if (m_tie != Tie::PacketFilter) {
+        return true;
+    }
+    bool ours = false;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) {
+            continue;
+        }
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(header), sizeof(info));
+        // Our interface's traffic, or a datagram for our very address whichever way it came in
+        // (from this machine it arrives on loopback).
+        ours = info.ipi_ifindex == static_cast<int>(m_ifIndex) || fromInAddr(info.ipi_addr) == m_lanAddress;
+    }
+    return ours;
+}
+
+void PosixUdpSocket::prepareSend(msghdr& message, sockaddr_in& target, iovec& part, unsigned char* control,
+                                 std::span<const std::uint8_t> data, SocketAddress to) const
+{
+    target = toSockaddr(to);
+    part = iovec{const_cast<std::uint8_t*>(data.data()), data.size()};
+    message = msghdr{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof(target);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (m_tie != Tie::None) {
+        // Speak with the LAN address. Only the all-ones broadcast is pinned to its interface,
+        // since it has no route of its own; everything else goes where the routes say.
+        std::memset(control, 0, pktInfoControlBytes);
+        message.msg_control = control;
+        message.msg_controllen = pktInfoControlBytes;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = to.address == Ipv4Address::allOnes() ? static_cast<int>(m_ifIndex) : 0;
+        info.ipi_spec_dst = toInAddr(m_lanAddress);
+        std::memcpy(CMSG_DATA(header), &info, sizeof(info));
+    }
+}
+
+std::size_t PosixUdpSocket::sendMany(std::span<const OutgoingDatagram> datagrams)
+{
+    if (m_fd < 0 || m_shut) {
+        return datagrams.size(); // gone nowhere, as sendTo's would
+    }
+    std::size_t done = 0;
+    while (done < datagrams.size()) {
+        const std::size_t count = std::min(batchDatagramsMax, datagrams.size() - done);
+        std::array<mmsghdr, batchDatagramsMax> messages{};
+        std::array<sockaddr_in, batchDatagramsMax> targets{};
+        std::array<iovec, batchDatagramsMax> parts{};
+        alignas(cmsghdr) unsigned char control[batchDatagramsMax][pktInfoControlBytes];
+        for (std::size_t i = 0; i < count; ++i) {
+            const OutgoingDatagram& datagram = datagrams[done + i];
+            prepareSend(messages[i].msg_hdr, targets[i], parts[i], control[i], datagram.data, datagram.to);
+        }
+        int sent = -1;
+        do {
+            sent = ::sendmmsg(m_fd, messages.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            if (netErrorFromErrno(errno) == NetError::WouldBlock) {
+                m_writeWanted = true;
+                updateWatch();
+                return done;
+            }
+            ++done; // this one failed for good: the next go on
+            continue;
+        }
+        done += static_cast<std::size_t>(sent); // a short count: the next call meets the error
+    }
+    return done;
+}
+
+std::size_t PosixUdpSocket::receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out)
+{
+    const std::size_t wanted =
+        stride == 0 ? 0 : std::min({out.size(), area.size() / stride, batchDatagramsMax});
+    if (m_fd < 0 || wanted == 0) {
+        return 0;
+    }
+    std::array<mmsghdr, batchDatagramsMax> messages{};
+    std::array<sockaddr_in, batchDatagramsMax> sources{};
+    std::array<iovec, batchDatagramsMax> parts{};
+    alignas(cmsghdr) unsigned char control[batchDatagramsMax][pktInfoControlBytes];
+    for (std::size_t i = 0; i < wanted; ++i) {
+        parts[i] = iovec{area.data() + i * stride, stride};
+        msghdr& message = messages[i].msg_hdr;
+        message.msg_name = &sources[i];
+        message.msg_namelen = sizeof(sources[i]);
+        message.msg_iov = &parts[i];
+        message.msg_iovlen = 1;
+        message.msg_control = control[i];
+        message.msg_controllen = pktInfoControlBytes;
+    }
+    int got = -1;
+    do {
+        got = ::recvmmsg(m_fd, messages.data(), static_cast<unsigned>(wanted), MSG_DONTWAIT, nullptr);
+    } while (got < 0 && errno == EINTR);
+    std::size_t kept = 0;
+    for (int i = 0; i < got; ++i) {
+        if (!ours(messages[i].msg_hdr)) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(i);
+        if (kept != index) {
+            std::memmove(area.data() + kept * stride, area.data() + index * stride, stride);
+        }
+        out[kept++] = Datagram{std::min<std::size_t>(messages[i].msg_len, stride), fromSockaddr(sources[i])};
+    }
+    return kept;
 }
 
 void PosixUdpSocket::setReadHandler(ReadyHandler handler)

@@ -4,6 +4,8 @@
 #include "platform/net.h"
 
 #include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace veskar::platform {
 
@@ -20,6 +22,8 @@ public:
 
     // Datagrams from other interfaces skipped in one receiveFrom before it gives up for now.
     static constexpr int foreignDatagramsPerReadMax = 64;
+    // Datagrams one system call sends or receives in sendMany and receiveMany.
+    static constexpr std::size_t batchDatagramsMax = 64;
 
     PosixUdpSocket(FdWatcher& watcher, bool bindToDevice);
     ~PosixUdpSocket() override;
@@ -29,6 +33,8 @@ public:
     NetError open(std::uint16_t port, const UdpOptions& options) override;
     NetError sendTo(std::span<const std::uint8_t> data, SocketAddress to) override;
     std::optional<Datagram> receiveFrom(std::span<std::uint8_t> buffer) override;
+    std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out) override;
+    std::size_t sendMany(std::span<const OutgoingDatagram> datagrams) override;
     void setReadHandler(ReadyHandler handler) override;
     void setWriteHandler(ReadyHandler handler) override;
     // Stops notifications and shuts both directions; the port stays bound until close().
@@ -42,6 +48,10 @@ public:
 
 private:
     NetError tieToInterface(Ipv4Address lanAddress);
+    // Whether a received message came in on our interface (always, unless filtering ourselves).
+    bool ours(msghdr& message) const;
+    void prepareSend(msghdr& message, sockaddr_in& target, iovec& part, unsigned char* control,
+                     std::span<const std::uint8_t> data, SocketAddress to) const;
     void updateWatch();
     void onReady(std::uint8_t events);
 

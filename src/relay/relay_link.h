@@ -16,9 +16,6 @@
 #include <optional>
 #include <string>
 
-namespace veskar::app {
-class AppCore;
-}
 namespace veskar::core {
 class Network;
 }

@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace veskar::app {
-class AppCore;
-}
 namespace veskar::core {
 class Network;
 }

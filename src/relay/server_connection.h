@@ -16,9 +16,6 @@
 #include <memory>
 #include <string>
 
-namespace veskar::app {
-class AppCore;
-}
 namespace veskar::core {
 class Packet;
 }

@@ -1,12 +1,14 @@
 // File throughput between two instances on real UDP over loopback, next to a raw UDP ping-pong of
 // the same datagram sizes on the same sockets: a FileGet (36 bytes on the wire) out, a full
-// FileSend (424 bytes) back. The transfer moves one 384-byte block per round trip, so the
-// ping-pong is its limit.
+// FileSend (424 bytes) back. A transfer that moved one 384-byte block per round trip would be held
+// to the ping-pong's rate; the pipelined pull keeps several questions out, so of_limit above 1 is
+// what it gains over stop-and-wait.
 //
 // Each instance speaks for an address of its own in 127.0.0.0/8 (source chosen per datagram with
-// IP_PKTINFO), and both broadcast to 127.255.255.255, which loopback hands to every socket of the
-// port as a LAN would. The UDP ports are moved up by VESKAR_FILE_BENCH_PORT_OFFSET (default 17000),
-// so no right to bind 950 + N is needed. Reported, never asserted.
+// IP_PKTINFO), broadcasts to 127.255.255.255, which loopback hands to every socket of the port as
+// a LAN would, and hears packets addressed to it on a second socket bound to its own address. The
+// UDP ports are moved up by VESKAR_FILE_BENCH_PORT_OFFSET (default 17000), so no right to bind
+// 950 + N is needed. Reported, never asserted.
 #include "app/program.h"
 #include "support/recording_frontend.h"
 #include "bench/bench_loop.h"
@@ -99,6 +101,19 @@ public:
             close();
             return error;
         }
+        // Datagrams addressed to this instance's own address: on one host every instance's socket
+        // hears the port, and a unicast reaches only one socket of those bound to all addresses.
+        // A socket bound to the own address takes precedence for it, as the own machine does on a
+        // LAN.
+        m_ownFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const sockaddr_in own =
+            platform::toSockaddr(platform::SocketAddress{m_self, static_cast<std::uint16_t>(port + m_offset)});
+        ::setsockopt(m_ownFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        if (m_ownFd < 0 || ::bind(m_ownFd, reinterpret_cast<const sockaddr*>(&own), sizeof(own)) != 0) {
+            const NetError error = platform::netErrorFromErrno(errno);
+            close();
+            return error;
+        }
         updateWatch();
         return NetError::None;
     }
@@ -139,18 +154,20 @@ public:
 
     std::optional<platform::Datagram> receiveFrom(std::span<std::uint8_t> buffer) override
     {
-        if (m_fd < 0) {
-            return std::nullopt;
+        for (int fd : {m_ownFd, m_fd}) {
+            if (fd < 0) {
+                continue;
+            }
+            sockaddr_in source{};
+            socklen_t length = sizeof(source);
+            const ssize_t got =
+                ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&source), &length);
+            if (got >= 0) {
+                return platform::Datagram{std::min(static_cast<std::size_t>(got), buffer.size()),
+                                          platform::fromSockaddr(source)};
+            }
         }
-        sockaddr_in source{};
-        socklen_t length = sizeof(source);
-        const ssize_t got =
-            ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&source), &length);
-        if (got < 0) {
-            return std::nullopt;
-        }
-        return platform::Datagram{std::min(static_cast<std::size_t>(got), buffer.size()),
-                                  platform::fromSockaddr(source)};
+        return std::nullopt;
     }
 
     void setReadHandler(platform::ReadyHandler handler) override
@@ -167,9 +184,12 @@ public:
     void close() override
     {
         m_loop.setWatch(m_watch, m_fd, 0, {});
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
+        m_loop.setWatch(m_ownWatch, m_ownFd, 0, {});
+        for (int* fd : {&m_fd, &m_ownFd}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
         }
     }
     bool isOpen() const override { return m_fd >= 0; }
@@ -183,6 +203,9 @@ private:
             flags |= m_writeWanted ? platform::fdWatch::writable : 0;
         }
         m_loop.setWatch(m_watch, m_fd, flags, [this](std::uint8_t events) { onReady(events); });
+        const std::uint8_t ownFlags =
+            m_ownFd >= 0 && !m_shut && m_readHandler ? platform::fdWatch::readable : std::uint8_t{0};
+        m_loop.setWatch(m_ownWatch, m_ownFd, ownFlags, [this](std::uint8_t events) { onReady(events); });
     }
     void onReady(std::uint8_t events)
     {
@@ -201,9 +224,11 @@ private:
     Ipv4Address m_self;
     std::uint16_t m_offset;
     int m_fd = -1;
+    int m_ownFd = -1;
     bool m_shut = false;
     bool m_writeWanted = false;
     platform::WatchId m_watch = 0;
+    platform::WatchId m_ownWatch = 0;
     platform::ReadyHandler m_readHandler;
     platform::ReadyHandler m_writeHandler;
 };

@@ -89,6 +89,7 @@ TEST_F(PartialFileTest, AdoptsAMatchingPartialFileInAnyCaseAndContinuesAfterItsD
     EXPECT_EQ(file.path(), (folder / "file004.Veskar").string());
     EXPECT_EQ(file.storedBytes(), 4u);
     ASSERT_TRUE(file.append(std::vector<std::uint8_t>{'e', 'f'}));
+    ASSERT_TRUE(file.flush());
     const auto header = *stored.encode();
     EXPECT_EQ(readAll(folder / "file004.Veskar"), std::string(header.begin(), header.end()) + "abcdef");
 }
