@@ -100,6 +100,10 @@ Program::Program(Platform platform, core::Settings settings, relay::RelayConfig 
 
 Program::~Program()
 {
+    // The loop may outlive the program (a simulated host, a test): nothing of it may fire later.
+    if (m_presenceTimer) {
+        loop().cancelTimer(m_presenceTimer);
+    }
     // Ports detach from their transports before the transports go; the relay's bridges are
     // attached to the transports too.
     while (!m_networks.empty()) {

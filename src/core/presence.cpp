@@ -518,7 +518,12 @@ void Presence::closeNetwork(Network& network, std::function<void()> done)
 
 void Presence::waitForPortThenClose(Serial networkSerial, Serial portSerial, std::function<void()> done)
 {
-    m_uses.loop.startOneShot(closeRecheckIntervalMs, [this, networkSerial, portSerial, done = std::move(done)]() mutable {
+    std::weak_ptr<bool> alive = m_alive;
+    m_uses.loop.startOneShot(closeRecheckIntervalMs, [this, alive, networkSerial, portSerial,
+                                                      done = std::move(done)]() mutable {
+        if (!alive.lock()) {
+            return;
+        }
         Network* network = m_uses.networks.find(networkSerial);
         if (!network) {
             if (done) {

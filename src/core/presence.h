@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,8 @@ private:
 
     Uses m_uses;
     bool m_closingNetwork = false;
+    // Lets a wait that outlives presence (the loop may outlive the program) find it gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 UserId senderOf(const Packet& packet);
