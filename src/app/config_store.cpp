@@ -43,15 +43,21 @@ struct PrivacyValue {
 
 constexpr std::array<PrivacyValue, 11> privacyValues = {{
     {"PortPrivacy", &core::Settings::portPrivacy, "PortPassword", &core::Settings::portPassword},
-    {"PortAuditPrivacy", &core::Settings::portAuditPrivacy, "PortAuditPassword", &core::Settings::portAuditPassword},
+    {"PortAuditPrivacy", &core::Settings::portAuditPrivacy, "PortAuditPassword",
+     &core::Settings::portAuditPassword},
     {"OvixPrivacy", &core::Settings::ovixPrivacy, "OvixPassword", &core::Settings::ovixPassword},
-    {"OvixAuditPrivacy", &core::Settings::ovixAuditPrivacy, "OvixAuditPassword", &core::Settings::ovixAuditPassword},
+    {"OvixAuditPrivacy", &core::Settings::ovixAuditPrivacy, "OvixAuditPassword",
+     &core::Settings::ovixAuditPassword},
     {"RoomPrivacy", &core::Settings::roomPrivacy, "RoomPassword", &core::Settings::roomPassword},
-    {"RoomAuditPrivacy", &core::Settings::roomAuditPrivacy, "RoomAuditPassword", &core::Settings::roomAuditPassword},
+    {"RoomAuditPrivacy", &core::Settings::roomAuditPrivacy, "RoomAuditPassword",
+     &core::Settings::roomAuditPassword},
     {"ChatPrivacy", &core::Settings::chatPrivacy, "ChatPassword", &core::Settings::chatPassword},
-    {"FileRecvPrivacy", &core::Settings::fileRecvPrivacy, "FileRecvPassword", &core::Settings::fileRecvPassword},
-    {"FileSendPrivacy", &core::Settings::fileSendPrivacy, "FileSendPassword", &core::Settings::fileSendPassword},
-    {"FileExecPrivacy", &core::Settings::fileExecPrivacy, "FileExecPassword", &core::Settings::fileExecPassword},
+    {"FileRecvPrivacy", &core::Settings::fileRecvPrivacy, "FileRecvPassword",
+     &core::Settings::fileRecvPassword},
+    {"FileSendPrivacy", &core::Settings::fileSendPrivacy, "FileSendPassword",
+     &core::Settings::fileSendPassword},
+    {"FileExecPrivacy", &core::Settings::fileExecPrivacy, "FileExecPassword",
+     &core::Settings::fileExecPassword},
     {"FileDirPrivacy", &core::Settings::fileDirPrivacy, "FileDirPassword", &core::Settings::fileDirPassword},
 }};
 

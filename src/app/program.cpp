@@ -7,33 +7,33 @@ namespace veskar::app {
 Program::Program(Platform platform, core::Settings settings, relay::RelayConfig relayConfig)
     : m_platform(platform), m_settings(std::move(settings)),
       m_own(core::OwnIdentity::derive(m_settings, platform.host.loginName(), platform.host.computerName())),
-      m_sounds(platform.sound, platform.frontend), m_notify(platform.frontend), m_chatLog(platform.loop.clock()),
+      m_sounds(platform.sound, platform.frontend), m_notify(platform.frontend),
+      m_chatLog(platform.loop.clock()),
       m_transports(std::make_unique<core::LanTransports>(platform.loop, platform.net, m_own,
                                                          [this](const std::string& text) { logLine(text); })),
-      m_networks(m_settings, *this),
-      m_feed(core::ChatFeed::Uses{.clock = platform.loop.clock(),
-                                  .settings = m_settings,
-                                  .view = platform.frontend,
-                                  .listener = *this,
-                                  .outputs = *this}),
-      m_requestSender(m_own, m_feed),
-      m_presence(core::Presence::Uses{.loop = platform.loop,
-                                      .host = platform.host,
+      m_networks(m_settings, *this), m_feed(core::ChatFeed::Uses{.clock = platform.loop.clock(),
+                                                                 .settings = m_settings,
+                                                                 .view = platform.frontend,
+                                                                 .listener = *this,
+                                                                 .outputs = *this}),
+      m_requestSender(m_own, m_feed), m_presence(core::Presence::Uses{.loop = platform.loop,
+                                                                      .host = platform.host,
+                                                                      .settings = m_settings,
+                                                                      .own = m_own,
+                                                                      .networks = m_networks,
+                                                                      .transports = *m_transports,
+                                                                      .dispatcher = m_dispatcher,
+                                                                      .view = platform.frontend,
+                                                                      .feed = m_feed,
+                                                                      .services = *this}),
+      m_requests(std::make_shared<permissions::Requests>(
+          permissions::Requests::Uses{.loop = platform.loop,
                                       .settings = m_settings,
-                                      .own = m_own,
                                       .networks = m_networks,
-                                      .transports = *m_transports,
-                                      .dispatcher = m_dispatcher,
-                                      .view = platform.frontend,
+                                      .listener = *this,
                                       .feed = m_feed,
-                                      .services = *this}),
-      m_requests(std::make_shared<permissions::Requests>(permissions::Requests::Uses{.loop = platform.loop,
-                                                                                   .settings = m_settings,
-                                                                                   .networks = m_networks,
-                                                                                   .listener = *this,
-                                                                                   .feed = m_feed,
-                                                                                   .view = platform.frontend,
-                                                                                   .requestSender = m_requestSender})),
+                                      .view = platform.frontend,
+                                      .requestSender = m_requestSender})),
       m_rooms(chat::Rooms::Uses{.settings = m_settings,
                                 .own = m_own,
                                 .listener = *this,
@@ -42,28 +42,30 @@ Program::Program(Platform platform, core::Settings settings, relay::RelayConfig 
                                 .presence = m_presence,
                                 .requestSender = m_requestSender,
                                 .messages = *this}),
-      m_files(std::make_shared<files::FileServices>(files::FileServices::Uses{.loop = platform.loop,
-                                                                               .host = platform.host,
-                                                                               .settings = m_settings,
-                                                                               .networks = m_networks,
-                                                                               .feed = m_feed,
-                                                                               .chatView = platform.frontend,
-                                                                               .view = platform.frontend,
-                                                                               .requestSender = m_requestSender,
-                                                                               .downloads = *this})),
-      m_messaging(std::make_unique<messaging::Messaging>(messaging::Messaging::Uses{.loop = platform.loop,
-                                                                                      .host = platform.host,
-                                                                                      .settings = m_settings,
-                                                                                      .own = m_own,
-                                                                                      .networks = m_networks,
-                                                                                      .presence = m_presence,
-                                                                                      .feed = m_feed,
-                                                                                      .chatView = platform.frontend,
-                                                                                      .view = platform.frontend,
-                                                                                      .log = *this,
-                                                                                      .requestSender = m_requestSender,
-                                                                                      .rooms = m_rooms,
-                                                                                      .files = *m_files})),
+      m_files(
+          std::make_shared<files::FileServices>(files::FileServices::Uses{.loop = platform.loop,
+                                                                          .host = platform.host,
+                                                                          .settings = m_settings,
+                                                                          .networks = m_networks,
+                                                                          .feed = m_feed,
+                                                                          .chatView = platform.frontend,
+                                                                          .view = platform.frontend,
+                                                                          .requestSender = m_requestSender,
+                                                                          .downloads = *this})),
+      m_messaging(
+          std::make_unique<messaging::Messaging>(messaging::Messaging::Uses{.loop = platform.loop,
+                                                                            .host = platform.host,
+                                                                            .settings = m_settings,
+                                                                            .own = m_own,
+                                                                            .networks = m_networks,
+                                                                            .presence = m_presence,
+                                                                            .feed = m_feed,
+                                                                            .chatView = platform.frontend,
+                                                                            .view = platform.frontend,
+                                                                            .log = *this,
+                                                                            .requestSender = m_requestSender,
+                                                                            .rooms = m_rooms,
+                                                                            .files = *m_files})),
       m_relay(std::make_unique<relay::RelayService>(relay::RelayUses{.loop = platform.loop,
                                                                      .net = platform.net,
                                                                      .settings = m_settings,
@@ -118,7 +120,8 @@ void Program::start()
     // The relay listener comes before the start-up networks, which may include Ovix networks.
     m_relay->start();
     joinNetwork(core::NetworkKind::Lan);
-    m_presenceTimer = loop().startPeriodic(core::Presence::keepAliveIntervalMs, [this] { m_presence.tick(); });
+    m_presenceTimer =
+        loop().startPeriodic(core::Presence::keepAliveIntervalMs, [this] { m_presence.tick(); });
 }
 
 core::Network& Program::joinNetwork(core::NetworkKind kind)
@@ -229,7 +232,8 @@ void Program::userLine(core::Room& room, const core::PeerUser* user, std::string
 bool Program::admissionRequest(core::Port& port, const core::Packet& announce)
 {
     // The announce goes to the port's owners as a request, and on its time-out anyway.
-    return m_requestSender.send(port, announce, core::UserId{}, 0, permissions::requestTimeoutMs, true, {}) != 0;
+    return m_requestSender.send(port, announce, core::UserId{}, 0, permissions::requestTimeoutMs, true, {}) !=
+           0;
 }
 
 void Program::sendMessage(core::Port& port, const core::PeerUser& to, const std::string& subject,

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "app/chat_log.h"
 #include "app/frontend.h"
 #include "app/notify_state.h"
@@ -29,6 +23,12 @@
 #include "platform/net.h"
 #include "relay/relay_config.h"
 #include "relay/relay_service.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace veskar::platform {
 class SoundPlayer;
@@ -103,7 +103,10 @@ public:
 
     // Shorthands of the network registry.
     core::Network* lan() const { return m_networks.lan(); }
-    core::Port* findPort(core::Serial network, core::Serial port) const { return m_networks.findPort(network, port); }
+    core::Port* findPort(core::Serial network, core::Serial port) const
+    {
+        return m_networks.findPort(network, port);
+    }
     core::Room* findRoom(core::Serial network, core::Serial port, core::Serial room) const
     {
         return m_networks.findRoom(network, port, room);

@@ -10,13 +10,12 @@ ProgramHost::ProgramHost(Platform platform, std::function<void(const std::string
       m_player("Veskar"), m_firstRun(std::move(firstRun))
 {
     // Every registry read falls back to defaults, so the program always starts.
-    m_program = std::make_unique<Program>(
-        Program::Platform{.loop = platform.loop,
-                          .net = platform.net,
-                          .host = platform.host,
-                          .sound = m_player,
-                          .frontend = platform.frontend},
-        m_store.load());
+    m_program = std::make_unique<Program>(Program::Platform{.loop = platform.loop,
+                                                            .net = platform.net,
+                                                            .host = platform.host,
+                                                            .sound = m_player,
+                                                            .frontend = platform.frontend},
+                                          m_store.load());
 }
 
 ProgramHost::~ProgramHost() = default;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include "app/config_store.h"
 #include "app/program.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "platform/sound_player.h"
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace veskar::app {
 

@@ -2,19 +2,17 @@
 #include "chat/rooms.h"
 #include "core/chat_view.h"
 #include "core/dispatcher.h"
+#include "core/large_packet.h"
 #include "core/model_listener.h"
 #include "core/own_identity.h"
-#include "core/presence.h"
-#include "core/settings.h"
-#include "permissions/request_actions.h"
-#include "permissions/request_sender.h"
-#include "core/large_packet.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
+#include "core/presence.h"
 #include "core/room_bodies.h"
-#include "chat/rooms.h"
+#include "core/settings.h"
 #include "permissions/privacy_mode.h"
+#include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
 
 namespace veskar::chat {
@@ -63,7 +61,7 @@ void Rooms::openPrivateChat(Port& port, PeerUser& user, std::string_view passwor
     body.address(privateChat::invitedAddressOffset, user.id.address);
     body.u8(privateChat::invitedSlotOffset, user.id.slot);
     m_uses.requestSender.send(port, invitation, user.id, code(PacketType::PrivateChat),
-                             permissions::requestTimeoutMs, false, password);
+                              permissions::requestTimeoutMs, false, password);
 }
 
 void Rooms::startPrivateChat(Port& port, Packet& packet)

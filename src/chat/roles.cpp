@@ -5,17 +5,15 @@
 #include "core/dispatcher.h"
 #include "core/model_listener.h"
 #include "core/own_identity.h"
-#include "core/presence.h"
-#include "core/settings.h"
-#include "permissions/request_actions.h"
-#include "permissions/request_sender.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
+#include "core/presence.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
-#include "chat/rooms.h"
+#include "core/settings.h"
 #include "permissions/privacy_mode.h"
+#include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
 
 namespace veskar::chat {
@@ -147,7 +145,7 @@ void Rooms::requestTalk(Room& room, std::string_view password)
     const RoomMember* owner = room.owner();
     if (owner && !isMe(port, *owner->user)) {
         m_uses.requestSender.send(port, state, owner->user->id, code(PacketType::TalkRight),
-                                 permissions::requestTimeoutMs, false, password);
+                                  permissions::requestTimeoutMs, false, password);
         return;
     }
     send(port, state); // nobody owns the room: the right is taken at once

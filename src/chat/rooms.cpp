@@ -1,20 +1,17 @@
 // Rooms and room chat: creating, joining and leaving rooms, chat text and action lines.
 #include "chat/rooms.h"
 
-#include "chat/rooms.h"
 #include "core/chat_view.h"
 #include "core/dispatcher.h"
 #include "core/model_listener.h"
 #include "core/own_identity.h"
-#include "core/presence.h"
-#include "core/settings.h"
-#include "permissions/request_actions.h"
-#include "permissions/request_sender.h"
 #include "core/packet_body.h"
 #include "core/peer_user.h"
 #include "core/port.h"
+#include "core/presence.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
+#include "core/settings.h"
 #include "permissions/permission_table.h"
 #include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
@@ -272,7 +269,7 @@ void Rooms::joinRoom(Room& room, std::string_view password)
     const RoomMember* owner = room.owner();
     if (owner && !isMe(port, *owner->user)) {
         m_uses.requestSender.send(port, join, owner->user->id, code(PacketType::RoomJoin),
-                                 permissions::requestTimeoutMs, false, password);
+                                  permissions::requestTimeoutMs, false, password);
         return;
     }
     send(port, join);

@@ -28,7 +28,7 @@ class Presence;
 struct OwnIdentity;
 struct PeerUser;
 struct Settings;
-} // namespace veskar::chat
+} // namespace veskar::core
 
 namespace veskar::chat {
 
@@ -86,7 +86,8 @@ public:
     // The create command: a name no room of the port has, of at most 14 characters.
     void createRoom(core::Port& port, core::Room* typedIn, std::string_view name);
     // The join command and the create dialog: joins the room of that name, or creates it.
-    void joinRoomByName(core::Port& port, core::Room* typedIn, std::string_view name, std::string_view password = {});
+    void joinRoomByName(core::Port& port, core::Room* typedIn, std::string_view name,
+                        std::string_view password = {});
     // Opens the room's window and joins it, through its owner when it has one.
     void joinRoom(core::Room& room, std::string_view password = {});
     // Leaves the room (its window closes); a main room closes its port.
@@ -114,7 +115,6 @@ public:
     void degrade(core::Room& room);
     // Asks the room's first owner for the right to talk (at once when the room has none).
     void requestTalk(core::Room& room, std::string_view password = {});
-
 
     // Model changes the application passes on.
     void roomRemoved(core::Room& room);
@@ -147,8 +147,8 @@ private:
     void createNamedRoom(core::Port& port, core::Room* typedIn, std::string_view name);
     // A member may talk (and act) in the room as this instance sees it.
     static bool mayTalk(const core::Room& room, const core::PeerUser& user);
-    core::Packet memberState(const core::Room& room, const core::UserId& member, std::uint8_t owner, std::uint8_t talk,
-                       std::uint8_t away) const;
+    core::Packet memberState(const core::Room& room, const core::UserId& member, std::uint8_t owner,
+                             std::uint8_t talk, std::uint8_t away) const;
     void handOver(core::Room& room);
 
     Uses m_uses;

@@ -45,4 +45,4 @@ std::string CommandLine::restFrom(std::size_t n) const
     return n < m_starts.size() ? m_text.substr(m_starts[n]) : std::string();
 }
 
-}  // namespace veskar::commands
+} // namespace veskar::commands

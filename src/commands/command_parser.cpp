@@ -1,22 +1,22 @@
 #include "commands/command_parser.h"
 
-#include <charconv>
-
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
+#include "core/lan_transport.h"
 #include "core/lan_transports.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
 #include "core/presence.h"
+#include "core/wire_text.h"
 #include "files/file_services.h"
 #include "files/local_names.h"
 #include "messaging/messaging.h"
+#include "permissions/request_sender.h"
 #include "relay/ovix_argument.h"
 #include "relay/relay_service.h"
-#include "core/lan_transport.h"
-#include "core/wire_text.h"
-#include "permissions/request_sender.h"
+
+#include <charconv>
 
 namespace veskar::commands {
 
@@ -27,7 +27,7 @@ bool sameWord(std::string_view a, std::string_view b)
     return core::sameName(a, b);
 }
 
-}  // namespace
+} // namespace
 
 void CommandParser::notice(core::Room& room, std::string_view text)
 {
@@ -89,7 +89,8 @@ void CommandParser::openPort(core::Room& room, std::string_view text)
 {
     int number = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc{} || end != text.data() + text.size() || !core::Network::isUserPortNumber(number)) {
+    if (error != std::errc{} || end != text.data() + text.size() ||
+        !core::Network::isUserPortNumber(number)) {
         m_uses.view.messageBox(core::Network::invalidPortText);
         return;
     }
@@ -122,13 +123,13 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
         if (first.empty()) {
             const core::Serial network = port.network().serial();
             const core::Serial portSerial = port.serial();
-            m_uses.view.promptText(
-                "Enter room name to create in " + core::roomDescription(port.mainRoom()),
-                [this, network, portSerial](std::string name) {
-                    if (core::Port* still = m_uses.networks.findPort(network, portSerial); still && !name.empty()) {
-                        createOrJoin(*still, name, false);
-                    }
-                });
+            m_uses.view.promptText("Enter room name to create in " + core::roomDescription(port.mainRoom()),
+                                   [this, network, portSerial](std::string name) {
+                                       if (core::Port* still = m_uses.networks.findPort(network, portSerial);
+                                           still && !name.empty()) {
+                                           createOrJoin(*still, name, false);
+                                       }
+                                   });
             return;
         }
         if (first.size() > createNameCharsMax) {
@@ -217,8 +218,9 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
     } else if (sameWord(command, "send")) {
         if (core::PeerUser* user = userByNick(room, first)) {
             const std::string& path = line.word(2);
-            m_uses.files.offerFile(*user, path.empty() ? std::nullopt : std::optional<std::string>(files::toLocal(path)),
-                                   line.word(3), &room);
+            m_uses.files.offerFile(
+                *user, path.empty() ? std::nullopt : std::optional<std::string>(files::toLocal(path)),
+                line.word(3), &room);
         }
     } else if (sameWord(command, "get")) {
         if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
@@ -237,11 +239,12 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             const core::Serial roomSerial = room.serial();
             const core::Serial portSerial = port.serial();
             const core::Serial network = port.network().serial();
-            m_uses.view.promptText("Enter port number to open", [this, network, portSerial, roomSerial](std::string text) {
-                if (core::Room* still = m_uses.networks.findRoom(network, portSerial, roomSerial)) {
-                    openPort(*still, text);
-                }
-            });
+            m_uses.view.promptText(
+                "Enter port number to open", [this, network, portSerial, roomSerial](std::string text) {
+                    if (core::Room* still = m_uses.networks.findRoom(network, portSerial, roomSerial)) {
+                        openPort(*still, text);
+                    }
+                });
             return;
         }
         openPort(room, first);
@@ -261,4 +264,4 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
     }
 }
 
-}  // namespace veskar::commands
+} // namespace veskar::commands

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "commands/command_line.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "commands/command_line.h"
 
 namespace veskar::core {
 class ChatFeed;
@@ -70,4 +70,4 @@ private:
     Uses m_uses;
 };
 
-}  // namespace veskar::commands
+} // namespace veskar::commands

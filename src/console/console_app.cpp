@@ -1,13 +1,5 @@
 #include "console/console_app.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <string_view>
-
 #include "app/program_host.h"
 #include "app/single_instance.h"
 #include "console/console_frontend.h"
@@ -15,6 +7,13 @@
 #include "platform/host_info.h"
 #include "platform/poll_loop.h"
 #include "platform/posix_net.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <string_view>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace veskar::console {
 
@@ -60,9 +59,10 @@ bool startsHidden(std::string_view arg)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options, std::string& message, int& exitCode)
+bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options, std::string& message,
+                  int& exitCode)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -104,18 +104,22 @@ int runConsole(const ConsoleOptions& options)
     }
     if (role == app::SingleInstance::Role::Primary) {
         instance.setShowHandler([] { writeLine("Another start of Veskar asked this one to come forward."); });
-        loop.watch(instance.fd(), platform::fdWatch::readable, [&](std::uint8_t) { instance.handlePending(); });
+        loop.watch(instance.fd(), platform::fdWatch::readable,
+                   [&](std::uint8_t) { instance.handlePending(); });
     }
 
-    app::ProgramHost host(app::ProgramHost::Platform{.loop = loop, .net = net, .host = hostInfo, .frontend = frontend},
-                          [](const std::string& helpBook) {
-                              writeLine("Welcome to Veskar. Help: file://" + helpBook + "#topic1");
-                              writeLine("Set your nick with /nick, open a port with :open N; :help lists the "
-                                        "console's commands.");
-                          });
+    app::ProgramHost host(
+        app::ProgramHost::Platform{.loop = loop, .net = net, .host = hostInfo, .frontend = frontend},
+        [](const std::string& helpBook) {
+            writeLine("Welcome to Veskar. Help: file://" + helpBook + "#topic1");
+            writeLine("Set your nick with /nick, open a port with :open N; :help lists the "
+                      "console's commands.");
+        });
     app::Program& program = host.program();
     frontend.attach(program);
-    frontend.roomInput = [&](core::Room& room, std::string_view text) { program.commands().handleLine(room, text); };
+    frontend.roomInput = [&](core::Room& room, std::string_view text) {
+        program.commands().handleLine(room, text);
+    };
 
     bool stopping = false;
     auto stop = [&] {
@@ -159,7 +163,7 @@ int runConsole(const ConsoleOptions& options)
                 frontend.handleInput(line);
             }
             if (pending.size() > inputLineBytesMax) {
-                pending.clear();  // a line longer than any chat line can be is dropped
+                pending.clear(); // a line longer than any chat line can be is dropped
             }
             return;
         }
@@ -186,4 +190,4 @@ int runConsole(const ConsoleOptions& options)
     return 0;
 }
 
-}  // namespace veskar::console
+} // namespace veskar::console

@@ -1,28 +1,27 @@
 #include "console/console_frontend.h"
 
+#include "app/program.h"
 #include "console/console_text.h"
+#include "files/progress_window.h"
+#include "files/remote_folder_window.h"
+#include "messaging/messaging.h"
+#include "permissions/password_prompt.h"
+#include "permissions/query_dialog.h"
+#include "permissions/request_sender.h"
+#include "permissions/room_rights_picker.h"
+#include "platform/code_page.h"
+#include "relay/ovix_connect_dialog.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 
-#include "app/program.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
-#include "messaging/messaging.h"
-#include "permissions/password_prompt.h"
-#include "permissions/query_dialog.h"
-#include "permissions/room_rights_picker.h"
-#include "relay/ovix_connect_dialog.h"
-#include "permissions/request_sender.h"
-#include "platform/code_page.h"
-
 namespace veskar::console {
 
 namespace {
 
-}  // namespace
+} // namespace
 
 ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)), m_questions(m_out) {}
 
@@ -53,9 +52,9 @@ void ConsoleFrontend::showLine(core::Room& room, core::LineKind kind, std::strin
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 2, "|K") == 0 && i + 2 < text.size()) {
-            i += 2;  // the mark and its colour character
+            i += 2; // the mark and its colour character
             if (i + 1 < text.size() && text[i + 1] == ' ' && (plain.empty() || plain.back() == ' ')) {
-                ++i;  // "|KE " after "> ": one space is enough
+                ++i; // "|KE " after "> ": one space is enough
             }
             continue;
         }
@@ -128,8 +127,9 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
 void ConsoleFrontend::progressOpened(files::ProgressWindow& window)
 {
     m_progressShown[&window] = 0;
-    ask(&window, "(transfer) File: " + utf8(window.fileText()) + "  " + window.peerLabel() + " " +
-                     utf8(window.peerText()),
+    ask(&window,
+        "(transfer) File: " + utf8(window.fileText()) + "  " + window.peerLabel() + " " +
+            utf8(window.peerText()),
         {{"stop", [&window](std::string_view) { window.stop(); }}});
 }
 
@@ -142,8 +142,8 @@ void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
         return;
     }
     shown = percent;
-    print("(transfer) " + utf8(window.fileText()) + ": " + window.progressText() + "  Rate: " +
-          window.rateText() + "  Time left: " + window.timeLeftText());
+    print("(transfer) " + utf8(window.fileText()) + ": " + window.progressText() +
+          "  Rate: " + window.rateText() + "  Time left: " + window.timeLeftText());
 }
 
 void ConsoleFrontend::progressClosed(files::ProgressWindow& window)
@@ -177,9 +177,15 @@ void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)
 void ConsoleFrontend::showFilesIcon(app::FilesIcon icon)
 {
     switch (icon) {
-    case app::FilesIcon::None: print("(files) no received files"); break;
-    case app::FilesIcon::PartialOnly: print("(files) incomplete files wait in the downloads folder"); break;
-    case app::FilesIcon::Received: print("(files) received files wait in the downloads folder"); break;
+    case app::FilesIcon::None:
+        print("(files) no received files");
+        break;
+    case app::FilesIcon::PartialOnly:
+        print("(files) incomplete files wait in the downloads folder");
+        break;
+    case app::FilesIcon::Received:
+        print("(files) received files wait in the downloads folder");
+        break;
     }
 }
 
@@ -222,7 +228,8 @@ void ConsoleFrontend::queryClosed(permissions::QueryDialog& dialog)
 void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
 {
     ask(&prompt, utf8(prompt.text()),
-        {{"password", [&prompt](std::string_view typed) {
+        {{"password",
+          [&prompt](std::string_view typed) {
               prompt.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
               prompt.ok();
           }},
@@ -238,7 +245,8 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 {
     const core::Serial serial = network.serial();
     ask(&network, "Closing this Ovix port will close entire network. Proceed anyway?",
-        {{"yes", [this, serial](std::string_view) {
+        {{"yes",
+          [this, serial](std::string_view) {
               core::Network* still = m_app ? m_app->networks().find(serial) : nullptr;
               if (still) {
                   if (core::Port* ovix = still->findPort(core::ovixPortNumber)) {
@@ -252,9 +260,8 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
 {
     ask(nullptr, utf8(prompt),
-        {{"text", [done = std::move(done)](std::string_view typed) {
-              done(platform::CodePage::windows1252().fromUtf8(typed));
-          }},
+        {{"text", [done = std::move(done)](
+                      std::string_view typed) { done(platform::CodePage::windows1252().fromUtf8(typed)); }},
          {"cancel", [](std::string_view) {}}});
 }
 
@@ -297,11 +304,14 @@ const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
         {"users", "", "list the users of the current port", &ConsoleFrontend::cmdUsers},
         {"questions", "", "list the questions waiting for an answer", &ConsoleFrontend::cmdQuestions},
         {"about", "", "the program's version", &ConsoleFrontend::cmdAbout},
-        {"messages", "", "list the received messages (* marks the selected one)", &ConsoleFrontend::cmdMessages},
+        {"messages", "", "list the received messages (* marks the selected one)",
+         &ConsoleFrontend::cmdMessages},
         {"read", "N", "show message N", &ConsoleFrontend::cmdRead},
-        {"reply", "[N]", "answer message N (else the selected one) in a new draft", &ConsoleFrontend::cmdReply},
+        {"reply", "[N]", "answer message N (else the selected one) in a new draft",
+         &ConsoleFrontend::cmdReply},
         {"delete", "N|all", "delete message N, or every message", &ConsoleFrontend::cmdDelete},
-        {"compose", "[NICK]", "a new draft on the current port, to NICK when given", &ConsoleFrontend::cmdCompose},
+        {"compose", "[NICK]", "a new draft on the current port, to NICK when given",
+         &ConsoleFrontend::cmdCompose},
         {"to", "NICK [COMPUTER]", "address the draft: a present user directly, else through the server",
          &ConsoleFrontend::cmdTo},
         {"subject", "TEXT", "the draft's subject", &ConsoleFrontend::cmdSubject},
@@ -386,7 +396,8 @@ void ConsoleFrontend::cmdNetworks(std::string_view)
     for (const auto& network : m_app->networks().all()) {
         std::string ports;
         for (const auto& port : network->ports()) {
-            ports += " " + std::to_string(port->number()) + (port->link() && port->link()->active() ? "" : "(inactive)");
+            ports += " " + std::to_string(port->number()) +
+                     (port->link() && port->link()->active() ? "" : "(inactive)");
         }
         print(utf8(network->name) + ":" + ports);
     }
@@ -441,7 +452,8 @@ void ConsoleFrontend::listRooms()
         return;
     }
     core::Port& port = room->port();
-    print("0 " + describe(port.mainRoom()) + " (" + std::to_string(port.mainRoom().members().size()) + " users)");
+    print("0 " + describe(port.mainRoom()) + " (" + std::to_string(port.mainRoom().members().size()) +
+          " users)");
     int index = 1;
     for (const auto& other : port.rooms()) {
         print(std::to_string(index++) + " " + describe(*other) + (other->joined ? " (joined, " : " (") +
@@ -462,7 +474,7 @@ void ConsoleFrontend::listUsers()
     }
 }
 
-}  // namespace veskar::console
+} // namespace veskar::console
 
 namespace veskar::console {
 
@@ -524,8 +536,8 @@ void ConsoleFrontend::printDraft(const messaging::ComposeWindow& window)
     const std::string port =
         window.chosenRow() ? utf8(window.networkRows()[*window.chosenRow()].text) : std::string("no port");
     print("(draft) To: " + to + " on " + port + (window.wantsReceipt() ? ", receipt asked" : "") +
-          "; Subject: " + utf8(window.subject()) + "; " + std::to_string(window.text().size()) + " characters of text" +
-          (window.canSend() ? "; :send sends it" : "; not ready to send"));
+          "; Subject: " + utf8(window.subject()) + "; " + std::to_string(window.text().size()) +
+          " characters of text" + (window.canSend() ? "; :send sends it" : "; not ready to send"));
 }
 
 void ConsoleFrontend::listMessages()
@@ -749,8 +761,8 @@ void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
             picker.ok();
         };
     };
-    ask(&picker, utf8(picker.prompt()) + " (now: " +
-                     std::string(permissions::privacyModeCaption(picker.mode())) + ")",
+    ask(&picker,
+        utf8(picker.prompt()) + " (now: " + std::string(permissions::privacyModeCaption(picker.mode())) + ")",
         {{"all", choose(PrivacyMode::AllowAll)},
          {"password", choose(PrivacyMode::AllowWithPassword)},
          {"query", choose(PrivacyMode::QueryMe)},
@@ -762,10 +774,12 @@ void ConsoleFrontend::roomRightsClosed(permissions::RoomRightsPicker& picker)
     forget(&picker);
 }
 
-void ConsoleFrontend::chooseFilesToSend(std::string_view title, std::function<void(std::vector<std::string>)> chosen)
+void ConsoleFrontend::chooseFilesToSend(std::string_view title,
+                                        std::function<void(std::vector<std::string>)> chosen)
 {
     ask(nullptr, std::string(title) + ": the local path of the file to send",
-        {{"path", [chosen = std::move(chosen)](std::string_view typed) {
+        {{"path",
+          [chosen = std::move(chosen)](std::string_view typed) {
               if (!typed.empty()) {
                   chosen({std::string(typed)});
               }
@@ -781,7 +795,8 @@ void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
 void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
 {
     ask(&dialog, "Ovix connection: server[#proxy][:ports]",
-        {{"connect", [&dialog](std::string_view typed) {
+        {{"connect",
+          [&dialog](std::string_view typed) {
               dialog.setServer(std::string(typed));
               dialog.connect();
           }},
@@ -798,4 +813,4 @@ void ConsoleFrontend::beep()
     print("\a");
 }
 
-}  // namespace veskar::console
+} // namespace veskar::console

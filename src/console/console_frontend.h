@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/frontend.h"
+#include "console/question_broker.h"
+#include "core/serial.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,10 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/frontend.h"
-#include "console/question_broker.h"
-#include "core/serial.h"
 
 namespace veskar::app {
 class Program;
@@ -81,7 +81,8 @@ public:
     void networkRenamed(core::Network& network) override;
     void roomRightsOpened(permissions::RoomRightsPicker& picker) override;
     void roomRightsClosed(permissions::RoomRightsPicker& picker) override;
-    void chooseFilesToSend(std::string_view title, std::function<void(std::vector<std::string>)> chosen) override;
+    void chooseFilesToSend(std::string_view title,
+                           std::function<void(std::vector<std::string>)> chosen) override;
     void remoteFolderClosed(files::RemoteFolderWindow& window) override;
     void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
     void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
@@ -148,9 +149,9 @@ private:
     QuestionBroker m_questions;
     // The question each open dialog stands for; erased when the dialog closes.
     std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
-    std::map<const void*, std::uint32_t> m_progressShown;  // last percent printed per transfer
-    std::size_t m_messagesShown = 0;  // messages already announced
-    std::vector<messaging::ComposeWindow*> m_drafts;  // open compose windows, the newest current
+    std::map<const void*, std::uint32_t> m_progressShown; // last percent printed per transfer
+    std::size_t m_messagesShown = 0;                      // messages already announced
+    std::vector<messaging::ComposeWindow*> m_drafts;      // open compose windows, the newest current
 };
 
-}  // namespace veskar::console
+} // namespace veskar::console

@@ -1,8 +1,8 @@
+#include "console/console_app.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "console/console_app.h"
 
 int main(int argc, char** argv)
 {

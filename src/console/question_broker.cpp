@@ -1,9 +1,9 @@
 #include "console/question_broker.h"
 
+#include "console/console_text.h"
+
 #include <algorithm>
 #include <charconv>
-
-#include "console/console_text.h"
 
 namespace veskar::console {
 
@@ -48,7 +48,8 @@ void QuestionBroker::answer(std::string_view input)
         m_print("Answer a question with #N and one of its answers, e.g. #1 yes.");
         return;
     }
-    auto it = std::find_if(m_questions.begin(), m_questions.end(), [&](const Question& q) { return q.id == id; });
+    auto it =
+        std::find_if(m_questions.begin(), m_questions.end(), [&](const Question& q) { return q.id == id; });
     if (it == m_questions.end()) {
         m_print("No question #" + std::to_string(id) + " is waiting.");
         return;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/model_listener.h"
+#include "core/user_id.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/model_listener.h"
-#include "core/user_id.h"
 
 namespace veskar::core {
 

@@ -102,4 +102,4 @@ void Dispatcher::install(Port& port) const
     };
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/large_packet.h"
+#include "core/link_event.h"
+#include "core/packet.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "core/large_packet.h"
-#include "core/link_event.h"
-#include "core/packet.h"
 
 namespace veskar::core {
 
@@ -64,4 +64,4 @@ private:
     std::vector<LargePacketHandler> m_largeWatchers;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

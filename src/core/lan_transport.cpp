@@ -1,11 +1,11 @@
 #include "core/lan_transport.h"
 
-#include <algorithm>
-
 #include "core/lan_transports.h"
 #include "core/own_identity.h"
 #include "core/port_link.h"
 #include "platform/byte_io.h"
+
+#include <algorithm>
 
 namespace veskar::core {
 
@@ -22,7 +22,7 @@ std::string fieldText(const Packet& packet, std::size_t offset, std::size_t widt
     return reader.fixedText(width);
 }
 
-}  // namespace
+} // namespace
 
 LanTransport::LanTransport(LanTransports& registry, std::uint8_t number)
     : m_registry(&registry), m_number(number), m_sequence(registry.sequenceStart(number))
@@ -37,7 +37,8 @@ LanTransport::~LanTransport()
 
 std::size_t LanTransport::linksAttached() const
 {
-    return static_cast<std::size_t>(std::count_if(m_slots.begin(), m_slots.end(), [](PortLink* l) { return l; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](PortLink* l) { return l; }));
 }
 
 void LanTransport::open()
@@ -120,7 +121,8 @@ bool LanTransport::isOwnProbe(const Packet& packet) const
     return packet.type() == PacketType::Announce && packet.targetAddress() == Ipv4Address::allOnes() &&
            packet.targetSlot() == probeSlot &&
            fieldText(packet, nickOffset, nameFieldBytes) == own.nick.substr(0, nameFieldBytes - 1) &&
-           fieldText(packet, computerNameOffset, nameFieldBytes) == own.computerName.substr(0, nameFieldBytes - 1);
+           fieldText(packet, computerNameOffset, nameFieldBytes) ==
+               own.computerName.substr(0, nameFieldBytes - 1);
 }
 
 void LanTransport::adoptDetectedAddress(Ipv4Address address)
@@ -276,7 +278,7 @@ void LanTransport::transmit(std::span<const std::uint8_t> datagram, Ipv4Address 
     if (m_sendQueue.empty()) {
         const platform::NetError error = m_socket->sendTo(datagram, target);
         if (error != platform::NetError::WouldBlock) {
-            return;  // other send errors are not reported
+            return; // other send errors are not reported
         }
     }
     // Never block the loop: keep the datagram until the socket can take it again.
@@ -386,7 +388,7 @@ void LanTransport::receive(const Packet& packet)
         }
         link->deliver(packet);
         if (m_closed) {
-            return;  // a handler closed the port
+            return; // a handler closed the port
         }
     }
 }
@@ -464,4 +466,4 @@ void LanTransport::finishClose()
     m_sendQueue.clear();
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

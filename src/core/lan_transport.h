@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/packet.h"
+#include "core/serial.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -7,11 +12,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include "core/packet.h"
-#include "core/serial.h"
-#include "platform/event_loop.h"
-#include "platform/net.h"
 
 namespace veskar::core {
 
@@ -108,7 +108,7 @@ private:
     std::uint16_t m_sequence = 0;
     std::array<PortLink*, slotCount> m_slots{};
     platform::Ipv4Address m_ownAddress;
-    platform::Ipv4Address m_broadcast;  // zero: 255.255.255.255 (or each interface's, see transmit)
+    platform::Ipv4Address m_broadcast; // zero: 255.255.255.255 (or each interface's, see transmit)
     bool m_addressFixed = false;
     bool m_openFailed = false;
     platform::NetError m_openError = platform::NetError::None;
@@ -132,4 +132,4 @@ private:
     std::vector<QueuedDatagram> m_batch;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,12 +1,13 @@
 #include "core/lan_transports.h"
 
-#include <algorithm>
-
 #include "core/lan_transport.h"
+
+#include <algorithm>
 
 namespace veskar::core {
 
-LanTransports::LanTransports(platform::EventLoop& loop, platform::NetStack& net, OwnIdentity& own, LogLine logLine)
+LanTransports::LanTransports(platform::EventLoop& loop, platform::NetStack& net, OwnIdentity& own,
+                             LogLine logLine)
     : m_loop(&loop), m_net(&net), m_own(&own), m_logLine(std::move(logLine))
 {
 }
@@ -147,4 +148,4 @@ void LanTransports::retire(std::unique_ptr<platform::UdpSocket> socket)
     });
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/packet.h"
+#include "core/serial.h"
+#include "platform/event_loop.h"
+#include "platform/net.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -7,11 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "core/packet.h"
-#include "core/serial.h"
-#include "platform/event_loop.h"
-#include "platform/net.h"
 
 namespace veskar::core {
 
@@ -83,4 +83,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -32,4 +32,4 @@ public:
     virtual void userLine(Room&, const PeerUser*, std::string_view) {}
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

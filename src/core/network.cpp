@@ -1,8 +1,8 @@
 #include "core/network.h"
 
-#include <algorithm>
-
 #include "core/model_listener.h"
+
+#include <algorithm>
 
 namespace veskar::core {
 
@@ -51,7 +51,8 @@ OpenPortResult Network::addPort(int number, Port*& port)
         port = open;
         return OpenPortResult::AlreadyOpen;
     }
-    m_ports.push_back(std::make_unique<Port>(*this, static_cast<std::uint8_t>(number), *m_settings, *m_listener));
+    m_ports.push_back(
+        std::make_unique<Port>(*this, static_cast<std::uint8_t>(number), *m_settings, *m_listener));
     port = m_ports.back().get();
     m_listener->portAdded(*port);
     return OpenPortResult::Opened;
@@ -72,4 +73,4 @@ void Network::removePort(Port& port)
     m_ports.erase(it);
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

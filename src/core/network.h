@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/port.h"
+#include "core/serial.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "core/port.h"
-#include "core/serial.h"
 
 namespace veskar::core {
 
@@ -30,8 +30,8 @@ public:
     bool isLan() const { return m_kind == NetworkKind::Lan; }
 
     std::string name;
-    std::string serverAddress;  // Ovix: host name or address of the server
-    std::string proxyAddress;   // Ovix: proxy address, or empty
+    std::string serverAddress; // Ovix: host name or address of the server
+    std::string proxyAddress;  // Ovix: proxy address, or empty
     Room* currentMainRoom = nullptr;
     // Ovix: the relay link that carries this network's ports.
     RelayCarrier* relayCarrier = nullptr;
@@ -41,7 +41,10 @@ public:
     Port* findPortBySerial(Serial serial) const;
 
     // Users may open 0..99; 255 is opened by the network itself.
-    static bool isValidPortNumber(int number) { return (number >= 0 && number <= portNumberMax) || number == ovixPortNumber; }
+    static bool isValidPortNumber(int number)
+    {
+        return (number >= 0 && number <= portNumberMax) || number == ovixPortNumber;
+    }
     static bool isUserPortNumber(int number) { return number >= 0 && number <= portNumberMax; }
 
     // Creates the port's model; the caller attaches its link and announces it. A port that is
@@ -57,4 +60,4 @@ private:
     std::vector<std::unique_ptr<Port>> m_ports;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,10 +1,10 @@
 #include "core/networks.h"
 
-#include <algorithm>
-
 #include "core/model_listener.h"
 #include "core/port.h"
 #include "core/wire_text.h"
+
+#include <algorithm>
 
 namespace veskar::core {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/network.h"
+#include "core/serial.h"
+
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "core/network.h"
-#include "core/serial.h"
 
 namespace veskar::core {
 
@@ -16,7 +16,9 @@ struct Settings;
 // its objects here by serial; any of them gone means the command is dropped.
 class Networks {
 public:
-    Networks(const Settings& settings, ModelListener& listener) : m_settings(settings), m_listener(listener) {}
+    Networks(const Settings& settings, ModelListener& listener) : m_settings(settings), m_listener(listener)
+    {
+    }
     Networks(const Networks&) = delete;
     Networks& operator=(const Networks&) = delete;
     ~Networks();

@@ -25,4 +25,4 @@ OwnIdentity OwnIdentity::derive(const core::Settings& settings, const std::strin
     return own;
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -18,8 +18,8 @@ struct OwnIdentity {
     // Real name, company, address, phone, e-mail, web page, notes: sent on request.
     std::array<std::string, 7> userInfo;
     bool away = false;
-    std::string currentLanAddress;  // dotted text; empty until known
-    std::string broadcastAddress;   // dotted text; empty means 255.255.255.255
+    std::string currentLanAddress; // dotted text; empty until known
+    std::string broadcastAddress;  // dotted text; empty means 255.255.255.255
 
     // Nick: the chosen one, else the login name cut to 15, else the computer name. Computer name:
     // cut to 15, "NONAME" when it cannot be read.
@@ -27,4 +27,4 @@ struct OwnIdentity {
                               const std::string& computerName);
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "core/serial.h"
 #include "core/user_id.h"
+
+#include <cstdint>
+#include <string>
 
 namespace veskar::core {
 
@@ -17,14 +17,14 @@ struct PeerUser {
     Serial serial = nextSerial();
     Port* port = nullptr;
     UserId id;
-    std::string nick;          // at most 15 characters
-    std::string computerName;  // at most 15 characters
-    std::string displayName;   // nick, or "nick (computer)" while the nick is shared on the port
+    std::string nick;         // at most 15 characters
+    std::string computerName; // at most 15 characters
+    std::string displayName;  // nick, or "nick (computer)" while the nick is shared on the port
     std::uint8_t away = 0;
     std::uint32_t portFlags = 0;
-    std::uint8_t mainOwner = 0;  // main-room owner right
-    std::uint8_t mainTalk = 0;   // main-room talk right
+    std::uint8_t mainOwner = 0; // main-room owner right
+    std::uint8_t mainTalk = 0;  // main-room talk right
     std::uint8_t pingCounter = pingCounterStart;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,12 +1,12 @@
 #include "core/port.h"
 
-#include <algorithm>
-#include <cstdio>
-
-#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
+#include "core/settings.h"
 #include "core/wire_text.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace veskar::core {
 
@@ -25,15 +25,20 @@ std::string mainRoomName(std::uint8_t number)
 std::uint32_t flagsFromSettings(const core::Settings& settings)
 {
     std::uint32_t flags = 0;
-    if (settings.acceptOvix) flags |= PortFlag::acceptOvix;
-    if (settings.acceptOvixToLan) flags |= PortFlag::acceptOvixToLan;
-    if (settings.acceptOvixProxy) flags |= PortFlag::acceptOvixProxy;
-    if (settings.internetAccess) flags |= PortFlag::internetAccess;
-    if (settings.delayedMsgServer) flags |= PortFlag::delayedMsgServer;
+    if (settings.acceptOvix)
+        flags |= PortFlag::acceptOvix;
+    if (settings.acceptOvixToLan)
+        flags |= PortFlag::acceptOvixToLan;
+    if (settings.acceptOvixProxy)
+        flags |= PortFlag::acceptOvixProxy;
+    if (settings.internetAccess)
+        flags |= PortFlag::internetAccess;
+    if (settings.delayedMsgServer)
+        flags |= PortFlag::delayedMsgServer;
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 Port::Port(Network& network, std::uint8_t number, const core::Settings& settings, ModelListener& listener)
     : m_network(&network), m_number(number), m_listener(&listener),
@@ -94,7 +99,7 @@ void Port::linkDeliver(const Packet& packet)
 {
     if (packet.type() == PacketType::Fragment) {
         if (!m_link || !m_link->active()) {
-            return;  // fragments count only once the port is active
+            return; // fragments count only once the port is active
         }
         const std::uint64_t now = m_clock ? m_clock->monotonicMs() : 0;
         if (auto large = m_assembler.receive(packet, now); large && handlers.largePacket) {
@@ -103,7 +108,7 @@ void Port::linkDeliver(const Packet& packet)
         return;
     }
     if (!isWireType(packet.typeCode())) {
-        return;  // unknown types are ignored
+        return; // unknown types are ignored
     }
     if (handlers.packet) {
         handlers.packet(*this, packet);
@@ -354,8 +359,7 @@ void Port::recomputeDisplayNames(std::string_view nick, bool announce)
     }
     for (PeerUser* user : sharing) {
         const std::string before = user->displayName;
-        user->displayName =
-            sharing.size() == 1 ? user->nick : user->nick + " (" + user->computerName + ")";
+        user->displayName = sharing.size() == 1 ? user->nick : user->nick + " (" + user->computerName + ")";
         if (user->displayName == before) {
             continue;
         }
@@ -384,4 +388,4 @@ void Port::clear()
     }
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

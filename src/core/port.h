@@ -1,5 +1,14 @@
 #pragma once
 
+#include "core/fragment_assembler.h"
+#include "core/large_packet.h"
+#include "core/message_id_counter.h"
+#include "core/peer_user.h"
+#include "core/port_link.h"
+#include "core/room.h"
+#include "core/serial.h"
+#include "platform/clock.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +18,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/fragment_assembler.h"
-#include "core/large_packet.h"
-#include "core/message_id_counter.h"
-#include "core/peer_user.h"
-#include "core/port_link.h"
-#include "core/room.h"
-#include "core/serial.h"
-#include "platform/clock.h"
 
 namespace veskar::core {
 
@@ -51,7 +51,7 @@ constexpr std::uint32_t acceptOvixToLan = 0x02;
 constexpr std::uint32_t acceptOvixProxy = 0x04;
 constexpr std::uint32_t internetAccess = 0x08;
 constexpr std::uint32_t delayedMsgServer = 0x10;
-}  // namespace PortFlag
+} // namespace PortFlag
 
 constexpr std::uint8_t ovixPortNumber = 255;
 constexpr std::uint8_t portNumberMax = 99;
@@ -71,7 +71,7 @@ public:
     std::uint8_t number() const { return m_number; }
     std::uint32_t portFlags = 0;
     std::uint8_t roomNumberCounter = 0;
-    PeerUser* me = nullptr;  // this instance's own record, once its user record came back
+    PeerUser* me = nullptr; // this instance's own record, once its user record came back
     // The state a room of the program keeps for this port, created on first use and gone with
     // the port; T derives from PortExtension.
     template <class T> T& extension(PortExtensionKind kind) const
@@ -160,4 +160,4 @@ private:
     MessageIdCounter m_messageIds;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

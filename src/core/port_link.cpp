@@ -6,7 +6,10 @@
 
 namespace veskar::core {
 
-PortLink::PortLink(LanTransports& transports, PortLinkOwner& owner) : m_transports(&transports), m_owner(&owner) {}
+PortLink::PortLink(LanTransports& transports, PortLinkOwner& owner)
+    : m_transports(&transports), m_owner(&owner)
+{
+}
 
 PortLink::~PortLink()
 {
@@ -101,4 +104,4 @@ void PortLink::detach()
     m_active = false;
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "core/link_event.h"
 #include "core/serial.h"
 #include "platform/ipv4.h"
+
+#include <cstdint>
 
 namespace veskar::core {
 
@@ -14,9 +14,9 @@ class LanTransport;
 class LanTransports;
 
 enum class LinkKind : std::uint8_t {
-    LanPort = 1,      // a LAN port of this instance
-    RelayBridge = 2,  // a relay server's bridge for one remote client
-    OvixPort = 3,     // a port of an Ovix network, carried by a relay link
+    LanPort = 1,     // a LAN port of this instance
+    RelayBridge = 2, // a relay server's bridge for one remote client
+    OvixPort = 3,    // a port of an Ovix network, carried by a relay link
 };
 
 // Whoever a link hands its packets and events to: the port (kinds 1 and 3) or the relay server
@@ -81,4 +81,4 @@ private:
     LinkKind m_kind = LinkKind::LanPort;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

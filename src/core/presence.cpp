@@ -1,12 +1,12 @@
 #include "core/presence.h"
 
-#include <algorithm>
-
-#include "platform/event_loop.h"
-#include "platform/host_info.h"
 #include "core/lan_transport.h"
 #include "core/packet_body.h"
 #include "core/presence_bodies.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
+
+#include <algorithm>
 
 namespace veskar::core {
 
@@ -19,7 +19,7 @@ using platform::Ipv4Address;
 constexpr std::size_t whoisPart0Texts = 7;
 constexpr std::size_t whoisPart1Texts = 2;
 
-}  // namespace
+} // namespace
 
 UserId senderOf(const Packet& packet)
 {
@@ -40,7 +40,8 @@ void Presence::install()
     table.on(PacketType::NickChange, HandleWhen::ActiveOnly, bind(&Presence::onNickChange));
     table.on(PacketType::WhoisQuery, HandleWhen::Always, bind(&Presence::onWhoisQuery));
     table.on(PacketType::WhoisReply, HandleWhen::ActiveOnly, bind(&Presence::onWhoisReply));
-    table.onLinkEvent([this](Port& port, LinkEvent e, std::uint32_t a, std::uint32_t b) { onLinkEvent(port, e, a, b); });
+    table.onLinkEvent(
+        [this](Port& port, LinkEvent e, std::uint32_t a, std::uint32_t b) { onLinkEvent(port, e, a, b); });
 }
 
 bool Presence::isOwn(const Port& port, const UserId& id) const
@@ -93,7 +94,7 @@ void Presence::sendAnnounce(Port& port)
     const UserId own = ownId(port);
     announce.setTarget(own.address, own.slot);
     if (port.mainRoom().owned && m_uses.services.admissionRequest(port, announce)) {
-        return;  // the owners decide; a time-out sends the bare announce
+        return; // the owners decide; a time-out sends the bare announce
     }
     send(port, announce);
 }
@@ -251,7 +252,8 @@ void Presence::onRoomLeave(Port& port, const Packet& packet)
     if (!user || !room || user == port.me) {
         return;
     }
-    const std::string reason = BodyReader(packet).text(leaveReasonOffset, Packet::sizeBytes - leaveReasonOffset);
+    const std::string reason =
+        BodyReader(packet).text(leaveReasonOffset, Packet::sizeBytes - leaveReasonOffset);
     port.removeMember(*room, *user, reason.empty() ? std::nullopt : std::optional<std::string_view>(reason));
 }
 
@@ -351,11 +353,21 @@ void Presence::onLinkEvent(Port& port, LinkEvent event, std::uint32_t, std::uint
         }
         break;
     }
-    case LinkEvent::ServerNotFound: m_uses.feed.systemNotice(main, "Server not found !!!", true); break;
-    case LinkEvent::ServerContacted: m_uses.feed.systemNotice(main, "Ovix server contacted. Waiting for reply..."); break;
-    case LinkEvent::Welcome: m_uses.feed.systemNotice(main, "Welcome to Ovix server " + port.network().name); break;
-    case LinkEvent::ProxyContacted: m_uses.feed.systemNotice(main, "Proxy server contacted. Waiting for reply..."); break;
-    case LinkEvent::AccessDenied: m_uses.feed.systemNotice(main, "Access denied to server", true); break;
+    case LinkEvent::ServerNotFound:
+        m_uses.feed.systemNotice(main, "Server not found !!!", true);
+        break;
+    case LinkEvent::ServerContacted:
+        m_uses.feed.systemNotice(main, "Ovix server contacted. Waiting for reply...");
+        break;
+    case LinkEvent::Welcome:
+        m_uses.feed.systemNotice(main, "Welcome to Ovix server " + port.network().name);
+        break;
+    case LinkEvent::ProxyContacted:
+        m_uses.feed.systemNotice(main, "Proxy server contacted. Waiting for reply...");
+        break;
+    case LinkEvent::AccessDenied:
+        m_uses.feed.systemNotice(main, "Access denied to server", true);
+        break;
     case LinkEvent::LanUnreachable:
         m_uses.feed.systemNotice(main, "Connection aborted: LAN is unreacheable !", true);
         explainOpenFailure(port);
@@ -426,7 +438,8 @@ void Presence::tick()
 void Presence::changeNick(std::string_view newNick)
 {
     m_uses.settings.nickName = std::string(newNick);
-    m_uses.own.nick = OwnIdentity::derive(m_uses.settings, m_uses.host.loginName(), m_uses.own.computerName).nick;
+    m_uses.own.nick =
+        OwnIdentity::derive(m_uses.settings, m_uses.host.loginName(), m_uses.own.computerName).nick;
     for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             Packet change(PacketType::NickChange);
@@ -443,7 +456,8 @@ void Presence::toggleAway()
     for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             if (port->link() && port->link()->active()) {
-                sendMemberState(*port, port->mainRoom(), ownId(*port), unchangedByte, unchangedByte, own.away ? 1 : 0);
+                sendMemberState(*port, port->mainRoom(), ownId(*port), unchangedByte, unchangedByte,
+                                own.away ? 1 : 0);
                 m_uses.view.roomChanged(port->mainRoom());
             }
         }
@@ -464,7 +478,7 @@ bool Presence::closePort(Port& port, bool forced, std::string_view reason)
         return false;
     }
     if (m_uses.services.handOverStoredMessages(port, forced, reason)) {
-        return false;  // closes when the hand-over ends
+        return false; // closes when the hand-over ends
     }
     Room& main = port.mainRoom();
     if (main.joined && port.link()) {
@@ -519,22 +533,22 @@ void Presence::closeNetwork(Network& network, std::function<void()> done)
 void Presence::waitForPortThenClose(Serial networkSerial, Serial portSerial, std::function<void()> done)
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_uses.loop.startOneShot(closeRecheckIntervalMs, [this, alive, networkSerial, portSerial,
-                                                      done = std::move(done)]() mutable {
-        if (!alive.lock()) {
-            return;
-        }
-        Network* network = m_uses.networks.find(networkSerial);
-        if (!network) {
-            if (done) {
-                done();
-            }
-        } else if (network->findPortBySerial(portSerial)) {
-            waitForPortThenClose(networkSerial, portSerial, std::move(done));
-        } else {
-            closeNetwork(*network, std::move(done));
-        }
-    });
+    m_uses.loop.startOneShot(closeRecheckIntervalMs,
+                             [this, alive, networkSerial, portSerial, done = std::move(done)]() mutable {
+                                 if (!alive.lock()) {
+                                     return;
+                                 }
+                                 Network* network = m_uses.networks.find(networkSerial);
+                                 if (!network) {
+                                     if (done) {
+                                         done();
+                                     }
+                                 } else if (network->findPortBySerial(portSerial)) {
+                                     waitForPortThenClose(networkSerial, portSerial, std::move(done));
+                                 } else {
+                                     closeNetwork(*network, std::move(done));
+                                 }
+                             });
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,5 +1,15 @@
 #pragma once
 
+#include "core/chat_feed.h"
+#include "core/chat_view.h"
+#include "core/dispatcher.h"
+#include "core/lan_transports.h"
+#include "core/network.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/packet.h"
+#include "core/settings.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,20 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/network.h"
-#include "core/networks.h"
-#include "core/chat_feed.h"
-#include "core/chat_view.h"
-#include "core/dispatcher.h"
-#include "core/lan_transports.h"
-#include "core/own_identity.h"
-#include "core/packet.h"
-#include "core/settings.h"
-
 namespace veskar::platform {
 class EventLoop;
 class HostInfo;
-}
+} // namespace veskar::platform
 
 namespace veskar::core {
 
@@ -116,4 +116,4 @@ private:
 
 UserId senderOf(const Packet& packet);
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -72,4 +72,4 @@ std::string roomDescription(const Room& room)
     return room.name() + " (" + port.mainRoom().name() + " @ " + network + ")";
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

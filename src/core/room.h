@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/room_key.h"
+#include "core/serial.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "core/room_key.h"
-#include "core/serial.h"
 
 namespace veskar::core {
 
@@ -36,14 +36,14 @@ public:
     std::string displayName() const;
 
     int unreadCount = 0;
-    PeerUser* privatePeer = nullptr;  // set for a private chat
+    PeerUser* privatePeer = nullptr; // set for a private chat
     // A private chat is never announced, also after its peer has left the port.
     bool privateChat = false;
-    std::uint8_t owned = 0;           // this instance holds the owner right
-    std::uint8_t myTalk = 0;          // this instance may send text
-    std::uint8_t accessMode = 0;      // privacy mode for entering
-    std::uint8_t chatMode = 0;        // privacy mode for the right to talk
-    bool joined = false;              // this instance is in the room and its window is open
+    std::uint8_t owned = 0;      // this instance holds the owner right
+    std::uint8_t myTalk = 0;     // this instance may send text
+    std::uint8_t accessMode = 0; // privacy mode for entering
+    std::uint8_t chatMode = 0;   // privacy mode for the right to talk
+    bool joined = false;         // this instance is in the room and its window is open
 
     const std::vector<RoomMember>& members() const { return m_members; }
     RoomMember* findMember(const PeerUser& user);
@@ -54,7 +54,7 @@ public:
     RoomMember* auditor();
 
 private:
-    friend class Port;  // membership changes go through the port, which keeps the trees in step
+    friend class Port; // membership changes go through the port, which keeps the trees in step
 
     Serial m_serial = nextSerial();
     Port* m_port;
@@ -66,4 +66,4 @@ private:
 // "name @ network" for a port's main room, "name (port @ network)" for any other room.
 std::string roomDescription(const Room& room);
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -4,8 +4,8 @@ namespace veskar::core {
 
 Serial nextSerial()
 {
-    static Serial last = 0;  // one thread: no atomics needed
+    static Serial last = 0; // one thread: no atomics needed
     return ++last;
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -10,4 +10,4 @@ using Serial = std::uint64_t;
 
 Serial nextSerial();
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -12,4 +12,4 @@ std::string UserId::toString() const
     return text;
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/ipv4.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/ipv4.h"
 
 namespace veskar::core {
 
@@ -19,4 +19,4 @@ struct UserId {
     std::string toString() const;
 };
 
-}  // namespace veskar::core
+} // namespace veskar::core

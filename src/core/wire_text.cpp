@@ -9,4 +9,4 @@ bool sameName(std::string_view a, std::string_view b)
     return platform::CodePage::windows1252().equalNoCase(a, b);
 }
 
-}  // namespace veskar::core
+} // namespace veskar::core

@@ -8,4 +8,4 @@ namespace veskar::core {
 // wire code page's case table.
 bool sameName(std::string_view a, std::string_view b);
 
-}  // namespace veskar::core
+} // namespace veskar::core

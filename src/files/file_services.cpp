@@ -2,22 +2,21 @@
 
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
-#include "core/networks.h"
-#include "core/settings.h"
-#include "files/file_views.h"
-#include "files/port_files.h"
-#include "permissions/request_sender.h"
-#include "platform/event_loop.h"
-#include "platform/host_info.h"
 #include "core/network.h"
+#include "core/networks.h"
 #include "core/port.h"
 #include "core/presence.h"
+#include "core/settings.h"
+#include "files/file_views.h"
 #include "files/local_names.h"
+#include "files/port_files.h"
 #include "files/progress_window.h"
 #include "files/shell_runner.h"
 #include "files/transfer_texts.h"
 #include "permissions/request_sender.h"
 #include "platform/byte_io.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -114,7 +113,8 @@ ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& po
         transfer->setSource(std::move(source));
     }
     const std::string peerText = peer.nick + " # " + core::roomDescription(port.mainRoom());
-    files::portFiles(port).transfers.push_back(std::make_unique<ProgressWindow>(*this, std::move(transfer), peerText));
+    files::portFiles(port).transfers.push_back(
+        std::make_unique<ProgressWindow>(*this, std::move(transfer), peerText));
     ProgressWindow& window = *files::portFiles(port).transfers.back();
     window.transfer().begin();
     return &window;
@@ -330,7 +330,7 @@ void FileServices::requestFile(core::PeerUser& user, std::string_view wirePath, 
     core::Packet inner(core::PacketType::FileGet);
     inner.setTarget(user.id.address, user.id.slot);
     m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FileGet),
-                             permissions::requestTimeoutMs, false, password, pathExtra(wirePath));
+                              permissions::requestTimeoutMs, false, password, pathExtra(wirePath));
 }
 
 void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> localPath,
@@ -383,7 +383,7 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
     inner.setTarget(user.id.address, user.id.slot);
     const std::uint32_t token =
         m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FileSend),
-                                 permissions::requestTimeoutMs, false, password, extra.data());
+                                  permissions::requestTimeoutMs, false, password, extra.data());
     if (token != 0) {
         if (m_offers.size() >= pendingOffersMax) {
             m_offers.erase(m_offers.begin());

@@ -144,7 +144,6 @@ public:
     void retryDue(Transfer& transfer);
     void filesChanged();
 
-
 private:
     using Step = TransferStep;
     void act(core::Port& port, ProgressWindow& window, TransferStep step);

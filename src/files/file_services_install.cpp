@@ -16,8 +16,9 @@ void FileServices::install(core::Dispatcher& table, permissions::RequestActions&
              [this](core::Port& port, const core::Packet& packet) { onFileSend(port, packet); });
     table.on(core::PacketType::FolderList, core::HandleWhen::ActiveOnly,
              [this](core::Port& port, const core::Packet& packet) { onFolderList(port, packet); });
-    table.onLarge(core::PacketType::FolderListing,
-                  [this](core::Port& port, const core::LargePacket& packet) { onFolderListing(port, packet); });
+    table.onLarge(core::PacketType::FolderListing, [this](core::Port& port, const core::LargePacket& packet) {
+        onFolderListing(port, packet);
+    });
     actions.sendRequestedFile = [this](core::Port& port, core::PeerUser& requester,
                                        const permissions::GrantedFile& file) {
         return sendRequestedFile(port, requester, file.relative);

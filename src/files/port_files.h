@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/port.h"
-
 #include "core/serial.h"
 
 #include <memory>

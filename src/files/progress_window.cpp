@@ -4,12 +4,12 @@
 #include "core/chat_view.h"
 #include "core/networks.h"
 #include "core/settings.h"
+#include "files/file_services.h"
 #include "files/file_views.h"
 #include "files/port_files.h"
+#include "files/transfer_texts.h"
 #include "permissions/request_sender.h"
 #include "platform/event_loop.h"
-#include "files/file_services.h"
-#include "files/transfer_texts.h"
 
 namespace veskar::files {
 

@@ -2,16 +2,16 @@
 
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
+#include "core/network.h"
 #include "core/networks.h"
+#include "core/port.h"
 #include "core/settings.h"
+#include "files/file_services.h"
 #include "files/file_views.h"
 #include "files/port_files.h"
+#include "files/transfer_texts.h"
 #include "permissions/request_sender.h"
 #include "platform/event_loop.h"
-#include "core/network.h"
-#include "core/port.h"
-#include "files/file_services.h"
-#include "files/transfer_texts.h"
 
 namespace veskar::files {
 

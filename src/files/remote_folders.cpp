@@ -1,23 +1,22 @@
 // Remote folder browsing and remote execution: both sides of FolderList and FolderListing.
 #include "core/chat_feed.h"
-#include "permissions/port_permissions.h"
 #include "core/chat_view.h"
-#include "core/networks.h"
-#include "core/settings.h"
-#include "files/file_views.h"
-#include "files/port_files.h"
-#include "permissions/request_sender.h"
-#include "platform/event_loop.h"
 #include "core/network.h"
+#include "core/networks.h"
 #include "core/packet_body.h"
 #include "core/port.h"
 #include "core/presence.h"
+#include "core/settings.h"
 #include "files/file_services.h"
+#include "files/file_views.h"
 #include "files/folder_listing.h"
 #include "files/local_names.h"
+#include "files/port_files.h"
 #include "files/remote_folder_window.h"
+#include "permissions/port_permissions.h"
 #include "permissions/request_sender.h"
 #include "platform/byte_io.h"
+#include "platform/event_loop.h"
 
 #include <algorithm>
 
@@ -47,7 +46,7 @@ void FileServices::browseFolder(core::PeerUser& user, std::string_view wirePath,
         platform::ByteBuffer extra;
         extra.cString(wirePath);
         m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::FolderList),
-                                 permissions::requestTimeoutMs, false, {}, extra.data());
+                                  permissions::requestTimeoutMs, false, {}, extra.data());
     } else if (port.link()) {
         port.link()->send(inner);
     }
@@ -67,7 +66,7 @@ void FileServices::executeRemote(core::PeerUser& user, std::string_view wirePath
     core::Packet inner(core::PacketType::ExecuteFile);
     inner.setTarget(user.id.address, user.id.slot);
     m_uses.requestSender.send(port, inner, user.id, core::code(core::PacketType::ExecuteFile),
-                             permissions::requestTimeoutMs, false, password, extra.data());
+                              permissions::requestTimeoutMs, false, password, extra.data());
 }
 
 void FileServices::onFolderList(core::Port& port, const core::Packet& packet)
@@ -110,8 +109,9 @@ void FileServices::onFolderListing(core::Port& port, const core::LargePacket& pa
         m_uses.feed.systemNotice(port.mainRoom(), std::string(invalidDirectoryText) + listing->path, true);
         return;
     }
-    const bool known = std::any_of(files::portFiles(port).remoteFolders.begin(), files::portFiles(port).remoteFolders.end(),
-                                   [&](const auto& w) { return w->userSerial() == user->serial; });
+    const bool known =
+        std::any_of(files::portFiles(port).remoteFolders.begin(), files::portFiles(port).remoteFolders.end(),
+                    [&](const auto& w) { return w->userSerial() == user->serial; });
     RemoteFolderWindow& window = remoteFolderFor(port, *user);
     window.show(*listing);
     if (known) {

@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::string_view sourceErrorText = ": Source file error. Unable to open file";
 constexpr std::string_view targetErrorText = ": Target file creation error. Check your downloads directory";
-constexpr std::string_view senderSilentText = ": the sender stopped answering. The partial file is kept for resume at ";
+constexpr std::string_view senderSilentText =
+    ": the sender stopped answering. The partial file is kept for resume at ";
 constexpr std::string_view receiverSilentText = ": the receiver stopped answering";
 
 } // namespace
@@ -179,7 +180,8 @@ TransferStep Transfer::onFileGet(const FileGetFields& get)
 TransferStep Transfer::serve(std::uint32_t from)
 {
     // Never more than the size announced, even when the file has grown since.
-    const std::size_t wanted = from < m_fileSize ? std::min<std::size_t>(fileChunkBytesMax, m_fileSize - from) : 0;
+    const std::size_t wanted =
+        from < m_fileSize ? std::min<std::size_t>(fileChunkBytesMax, m_fileSize - from) : 0;
     std::span<const std::uint8_t> block;
     if (wanted > 0) {
         const bool held = from >= m_readAheadFrom && from - m_readAheadFrom + wanted <= m_readAhead.size();
@@ -199,7 +201,8 @@ TransferStep Transfer::serve(std::uint32_t from)
             }
         }
         const std::size_t at = from - m_readAheadFrom;
-        block = std::span<const std::uint8_t>(m_readAhead).subspan(at, std::min(wanted, m_readAhead.size() - at));
+        block =
+            std::span<const std::uint8_t>(m_readAhead).subspan(at, std::min(wanted, m_readAhead.size() - at));
     }
     const auto count = static_cast<std::uint32_t>(block.size());
     core::Packet answer = makeFileSend(m_peerId, m_handle, m_peerHandle, from, block);

@@ -3,8 +3,8 @@
 #include "chat/rooms.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
-#include "core/presence.h"
 #include "core/port.h"
+#include "core/presence.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
 
@@ -37,8 +37,8 @@ void ComposeWindow::fillNetworkRows()
     for (const auto& network : m_owner.uses().networks.all()) {
         m_networkRows.push_back(NetworkRow{network->serial(), 0, network->name});
         for (const auto& port : network->ports()) {
-            m_networkRows.push_back(NetworkRow{network->serial(), port->serial(),
-                                               core::roomDescription(port->mainRoom())});
+            m_networkRows.push_back(
+                NetworkRow{network->serial(), port->serial(), core::roomDescription(port->mainRoom())});
         }
     }
 }

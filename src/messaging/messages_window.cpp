@@ -3,8 +3,8 @@
 #include "chat/rooms.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
-#include "core/presence.h"
 #include "core/port.h"
+#include "core/presence.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
 
@@ -40,11 +40,10 @@ void MessagesWindow::addMessage(core::Port& port, const core::PeerUser* sender, 
         changed(true);
     }
     if (wantsReceipt) {
-        m_owner.sendMessage(port, message.senderNick, message.senderWorkstation,
-                            std::string(Messaging::receiptSubjectPrefix) + message.subject,
-                            m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) +
-                                message.arrivalText,
-                            false);
+        m_owner.sendMessage(
+            port, message.senderNick, message.senderWorkstation,
+            std::string(Messaging::receiptSubjectPrefix) + message.subject,
+            m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) + message.arrivalText, false);
     }
 }
 
@@ -80,8 +79,8 @@ void MessagesWindow::replyToAuthor()
     if (!message) {
         return;
     }
-    m_owner.composeReply(m_owner.uses().networks.findPort(message->network, message->port), message->senderNick,
-                         message->senderWorkstation, replySubject(message->subject));
+    m_owner.composeReply(m_owner.uses().networks.findPort(message->network, message->port),
+                         message->senderNick, message->senderWorkstation, replySubject(message->subject));
 }
 
 core::PeerUser* MessagesWindow::presentWriter(core::Port*& port) const

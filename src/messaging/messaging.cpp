@@ -4,24 +4,22 @@
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
+#include "core/fragment.h"
 #include "core/log_sink.h"
 #include "core/networks.h"
-#include "core/presence.h"
-#include "files/file_services.h"
-#include "messaging/port_messages.h"
-#include "permissions/request_actions.h"
-#include "permissions/request_sender.h"
-#include "platform/event_loop.h"
-#include "platform/host_info.h"
-#include "core/fragment.h"
 #include "core/packet_body.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/room_bodies.h"
+#include "files/file_services.h"
 #include "files/shell_runner.h"
 #include "messaging/message_bodies.h"
+#include "messaging/port_messages.h"
 #include "permissions/pending_request.h"
+#include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
+#include "platform/event_loop.h"
+#include "platform/host_info.h"
 
 #include <algorithm>
 #include <ctime>
@@ -251,7 +249,8 @@ void Messaging::tryDeliveries(core::Port& port)
         kept.push_back(std::move(message));
     }
     // Whatever arrived while sending stays behind the older messages.
-    std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(), std::back_inserter(kept));
+    std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(),
+              std::back_inserter(kept));
     messaging::portMessages(port).stored = std::move(kept);
 }
 
@@ -330,9 +329,10 @@ void Messaging::storeAndClose(core::Port& port, const permissions::PendingReques
         // The file could not be written: rather than lose the messages, this run keeps them and
         // gives them back when the port opens again.
         auto& unsaved = m_unsaved[port.number()];
-        std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(), std::back_inserter(unsaved));
+        std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(),
+                  std::back_inserter(unsaved));
         m_uses.log.logLine("Delayed messages of port " + std::to_string(port.number()) +
-                      " could not be written to " + storePath(port.number()));
+                           " could not be written to " + storePath(port.number()));
     }
     messaging::portMessages(port).stored.clear();
     finishClose(port, record);
@@ -494,13 +494,17 @@ void Messaging::install(core::Dispatcher& table, permissions::RequestActions& ac
 {
     table.on(core::PacketType::Alert, core::HandleWhen::ActiveOnly,
              [this](core::Port& port, const core::Packet& packet) { onAlert(port, packet); });
-    table.onLarge(core::PacketType::DelayedMessageStore, [this](core::Port& port, const core::LargePacket& packet) {
-        onDelayedMessageStore(port, packet);
-    });
+    table.onLarge(
+        core::PacketType::DelayedMessageStore,
+        [this](core::Port& port, const core::LargePacket& packet) { onDelayedMessageStore(port, packet); });
     table.onLarge(core::PacketType::DelayedMessageDelivery,
-                  [this](core::Port& port, const core::LargePacket& packet) { onDelayedMessageDelivery(port, packet); });
+                  [this](core::Port& port, const core::LargePacket& packet) {
+                      onDelayedMessageDelivery(port, packet);
+                  });
     actions.handOverMessages = [this](core::Port& port, const core::UserId& server,
-                                      const permissions::PendingRequest& record) { handOverTo(port, server, record); };
+                                      const permissions::PendingRequest& record) {
+        handOverTo(port, server, record);
+    };
     actions.storeMessagesAndClose = [this](core::Port& port, const permissions::PendingRequest& record) {
         storeAndClose(port, record);
     };

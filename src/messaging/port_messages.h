@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/port.h"
-
 #include "messaging/store_file.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "permissions/permission_table.h"
 
-#include "core/settings.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "core/room.h"
+#include "core/settings.h"
 
 #include <string>
 #include <utility>

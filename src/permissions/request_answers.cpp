@@ -2,12 +2,12 @@
 #include "core/chat_feed.h"
 #include "core/model_listener.h"
 #include "core/networks.h"
-#include "core/settings.h"
-#include "permissions/permission_views.h"
-#include "permissions/port_permissions.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/request_answer.h"
+#include "core/settings.h"
+#include "permissions/permission_views.h"
+#include "permissions/port_permissions.h"
 #include "permissions/requests.h"
 
 namespace veskar::permissions {
@@ -168,7 +168,8 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
         return;
     case 30:
         if (answering) {
-            m_uses.feed.systemNotice(main, answering->displayName + " stores your message for later delivery");
+            m_uses.feed.systemNotice(main,
+                                     answering->displayName + " stores your message for later delivery");
         }
         if (record.large) {
             record.large->setTarget(sender.address, sender.slot);
@@ -214,7 +215,8 @@ void Requests::onRequestTimeout(core::Port& port, std::uint32_t token)
     core::Room* room = roomOf(port, record->inner);
     core::Room& where = room ? *room : port.mainRoom();
     if (record->kind == 30) {
-        m_uses.feed.systemNotice(where, "Delayed message was not delivered. No server found in this port.", true);
+        m_uses.feed.systemNotice(where, "Delayed message was not delivered. No server found in this port.",
+                                 true);
     } else {
         m_uses.feed.systemNotice(where, "Request timed out");
     }

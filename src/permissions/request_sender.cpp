@@ -1,12 +1,12 @@
 #include "permissions/request_sender.h"
 
 #include "core/chat_feed.h"
-#include "core/own_identity.h"
-#include "permissions/port_permissions.h"
 #include "core/network.h"
+#include "core/own_identity.h"
 #include "core/port.h"
 #include "core/request_envelope.h"
 #include "core/room.h"
+#include "permissions/port_permissions.h"
 
 #include <cstdio>
 
@@ -31,8 +31,8 @@ core::Room& roomOf(core::Port& port, const core::Packet& inner)
 
 } // namespace
 
-std::uint32_t RequestSender::send(core::Port& port, PendingRequest record,
-                          std::string_view password, std::uint32_t timeoutMs, bool rearmOnly)
+std::uint32_t RequestSender::send(core::Port& port, PendingRequest record, std::string_view password,
+                                  std::uint32_t timeoutMs, bool rearmOnly)
 {
     core::PortLink* link = port.link();
     if (!link) {
@@ -47,8 +47,8 @@ std::uint32_t RequestSender::send(core::Port& port, PendingRequest record,
         return record.token;
     }
     if (record.extra.size() > Envelope::extraBytesMax) {
-        m_feed.systemNotice(roomOf(port, record.inner), carriesPath(record.kind) ? pathTooLongText : extraTooLongText,
-                   true);
+        m_feed.systemNotice(roomOf(port, record.inner),
+                            carriesPath(record.kind) ? pathTooLongText : extraTooLongText, true);
         return 0;
     }
     const core::Packet inner = record.inner;
@@ -75,8 +75,8 @@ std::uint32_t RequestSender::send(core::Port& port, PendingRequest record,
 }
 
 std::uint32_t RequestSender::send(core::Port& port, const core::Packet& inner, core::UserId target,
-                          std::uint8_t kind, std::uint32_t timeoutMs, bool proceedOnTimeout,
-                          std::string_view password, std::span<const std::uint8_t> extra)
+                                  std::uint8_t kind, std::uint32_t timeoutMs, bool proceedOnTimeout,
+                                  std::string_view password, std::span<const std::uint8_t> extra)
 {
     PendingRequest record;
     record.kind = kind;

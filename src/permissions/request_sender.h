@@ -40,8 +40,8 @@ public:
     // request was refused here (no link, extra data too long for the envelope, too many pending); the
     // user is told why in the room concerned.
     // With rearmOnly the record's token names a pending request whose timer only restarts.
-    std::uint32_t send(core::Port& port, PendingRequest record, std::string_view password, std::uint32_t timeoutMs,
-                       bool rearmOnly = false);
+    std::uint32_t send(core::Port& port, PendingRequest record, std::string_view password,
+                       std::uint32_t timeoutMs, bool rearmOnly = false);
 
     // The same from its parts: the inner packet, the user asked (all zero: every user of the port),
     // the kind, the time-out, whether a time-out sends the inner packet anyway, the password and the

@@ -3,12 +3,12 @@
 #include "core/chat_feed.h"
 #include "core/dispatcher.h"
 #include "core/networks.h"
-#include "permissions/permission_views.h"
-#include "permissions/port_permissions.h"
-#include "platform/event_loop.h"
 #include "core/port.h"
 #include "core/presence.h"
 #include "permissions/permission_table.h"
+#include "permissions/permission_views.h"
+#include "permissions/port_permissions.h"
+#include "platform/event_loop.h"
 
 #include <algorithm>
 
@@ -116,8 +116,8 @@ RoomRightsPicker* Requests::openRoomRights(core::Room& room, RoomRightsKind kind
     }
     const RoomPasswords& passwords = roomPasswords(room, m_uses.settings);
     const bool access = kind == RoomRightsKind::Access;
-    const std::string prompt =
-        (access ? "Select desired access for " : "Select conference rights for ") + core::roomDescription(room);
+    const std::string prompt = (access ? "Select desired access for " : "Select conference rights for ") +
+                               core::roomDescription(room);
     const PermissionSetting current{privacyModeFrom(access ? room.accessMode : room.chatMode),
                                     access ? passwords.access : passwords.chat};
     const RoomRightsPicker::Context context{kind, port.network().serial(), port.serial(), room.serial()};

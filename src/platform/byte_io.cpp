@@ -6,8 +6,7 @@ namespace veskar::platform {
 
 namespace {
 
-template <typename T>
-T loadLe(const std::uint8_t* p)
+template <typename T> T loadLe(const std::uint8_t* p)
 {
     T value = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -16,15 +15,14 @@ T loadLe(const std::uint8_t* p)
     return value;
 }
 
-template <typename T>
-void storeLe(std::uint8_t* p, T value)
+template <typename T> void storeLe(std::uint8_t* p, T value)
 {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- ByteReader ----
 
@@ -170,28 +168,32 @@ std::uint8_t* ByteWriter::take(std::size_t count)
 bool ByteWriter::u8(std::uint8_t value)
 {
     std::uint8_t* p = take(1);
-    if (p) *p = value;
+    if (p)
+        *p = value;
     return p != nullptr;
 }
 
 bool ByteWriter::u16(std::uint16_t value)
 {
     std::uint8_t* p = take(2);
-    if (p) storeLe(p, value);
+    if (p)
+        storeLe(p, value);
     return p != nullptr;
 }
 
 bool ByteWriter::u32(std::uint32_t value)
 {
     std::uint8_t* p = take(4);
-    if (p) storeLe(p, value);
+    if (p)
+        storeLe(p, value);
     return p != nullptr;
 }
 
 bool ByteWriter::u64(std::uint64_t value)
 {
     std::uint8_t* p = take(8);
-    if (p) storeLe(p, value);
+    if (p)
+        storeLe(p, value);
     return p != nullptr;
 }
 
@@ -201,14 +203,16 @@ bool ByteWriter::bytes(std::span<const std::uint8_t> data)
         return true;
     }
     std::uint8_t* p = take(data.size());
-    if (p) std::memcpy(p, data.data(), data.size());
+    if (p)
+        std::memcpy(p, data.data(), data.size());
     return p != nullptr;
 }
 
 bool ByteWriter::zeros(std::size_t count)
 {
     std::uint8_t* p = take(count);
-    if (p && count) std::memset(p, 0, count);
+    if (p && count)
+        std::memset(p, 0, count);
     return p != nullptr || count == 0;
 }
 
@@ -219,7 +223,7 @@ bool ByteWriter::fixedText(std::string_view text, std::size_t width)
         return p != nullptr;
     }
     const std::size_t n = std::min(text.size(), width - 1);
-    if (n > 0) {  // an empty view may carry a null pointer, which memcpy must never see
+    if (n > 0) { // an empty view may carry a null pointer, which memcpy must never see
         std::memcpy(p, text.data(), n);
     }
     std::memset(p + n, 0, width - n);
@@ -252,20 +256,26 @@ bool ByteWriter::cStringCut(std::string_view text, std::size_t limit)
 
 void ByteWriter::u8At(std::size_t offset, std::uint8_t value)
 {
-    if (offset < m_bytes.size()) m_bytes[offset] = value;
-    else m_ok = false;
+    if (offset < m_bytes.size())
+        m_bytes[offset] = value;
+    else
+        m_ok = false;
 }
 
 void ByteWriter::u16At(std::size_t offset, std::uint16_t value)
 {
-    if (offset + 2 <= m_bytes.size()) storeLe(m_bytes.data() + offset, value);
-    else m_ok = false;
+    if (offset + 2 <= m_bytes.size())
+        storeLe(m_bytes.data() + offset, value);
+    else
+        m_ok = false;
 }
 
 void ByteWriter::u32At(std::size_t offset, std::uint32_t value)
 {
-    if (offset + 4 <= m_bytes.size()) storeLe(m_bytes.data() + offset, value);
-    else m_ok = false;
+    if (offset + 4 <= m_bytes.size())
+        storeLe(m_bytes.data() + offset, value);
+    else
+        m_ok = false;
 }
 
 // ---- ByteBuffer ----
@@ -312,4 +322,4 @@ std::span<const std::uint8_t> asBytes(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -118,4 +118,4 @@ private:
 
 std::span<const std::uint8_t> asBytes(std::string_view text);
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

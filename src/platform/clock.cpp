@@ -17,4 +17,4 @@ std::int64_t SystemClock::wallSeconds() const
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -21,4 +21,4 @@ public:
     std::int64_t wallSeconds() const override;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -73,11 +73,11 @@ void EventLoop::fireTimer(TimerId id)
 {
     auto it = m_timers.find(id);
     if (it == m_timers.end()) {
-        return;  // cancelled while its message waited
+        return; // cancelled while its message waited
     }
     it->second.queued = false;
     if (it->second.periodic) {
-        Task copy = it->second.task;  // the handler may cancel its own timer
+        Task copy = it->second.task; // the handler may cancel its own timer
         copy();
     } else {
         Task task = std::move(it->second.task);
@@ -207,4 +207,4 @@ std::size_t EventLoop::drain()
     }
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -1,26 +1,26 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
-#include "platform/clock.h"
-
 namespace veskar::platform {
 
 using Task = std::function<void()>;
-using TimerId = std::uint64_t;  // never 0
+using TimerId = std::uint64_t; // never 0
 
 // What a queued message is. Network events are held back by pumpOne so that a burst of datagrams
 // or relay frames cannot starve painting, input and timers.
 enum class MessageKind : std::uint8_t {
-    Ordinary,      // posted work: front-end commands, modeless dialog results
-    Timer,         // a timer ran out
-    Loopback,      // command 153: a packet this instance sent to itself
-    SocketReady,   // a socket became readable, writable, connected or accepted a client
-    SocketClosed,  // the peer closed a stream socket
+    Ordinary,     // posted work: front-end commands, modeless dialog results
+    Timer,        // a timer ran out
+    Loopback,     // command 153: a packet this instance sent to itself
+    SocketReady,  // a socket became readable, writable, connected or accepted a client
+    SocketClosed, // the peer closed a stream socket
     Quit,
 };
 
@@ -56,8 +56,14 @@ public:
         post([kept = std::shared_ptr<T>(std::move(object))] {});
     }
     TimerId startTimer(std::uint32_t intervalMs, bool periodic, Task task);
-    TimerId startOneShot(std::uint32_t delayMs, Task task) { return startTimer(delayMs, false, std::move(task)); }
-    TimerId startPeriodic(std::uint32_t periodMs, Task task) { return startTimer(periodMs, true, std::move(task)); }
+    TimerId startOneShot(std::uint32_t delayMs, Task task)
+    {
+        return startTimer(delayMs, false, std::move(task));
+    }
+    TimerId startPeriodic(std::uint32_t periodMs, Task task)
+    {
+        return startTimer(periodMs, true, std::move(task));
+    }
     // Returns false when no such timer was running. A cancelled timer never fires, even when its
     // message is already queued.
     bool cancelTimer(TimerId id);
@@ -120,7 +126,7 @@ private:
         std::uint64_t dueMs = 0;
         std::uint32_t intervalMs = 0;
         bool periodic = false;
-        bool queued = false;  // a message for it waits; a slow handler does not pile up copies
+        bool queued = false; // a message for it waits; a slow handler does not pile up copies
         Task task;
     };
 
@@ -137,4 +143,4 @@ private:
     Task m_wakeUp;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

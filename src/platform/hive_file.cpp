@@ -131,7 +131,8 @@ bool makeFolders(const std::string& path, mode_t mode)
     return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, const ReplaceFault& fault)
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode,
+                           const ReplaceFault& fault)
 {
     const auto fails = [&fault](ReplaceStep step) { return fault && fault(step); };
     if (fails(ReplaceStep::CreateTemp)) {
@@ -243,7 +244,8 @@ RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change
 {
     if (m_batchDepth == 0) {
         Locked locked;
-        if (const RegResult opened = lockAndRead(m_path, m_dirMode, m_fileMode, locked); opened != RegResult::Ok) {
+        if (const RegResult opened = lockAndRead(m_path, m_dirMode, m_fileMode, locked);
+            opened != RegResult::Ok) {
             return opened;
         }
         const RegResult result = change(*locked.hive);

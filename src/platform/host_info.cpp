@@ -1,9 +1,8 @@
 #include "platform/host_info.h"
 
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 namespace veskar::platform {
 
@@ -15,7 +14,7 @@ std::string envOr(const char* name, const std::string& fallback)
     return (value && *value == '/') ? std::string(value) : fallback;
 }
 
-}  // namespace
+} // namespace
 
 std::string SystemHostInfo::computerName() const
 {
@@ -61,4 +60,4 @@ std::string SystemHostInfo::runtimeDir() const
     return envOr("XDG_RUNTIME_DIR", "/tmp/veskar-" + std::to_string(geteuid())) + "/veskar";
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

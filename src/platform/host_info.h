@@ -12,9 +12,9 @@ public:
     virtual std::string computerName() const = 0;
     virtual std::string loginName() const = 0;
     virtual std::string homeDir() const = 0;
-    virtual std::string configDir() const = 0;   // $XDG_CONFIG_HOME/veskar
-    virtual std::string dataDir() const = 0;     // $XDG_DATA_HOME/veskar
-    virtual std::string runtimeDir() const = 0;  // $XDG_RUNTIME_DIR/veskar (or a private temp folder)
+    virtual std::string configDir() const = 0;  // $XDG_CONFIG_HOME/veskar
+    virtual std::string dataDir() const = 0;    // $XDG_DATA_HOME/veskar
+    virtual std::string runtimeDir() const = 0; // $XDG_RUNTIME_DIR/veskar (or a private temp folder)
 };
 
 class SystemHostInfo final : public HostInfo {
@@ -27,4 +27,4 @@ public:
     std::string runtimeDir() const override;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

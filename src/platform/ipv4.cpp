@@ -41,4 +41,4 @@ std::string Ipv4Address::toString() const
     return text;
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -40,7 +40,7 @@ public:
     }
     constexpr bool isZero() const { return m_wire == 0; }
 
-    std::string toString() const;  // "a.b.c.d"
+    std::string toString() const; // "a.b.c.d"
 
     friend constexpr bool operator==(Ipv4Address a, Ipv4Address b) { return a.m_wire == b.m_wire; }
     friend constexpr bool operator<(Ipv4Address a, Ipv4Address b) { return a.hostOrder() < b.hostOrder(); }
@@ -56,4 +56,4 @@ struct SocketAddress {
     friend bool operator==(const SocketAddress&, const SocketAddress&) = default;
 };
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

@@ -5,18 +5,30 @@ namespace veskar::platform {
 const char* describe(NetError error)
 {
     switch (error) {
-    case NetError::None: return "no error";
-    case NetError::WouldBlock: return "the operation would block";
-    case NetError::AccessDenied: return "permission denied";
-    case NetError::AddressInUse: return "address already in use";
-    case NetError::AddressNotAvailable: return "no such address on this machine";
-    case NetError::ConnectionRefused: return "connection refused";
-    case NetError::ConnectionReset: return "connection reset by peer";
-    case NetError::NotConnected: return "not connected";
-    case NetError::Unreachable: return "network unreachable";
-    case NetError::TimedOut: return "timed out";
-    case NetError::Closed: return "socket closed";
-    case NetError::Other: return "network error";
+    case NetError::None:
+        return "no error";
+    case NetError::WouldBlock:
+        return "the operation would block";
+    case NetError::AccessDenied:
+        return "permission denied";
+    case NetError::AddressInUse:
+        return "address already in use";
+    case NetError::AddressNotAvailable:
+        return "no such address on this machine";
+    case NetError::ConnectionRefused:
+        return "connection refused";
+    case NetError::ConnectionReset:
+        return "connection reset by peer";
+    case NetError::NotConnected:
+        return "not connected";
+    case NetError::Unreachable:
+        return "network unreachable";
+    case NetError::TimedOut:
+        return "timed out";
+    case NetError::Closed:
+        return "socket closed";
+    case NetError::Other:
+        return "network error";
     }
     return "network error";
 }
@@ -49,11 +61,11 @@ std::size_t UdpSocket::sendMany(std::span<const OutgoingDatagram> datagrams)
 Ipv4Address classfulBroadcast(Ipv4Address address)
 {
     const std::uint32_t host = address.hostOrder();
-    std::uint32_t mask = 0xFFFFFF00u;  // class C and above
+    std::uint32_t mask = 0xFFFFFF00u; // class C and above
     if ((host & 0x80000000u) == 0) {
-        mask = 0xFF000000u;  // class A
+        mask = 0xFF000000u; // class A
     } else if ((host & 0xC0000000u) == 0x80000000u) {
-        mask = 0xFFFF0000u;  // class B
+        mask = 0xFFFF0000u; // class B
     }
     return Ipv4Address::fromHostOrder(host | ~mask);
 }
@@ -82,4 +94,4 @@ Ipv4Address broadcastFor(Ipv4Address address, const std::vector<InterfaceInfo>& 
     return classfulBroadcast(address);
 }
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

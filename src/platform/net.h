@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ipv4.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ipv4.h"
-
 namespace veskar::platform {
 
 enum class NetError : std::uint8_t {
     None,
     WouldBlock,
-    AccessDenied,        // a port below 1024 without the right to bind it
+    AccessDenied, // a port below 1024 without the right to bind it
     AddressInUse,
     AddressNotAvailable, // no interface holds the address
     ConnectionRefused,
@@ -50,7 +50,7 @@ struct IoResult {
 };
 
 struct Datagram {
-    std::size_t size = 0;        // bytes copied into the caller's buffer
+    std::size_t size = 0; // bytes copied into the caller's buffer
     SocketAddress source;
 };
 
@@ -70,7 +70,8 @@ public:
     virtual std::optional<Datagram> receiveFrom(std::span<std::uint8_t> buffer) = 0;
     // Reads up to out.size() waiting datagrams at once: datagram i into the stride bytes of area
     // at i * stride. Returns how many were read. A socket may do it in one system call.
-    virtual std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out);
+    virtual std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride,
+                                    std::span<Datagram> out);
     // Sends in order until one would block; returns how many went (errors other than blocking
     // count as gone, as with sendTo nobody is told). A socket may do it in one system call.
     virtual std::size_t sendMany(std::span<const OutgoingDatagram> datagrams);
@@ -117,7 +118,7 @@ struct InterfaceInfo {
     std::string name;
     Ipv4Address address;
     Ipv4Address netmask;
-    Ipv4Address broadcast;  // zero when the interface cannot broadcast
+    Ipv4Address broadcast; // zero when the interface cannot broadcast
     bool up = false;
     bool loopback = false;
 };
@@ -143,4 +144,4 @@ Ipv4Address broadcastFor(Ipv4Address address, const std::vector<InterfaceInfo>& 
 Ipv4Address interfaceBroadcast(const InterfaceInfo& info);
 Ipv4Address classfulBroadcast(Ipv4Address address);
 
-}  // namespace veskar::platform
+} // namespace veskar::platform

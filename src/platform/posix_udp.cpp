@@ -170,7 +170,8 @@ bool PosixUdpSocket::ours(msghdr& message) const
         return true;
     }
     bool ours = false;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) {
             continue;
         }
@@ -244,7 +245,8 @@ std::size_t PosixUdpSocket::sendMany(std::span<const OutgoingDatagram> datagrams
     return done;
 }
 
-std::size_t PosixUdpSocket::receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out)
+std::size_t PosixUdpSocket::receiveMany(std::span<std::uint8_t> area, std::size_t stride,
+                                        std::span<Datagram> out)
 {
     const std::size_t wanted =
         stride == 0 ? 0 : std::min({out.size(), area.size() / stride, batchDatagramsMax});

@@ -33,7 +33,8 @@ public:
     NetError open(std::uint16_t port, const UdpOptions& options) override;
     NetError sendTo(std::span<const std::uint8_t> data, SocketAddress to) override;
     std::optional<Datagram> receiveFrom(std::span<std::uint8_t> buffer) override;
-    std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride, std::span<Datagram> out) override;
+    std::size_t receiveMany(std::span<std::uint8_t> area, std::size_t stride,
+                            std::span<Datagram> out) override;
     std::size_t sendMany(std::span<const OutgoingDatagram> datagrams) override;
     void setReadHandler(ReadyHandler handler) override;
     void setWriteHandler(ReadyHandler handler) override;

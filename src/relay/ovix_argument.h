@@ -11,7 +11,7 @@ namespace veskar::relay {
 struct OvixArgument {
     std::string server;
     std::string proxy;
-    std::vector<std::uint8_t> ports;  // the listed numbers from 0 to 99, in order
+    std::vector<std::uint8_t> ports; // the listed numbers from 0 to 99, in order
 };
 
 OvixArgument parseOvixArgument(std::string_view text);

@@ -3,6 +3,7 @@
 #include "core/chat_view.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
+#include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
 #include "core/presence.h"
@@ -10,7 +11,6 @@
 #include "platform/event_loop.h"
 #include "platform/net.h"
 #include "relay/relay_views.h"
-#include "core/network.h"
 
 namespace veskar::relay {
 
@@ -23,7 +23,8 @@ std::string cut(std::string_view text)
 
 } // namespace
 
-OvixConnectDialog::OvixConnectDialog(const RelayUses& uses, Hooks hooks) : m_uses(uses), m_hooks(std::move(hooks))
+OvixConnectDialog::OvixConnectDialog(const RelayUses& uses, Hooks hooks)
+    : m_uses(uses), m_hooks(std::move(hooks))
 {
 }
 

@@ -3,15 +3,15 @@
 #include "core/chat_view.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
+#include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
+#include "core/packet.h"
 #include "core/presence.h"
 #include "core/settings.h"
 #include "platform/event_loop.h"
 #include "platform/net.h"
 #include "relay/relay_views.h"
-#include "core/network.h"
-#include "core/packet.h"
 
 namespace veskar::relay {
 
@@ -20,7 +20,8 @@ using core::RelayFrame;
 using core::RelayFrameKind;
 using platform::NetError;
 
-RelayLink::RelayLink(const RelayUses& uses, core::Network& network, RelayConfig config, FinishedHandler finished)
+RelayLink::RelayLink(const RelayUses& uses, core::Network& network, RelayConfig config,
+                     FinishedHandler finished)
     : m_uses(uses), m_network(&network), m_networkSerial(network.serial()),
       m_serverAddress(network.serverAddress), m_proxyAddress(network.proxyAddress), m_config(config),
       m_finishedHandler(std::move(finished)), m_viaProxy(!network.proxyAddress.empty())

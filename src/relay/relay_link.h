@@ -1,13 +1,12 @@
 #pragma once
 
-#include "relay/relay_uses.h"
-
 #include "core/link_event.h"
 #include "core/port_link.h"
 #include "core/relay_frame.h"
 #include "core/serial.h"
 #include "relay/relay_config.h"
 #include "relay/relay_stream.h"
+#include "relay/relay_uses.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "relay/relay_uses.h"
-
 #include "platform/net.h"
 #include "relay/relay_config.h"
+#include "relay/relay_uses.h"
 #include "relay/server_connection.h"
 
 #include <cstddef>

@@ -3,15 +3,15 @@
 #include "core/chat_view.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
+#include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
 #include "core/presence.h"
 #include "core/settings.h"
 #include "platform/event_loop.h"
 #include "platform/net.h"
-#include "relay/relay_views.h"
 #include "relay/ovix_argument.h"
-#include "core/network.h"
+#include "relay/relay_views.h"
 
 #include <algorithm>
 
@@ -37,7 +37,7 @@ void RelayService::start()
         m_listenError = m_server.start();
         if (m_listenError != platform::NetError::None) {
             m_uses.log.logLine("Ovix server: cannot listen on TCP port " + std::to_string(m_config.tcpPort) +
-                          " (" + platform::describe(m_listenError) + ")");
+                               " (" + platform::describe(m_listenError) + ")");
         }
     }
 }

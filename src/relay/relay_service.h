@@ -1,12 +1,11 @@
 #pragma once
 
-#include "relay/relay_uses.h"
-
 #include "platform/net.h"
 #include "relay/ovix_connect_dialog.h"
 #include "relay/relay_config.h"
 #include "relay/relay_link.h"
 #include "relay/relay_server.h"
+#include "relay/relay_uses.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,15 +3,15 @@
 #include "core/chat_view.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
+#include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
+#include "core/packet.h"
 #include "core/presence.h"
 #include "core/settings.h"
 #include "platform/event_loop.h"
 #include "platform/net.h"
 #include "relay/relay_views.h"
-#include "core/network.h"
-#include "core/packet.h"
 
 namespace veskar::relay {
 
@@ -114,7 +114,8 @@ void ServerConnection::onFirstFrame(const RelayFrame& frame)
     }
     m_state = State::Relaying;
     const std::string server = frame.text();
-    m_uses.log.logLine("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " + server);
+    m_uses.log.logLine("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " +
+                       server);
     startRelaying(server);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "relay/relay_uses.h"
-
 #include "core/link_event.h"
 #include "core/relay_frame.h"
 #include "platform/event_loop.h"
@@ -9,6 +7,7 @@
 #include "relay/relay_bridge.h"
 #include "relay/relay_config.h"
 #include "relay/relay_stream.h"
+#include "relay/relay_uses.h"
 
 #include <array>
 #include <cstdint>

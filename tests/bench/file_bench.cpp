@@ -9,10 +9,9 @@
 // a LAN would, and hears packets addressed to it on a second socket bound to its own address. The
 // UDP ports are moved up by VESKAR_FILE_BENCH_PORT_OFFSET (default 17000), so no right to bind
 // 950 + N is needed. Reported, never asserted.
-#include "app/program.h"
-#include "support/recording_frontend.h"
-#include "bench/bench_loop.h"
 #include "app/frontend.h"
+#include "app/program.h"
+#include "bench/bench_loop.h"
 #include "core/network.h"
 #include "core/port.h"
 #include "core/presence.h"
@@ -22,6 +21,7 @@
 #include "platform/host_info.h"
 #include "platform/poll_loop.h"
 #include "platform/posix_net.h"
+#include "support/recording_frontend.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -45,15 +45,15 @@ namespace veskar::files {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::RealLoop;
 using platform::Ipv4Address;
 using platform::NetError;
-using bench::RealLoop;
 
 constexpr std::uint16_t portOffsetDefault = 17000;
 constexpr std::uint8_t benchPortNumber = 5; // no owner right: active at once, no admission wait
 constexpr std::uint64_t waitMsMax = 60000;
 constexpr std::size_t fileBytes = 1 << 20;
-constexpr std::size_t getDatagramBytes = 36;  // a FileGet as it goes on the wire
+constexpr std::size_t getDatagramBytes = 36;   // a FileGet as it goes on the wire
 constexpr std::size_t sendDatagramBytes = 424; // a FileSend with a full block
 constexpr std::size_t blockBytes = 384;
 constexpr std::uint64_t limitRoundTrips = 20000;
@@ -94,8 +94,8 @@ public:
         const int on = 1;
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
-        const sockaddr_in address =
-            platform::toSockaddr(platform::SocketAddress{Ipv4Address::any(), static_cast<std::uint16_t>(port + m_offset)});
+        const sockaddr_in address = platform::toSockaddr(
+            platform::SocketAddress{Ipv4Address::any(), static_cast<std::uint16_t>(port + m_offset)});
         if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
             const NetError error = platform::netErrorFromErrno(errno);
             close();
@@ -106,8 +106,8 @@ public:
         // A socket bound to the own address takes precedence for it, as the own machine does on a
         // LAN.
         m_ownFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const sockaddr_in own =
-            platform::toSockaddr(platform::SocketAddress{m_self, static_cast<std::uint16_t>(port + m_offset)});
+        const sockaddr_in own = platform::toSockaddr(
+            platform::SocketAddress{m_self, static_cast<std::uint16_t>(port + m_offset)});
         ::setsockopt(m_ownFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         if (m_ownFd < 0 || ::bind(m_ownFd, reinterpret_cast<const sockaddr*>(&own), sizeof(own)) != 0) {
             const NetError error = platform::netErrorFromErrno(errno);
@@ -160,8 +160,8 @@ public:
             }
             sockaddr_in source{};
             socklen_t length = sizeof(source);
-            const ssize_t got =
-                ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&source), &length);
+            const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                                           reinterpret_cast<sockaddr*>(&source), &length);
             if (got >= 0) {
                 return platform::Datagram{std::min(static_cast<std::size_t>(got), buffer.size()),
                                           platform::fromSockaddr(source)};
@@ -279,16 +279,18 @@ private:
 struct BenchInstance {
     BenchInstance(RealLoop& real, Ipv4Address address, const std::string& login, const fs::path& home)
         : net(real.loop, address), host("BENCH-" + login, login, home),
-          core(app::Program::Platform{.loop = real.loop, .net = net, .host = host, .sound = player, .frontend = frontend},
-               [&] {
-              core::Settings settings;
-              settings.localIp = address.toString();
-              settings.localIpAtStart = settings.localIp;
-              settings.downloadsDirectory = (home / "downloads").string();
-              settings.baseDirectory = (home / "guests").string();
-              settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileDirPrivacy = 0;
-              return settings;
-          }()),
+          core(
+              app::Program::Platform{
+                  .loop = real.loop, .net = net, .host = host, .sound = player, .frontend = frontend},
+              [&] {
+                  core::Settings settings;
+                  settings.localIp = address.toString();
+                  settings.localIpAtStart = settings.localIp;
+                  settings.downloadsDirectory = (home / "downloads").string();
+                  settings.baseDirectory = (home / "guests").string();
+                  settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileDirPrivacy = 0;
+                  return settings;
+              }()),
           files(core.files())
     {
         frontend.keepPartial = false;
@@ -299,7 +301,10 @@ struct BenchInstance {
     ~BenchInstance() { core.shutdown(); }
 
     core::Port* port() const { return core.lan()->findPort(benchPortNumber); }
-    core::PeerUser* user(const std::string& nick) const { return port() ? port()->findUserByNick(nick) : nullptr; }
+    core::PeerUser* user(const std::string& nick) const
+    {
+        return port() ? port()->findUserByNick(nick) : nullptr;
+    }
 
     LoopbackLanStack net;
     BenchHostInfo host;
@@ -314,7 +319,8 @@ struct BenchInstance {
 // transport sends: then each side also reads its own datagram back, as on a LAN.
 struct PingPong {
     PingPong(RealLoop& real, bool broadcast)
-        : asker(real.loop, annAddress, portOffset()), answerer(real.loop, bobAddress, portOffset()), real(real)
+        : asker(real.loop, annAddress, portOffset()), answerer(real.loop, bobAddress, portOffset()),
+          real(real)
     {
         const std::uint16_t askerPort = broadcast ? 202 : 200;
         const std::uint16_t answererPort = broadcast ? 202 : 201;
@@ -406,7 +412,8 @@ void BM_FileTransferLoopback(benchmark::State& state)
                 const std::uint64_t closed = bob.frontend.windowsClosed + 1;
                 const auto start = std::chrono::steady_clock::now();
                 bob.files.requestFile(*bob.user("ann"), "big.bin", "");
-                if (!real.pumpUntil([&] { return bob.frontend.windowsClosed >= closed; }) || !fs::exists(target)) {
+                if (!real.pumpUntil([&] { return bob.frontend.windowsClosed >= closed; }) ||
+                    !fs::exists(target)) {
                     state.SkipWithError("the transfer stalled");
                     break;
                 }

@@ -2,9 +2,8 @@
 // client, and the time one frame takes that way, next to a plain TCP ping-pong of 440-byte frames
 // through the same loop. The server listens on VESKAR_RELAY_BENCH_PORT (default 17077), so no
 // right to bind port 77 is needed. Reported, never asserted.
-#include "app/program.h"
-#include "support/recording_frontend.h"
 #include "app/frontend.h"
+#include "app/program.h"
 #include "bench/bench_loop.h"
 #include "core/packet.h"
 #include "core/relay_frame.h"
@@ -14,6 +13,7 @@
 #include "platform/posix_net.h"
 #include "relay/relay_service.h"
 #include "relay/relay_stream.h"
+#include "support/recording_frontend.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -40,7 +40,6 @@ std::uint16_t benchPort()
     }
     return benchPortDefault;
 }
-
 
 const platform::Ipv4Address loopback = platform::Ipv4Address::fromOctets(127, 0, 0, 1);
 
@@ -81,12 +80,10 @@ struct RelaySetup {
     RelaySetup()
     {
         settings.acceptOvix = true;
-        core = std::make_unique<app::Program>(app::Program::Platform{.loop = world.loop,
-                                                                     .net = world.net,
-                                                                     .host = host,
-                                                                     .sound = player,
-                                                                     .frontend = frontend},
-                                              settings, RelayConfig{benchPort()});
+        core = std::make_unique<app::Program>(
+            app::Program::Platform{
+                .loop = world.loop, .net = world.net, .host = host, .sound = player, .frontend = frontend},
+            settings, RelayConfig{benchPort()});
         service = &core->relay();
         service->start();
         sender = std::make_unique<BenchClient>(world, benchPort());

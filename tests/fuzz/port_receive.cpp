@@ -1,10 +1,5 @@
 // Arbitrary datagrams, one after another, into a port's receive path: the duplicate filter, the
 // dispatcher and every handler installed behind it. Nothing may crash or grow without bound.
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <span>
-
 #include "app/program.h"
 #include "core/lan_transport.h"
 #include "core/packet.h"
@@ -12,6 +7,11 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Harness {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

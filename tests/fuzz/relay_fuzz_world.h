@@ -2,14 +2,14 @@
 
 // A small simulated world for feeding arbitrary bytes into one side of a relay connection: an
 // instance with its relay on one host, a raw TCP end on another.
-#include "app/program.h"
-#include "support/sim_instance.h"
 #include "app/frontend.h"
+#include "app/program.h"
 #include "platform/net.h"
 #include "relay/relay_service.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
+#include "support/sim_instance.h"
 
 #include <cstddef>
 #include <cstdint>

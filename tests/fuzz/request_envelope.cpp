@@ -2,9 +2,8 @@
 // request, acting on an answer, the dialogs they open and the time-outs after them must never
 // crash. One small world (ann owns port 30 and shares a guest folder, bob is on the port) lives
 // across inputs; each input is a script of packets, clicks and waits.
-#include "app/program.h"
-#include "support/sim_instance.h"
 #include "app/frontend.h"
+#include "app/program.h"
 #include "core/request_answer.h"
 #include "permissions/password_prompt.h"
 #include "permissions/query_dialog.h"
@@ -13,6 +12,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
+#include "support/sim_instance.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,8 @@ struct World {
         ann = std::make_unique<Instance>(
             world.addHost({"PC1", "ann", {platform::Ipv4Address::fromOctets(10, 0, 0, 1)}}), sharing);
         bob = std::make_unique<Instance>(
-            world.addHost({"PC2", "bob", {platform::Ipv4Address::fromOctets(10, 0, 0, 2)}}), core::Settings{});
+            world.addHost({"PC2", "bob", {platform::Ipv4Address::fromOctets(10, 0, 0, 2)}}),
+            core::Settings{});
         ann->core.presence().openPort(*ann->core.lan(), 30);
         world.advance(6000);
         bob->core.presence().openPort(*bob->core.lan(), 30);
@@ -119,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind == 32) {
                 kind = 30; // only a port on its way out asks that; its end closes the port
             }
-            const std::uint32_t token = w.bob->core.requestSender().send(*bobPort, inner, target, kind,
-                                                    requestTimeoutMs, (op & 0x40) != 0, "pw");
+            const std::uint32_t token = w.bob->core.requestSender().send(
+                *bobPort, inner, target, kind, requestTimeoutMs, (op & 0x40) != 0, "pw");
             Packet answer = packetFrom(in, PacketType::RequestAnswer);
             core::BodyWriter(answer).u32(core::RequestAnswer<Packet>::requestTokenOffset, token);
             w.bob->requests.onRequestAnswer(*bobPort, answer);

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "app/frontend.h"
+#include "core/port.h"
+#include "core/room.h"
+#include "files/progress_window.h"
+#include "files/transfer.h"
+#include "platform/sound_player.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -8,13 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/frontend.h"
-#include "core/port.h"
-#include "core/room.h"
-#include "files/progress_window.h"
-#include "files/transfer.h"
-#include "platform/sound_player.h"
 
 namespace veskar::testing {
 
@@ -52,7 +52,8 @@ public:
     bool isInForeground(const core::Room& room) const override { return inFront.contains(room.name()); }
     void closeRoom(core::Room& room) override { closed.push_back(room.name()); }
     bool otherProgramInForeground() const override { return otherProgramInFront; }
-    void userInfoReply(core::Port&, const core::UserId&, int part, const std::vector<std::string>& texts) override
+    void userInfoReply(core::Port&, const core::UserId&, int part,
+                       const std::vector<std::string>& texts) override
     {
         whois.resize(2);
         whois[static_cast<std::size_t>(part)] = texts;

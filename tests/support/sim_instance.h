@@ -1,11 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/program.h"
 #include "core/log_sink.h"
 #include "core/network.h"
@@ -19,6 +13,12 @@
 #include "sim/sim_net_stack.h"
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace veskar::testing {
 
@@ -34,14 +34,13 @@ public:
 class SimInstance {
 public:
     SimInstance(sim::SimHost& host, core::Settings settings, relay::RelayConfig relayConfig = {})
-        : host(host),
-          core(app::Program::Platform{.loop = host.loop(),
-                                      .net = host.net(),
-                                      .host = host.info(),
-                                      .sound = player,
-                                      .frontend = frontend,
-                                      .logTap = &log},
-               std::move(settings), relayConfig)
+        : host(host), core(app::Program::Platform{.loop = host.loop(),
+                                                  .net = host.net(),
+                                                  .host = host.info(),
+                                                  .sound = player,
+                                                  .frontend = frontend,
+                                                  .logTap = &log},
+                           std::move(settings), relayConfig)
     {
     }
     virtual ~SimInstance() = default;
@@ -78,8 +77,8 @@ public:
     // Types a line into a room of a port (its main room by default), as into its input line.
     void type(const std::string& line, int number = 5, const std::string& roomName = {})
     {
-        core::Room* target = roomName.empty() ? (port(number) ? &port(number)->mainRoom() : nullptr)
-                                              : room(roomName, number);
+        core::Room* target =
+            roomName.empty() ? (port(number) ? &port(number)->mainRoom() : nullptr) : room(roomName, number);
         if (target) {
             core.commands().handleLine(*target, line);
         }

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/program.h"
 #include "messaging/messaging.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace veskar::commands {
 namespace {
@@ -35,7 +34,7 @@ struct ParserFixture : ::testing::Test {
         core.presence().openPort(*core.lan(), 5);
         other.presence().openPort(*other.lan(), 5);
         world.runUntilIdle(60000);
-        world.advance(6000);  // port 255 is owned: it announces after the admission time-out
+        world.advance(6000); // port 255 is owned: it announces after the admission time-out
         world.runUntilIdle(60000);
     }
     core::Room& main() { return core.lan()->findPort(5)->mainRoom(); }
@@ -91,7 +90,7 @@ TEST_F(ParserFixture, CommandWordIgnoresCaseAndPortOpensThePort)
 
 TEST_F(ParserFixture, NothingIsParsedOnAPortThatIsNotActive)
 {
-    core.presence().openPort(*core.lan(), 30);  // waits for the owners' answer at first
+    core.presence().openPort(*core.lan(), 30); // waits for the owners' answer at first
     core::Room& room = core.lan()->findPort(30)->mainRoom();
     room.port().link()->control(core::LinkEvent::PortInactive);
     frontend.lines.clear();
@@ -146,5 +145,5 @@ TEST_F(ParserFixture, LeaveInTheMainRoomClosesThePortWithTheReason)
     EXPECT_TRUE(seen);
 }
 
-}  // namespace
-}  // namespace veskar::commands
+} // namespace
+} // namespace veskar::commands

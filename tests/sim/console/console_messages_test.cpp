@@ -1,11 +1,11 @@
 #include "app/program.h"
-#include "support/recording_frontend.h"
 #include "console/console_frontend.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
+#include "support/recording_frontend.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -59,7 +59,8 @@ TEST_F(FilesFixture, SourceThatShrinksUnderwayStopsTheSenderWithTheSourceError)
         world.runUntil([&] { return bob->window() && bob->window()->transfer().offset() > 0; }, 60000));
     fs::resize_file(source, 1000);
     world.advance(60000);
-    EXPECT_EQ(ann->frontend.boxes, std::vector<std::string>{"shrinks.bin: Source file error. Unable to open file"});
+    EXPECT_EQ(ann->frontend.boxes,
+              std::vector<std::string>{"shrinks.bin: Source file error. Unable to open file"});
     EXPECT_EQ(ann->window(), nullptr);
     EXPECT_FALSE(fs::exists(downloads(*bob) / "shrinks.bin")) << "nothing short is passed off as the file";
 }

@@ -190,7 +190,8 @@ TEST_F(MessagingFixture, QuestionBoxesCarryOutTheirCodes)
     EXPECT_TRUE(exists(partial));
     messaging.askQuestion("Keep?", QuestionCode::keepPartialFile, {partial})->close();
     EXPECT_FALSE(exists(partial));
-    EXPECT_EQ(ann.frontend.filesIcons, (std::vector<app::FilesIcon>{app::FilesIcon::Received, app::FilesIcon::None}))
+    EXPECT_EQ(ann.frontend.filesIcons,
+              (std::vector<app::FilesIcon>{app::FilesIcon::Received, app::FilesIcon::None}))
         << "deleting the received file took its icon away";
 
     messaging.openFile = [](const std::string&) { return false; };

@@ -175,11 +175,12 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
     const std::uint32_t storedAt = messaging::portMessages(*srv.port()).stored[0].storedTime;
     // A handler after the one whose time-out closes the port must not see the port any more.
     int seenAfterClose = 0;
-    srv.core.dispatcher().onLinkEvent([&](core::Port& port, core::LinkEvent event, std::uint32_t, std::uint32_t) {
-        if (event == core::LinkEvent::RequestTimedOut && port.number() == 5) {
-            ++seenAfterClose;
-        }
-    });
+    srv.core.dispatcher().onLinkEvent(
+        [&](core::Port& port, core::LinkEvent event, std::uint32_t, std::uint32_t) {
+            if (event == core::LinkEvent::RequestTimedOut && port.number() == 5) {
+                ++seenAfterClose;
+            }
+        });
 
     srv.close();
     timeOut();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/program.h"
-#include "messaging/port_messages.h"
 #include "core/port.h"
 #include "messaging/messaging.h"
+#include "messaging/port_messages.h"
 #include "permissions/request_sender.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"

@@ -1,12 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/program.h"
-#include "support/sim_instance.h"
 #include "core/packet.h"
 #include "core/packet_body.h"
 #include "core/room_bodies.h"
@@ -14,6 +6,13 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
+#include "support/sim_instance.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace veskar::core {
 namespace {
@@ -91,7 +90,7 @@ TEST_F(PresenceFixture, SilentInstanceIsDroppedAfterThreeToFourMinutes)
     settle();
     ASSERT_EQ(ann.users(5), 2u);
 
-    world.setUdpSendBlocked(bob.host, true);  // bob's machine goes quiet without leaving
+    world.setUdpSendBlocked(bob.host, true); // bob's machine goes quiet without leaving
     world.advance(3 * 60000 - 1000);
     EXPECT_EQ(ann.users(5), 2u);
     world.advance(60000 + 1000);
@@ -212,8 +211,8 @@ TEST_F(PresenceFixture, ShutdownLeavesEveryPortAndOthersSeeIt)
     EXPECT_TRUE(ann.saw("bob leaves chat room"));
 }
 
-}  // namespace
-}  // namespace veskar::core
+} // namespace
+} // namespace veskar::core
 
 namespace veskar::core {
 namespace {
@@ -233,13 +232,13 @@ TEST_F(PresenceFixture, PortThatCannotBindNamesTheCauseAfterTheNotice)
     ASSERT_NE(notice, lines.end());
     ASSERT_NE(notice + 1, lines.end());
     EXPECT_NE((notice + 1)->text.find("UDP port 955 is below 1024"), std::string::npos) << (notice + 1)->text;
-    dee.open(80);  // UDP 1030 needs no privilege
+    dee.open(80); // UDP 1030 needs no privilege
     settle();
     EXPECT_TRUE(dee.active(80));
 }
 
-}  // namespace
-}  // namespace veskar::core
+} // namespace
+} // namespace veskar::core
 
 namespace veskar::core {
 namespace {
@@ -252,7 +251,7 @@ TEST_F(PresenceFixture, ClosingAndReopeningAPortAtOnceWorks)
     bob.open(5);
     settle();
     ASSERT_TRUE(bob.core.presence().closePort(*bob.port(5), false));
-    bob.open(5);  // the old socket is still closing: the new one opens after it
+    bob.open(5); // the old socket is still closing: the new one opens after it
     settle();
     EXPECT_TRUE(bob.active(5));
     EXPECT_EQ(ann.users(5), 2u);
@@ -288,5 +287,5 @@ TEST_F(PresenceFixture, OwnedPortWaitsForItsOwnersThenAnnouncesItself)
     EXPECT_EQ(ann.users(30), 1u);
 }
 
-}  // namespace
-}  // namespace veskar::core
+} // namespace
+} // namespace veskar::core

@@ -212,9 +212,12 @@ TEST_F(RelayServerTest, ConnectionThatNeverGreetsIsClosed)
     // The peer never closes its side; the server lets go after its linger time.
     world.advance(RelayStream::closeLingerMs);
     EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
-    EXPECT_TRUE(std::none_of(srv.log.lines.begin(), srv.log.lines.end(), [](const std::string& line) {
-        return line.rfind("Ovix server:", 0) == 0 || line.rfind("Ovix proxy server:", 0) == 0;
-    })) << "a connection that never spoke leaves no line: " << ::testing::PrintToString(srv.log.lines);
+    EXPECT_TRUE(std::none_of(srv.log.lines.begin(), srv.log.lines.end(),
+                             [](const std::string& line) {
+                                 return line.rfind("Ovix server:", 0) == 0 ||
+                                        line.rfind("Ovix proxy server:", 0) == 0;
+                             }))
+        << "a connection that never spoke leaves no line: " << ::testing::PrintToString(srv.log.lines);
 }
 
 struct BadLengthCase {

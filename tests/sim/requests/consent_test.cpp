@@ -77,8 +77,8 @@ TEST_F(ConsentFixture, PasswordsDecideEntryAndTalkAndPrivateChat)
         ann.core.settings().chatPassword = c.chatPassword;
         const Packet inner = c.kind == 0 ? Packet(PacketType::Announce) : privateChatFor(ann.id(30));
         const std::size_t before = bob.answers.size();
-        ASSERT_NE(bob.core.requestSender().send(*bob.port(30), inner, ann.id(30), c.kind, requestTimeoutMs, false,
-                              c.offered),
+        ASSERT_NE(bob.core.requestSender().send(*bob.port(30), inner, ann.id(30), c.kind, requestTimeoutMs,
+                                                false, c.offered),
                   0u);
         exchange();
         ASSERT_EQ(bob.answers.size(), before + 1);
@@ -104,8 +104,8 @@ TEST_F(ConsentFixture, RequestsAboutRoomsThisInstanceDoesNotOwnAreNotAnswered)
     // bob holds no owner right on port 30: an entry or talk request sent to him goes unanswered.
     ASSERT_EQ(bob.port(30)->mainRoom().owned, 0);
     Packet talk(PacketType::MemberState);
-    ann.core.requestSender().send(*ann.port(30), Packet(PacketType::Announce), bob.id(30), 0, requestTimeoutMs, false,
-                "");
+    ann.core.requestSender().send(*ann.port(30), Packet(PacketType::Announce), bob.id(30), 0,
+                                  requestTimeoutMs, false, "");
     ann.core.requestSender().send(*ann.port(30), talk, bob.id(30), 22, requestTimeoutMs, false, "");
     exchange();
     EXPECT_TRUE(ann.answers.empty());
@@ -119,7 +119,7 @@ TEST_F(ConsentFixture, UnansweredQueryTimesOutAfterFiveMinutesAndALateAllowIsIgn
     bob.requests.actions.openPrivateChat = [&](Port&, Packet&) { ++chatsOpened; };
     // The fresh configuration asks ann about private chats.
     ASSERT_NE(bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23,
-                          requestTimeoutMs, false, ""),
+                                            requestTimeoutMs, false, ""),
               0u);
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
@@ -152,8 +152,8 @@ TEST_F(ConsentFixture, OnlyTheAskedUserMayAnswer)
         chats.push_back(chat);
         port.link()->send(chat);
     };
-    const std::uint32_t token = bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30),
-                                            23, requestTimeoutMs, false, "");
+    const std::uint32_t token = bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)),
+                                                              ann.id(30), 23, requestTimeoutMs, false, "");
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
 
@@ -179,8 +179,8 @@ TEST_F(ConsentFixture, OnlyTheAskedUserMayAnswer)
 
 TEST_F(ConsentFixture, DenyingAQueryRefusesAndGetUserInfoAsksTheRequester)
 {
-    bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23, requestTimeoutMs, false,
-                "");
+    bob.core.requestSender().send(*bob.port(30), privateChatFor(ann.id(30)), ann.id(30), 23, requestTimeoutMs,
+                                  false, "");
     exchange();
     ASSERT_EQ(ann.frontend.queries.size(), 1u);
     std::vector<Packet> whois;
@@ -228,7 +228,8 @@ TEST_F(ConsentFixture, ExtraDataThatDoesNotFitIsRefusedHere)
 {
     const std::vector<std::uint8_t> path(400, 'a');
     Packet fetch(PacketType::FileGet);
-    EXPECT_EQ(bob.core.requestSender().send(*bob.port(30), fetch, ann.id(30), 11, requestTimeoutMs, false, "", path),
+    EXPECT_EQ(bob.core.requestSender().send(*bob.port(30), fetch, ann.id(30), 11, requestTimeoutMs, false, "",
+                                            path),
               0u);
     EXPECT_TRUE(bob.saw(std::string(pathTooLongText)));
     EXPECT_EQ(bob.pending(30), 0u);

@@ -72,8 +72,8 @@ struct FileRequestFixture : RequestFixture {
     void ask(std::uint8_t kind, const std::vector<std::uint8_t>& extra)
     {
         Packet inner(static_cast<PacketType>(kind));
-        ASSERT_NE(bob->core.requestSender().send(*bob->port(30), inner, ann->id(30), kind, requestTimeoutMs, false,
-                              "", extra),
+        ASSERT_NE(bob->core.requestSender().send(*bob->port(30), inner, ann->id(30), kind, requestTimeoutMs,
+                                                 false, "", extra),
                   0u);
         exchange();
     }

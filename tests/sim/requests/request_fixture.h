@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/program.h"
-#include "permissions/port_permissions.h"
 #include "core/packet.h"
 #include "core/request_answer.h"
 #include "permissions/permission_table.h"
+#include "permissions/port_permissions.h"
 #include "permissions/requests.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
@@ -39,7 +39,10 @@ struct Instance : veskar::testing::SimInstance {
         start();
     }
     bool active(int number) const { return port(number) && port(number)->link()->active(); }
-    std::size_t pending(int number) const { return permissions::portPermissions(*port(number)).pending.size(); }
+    std::size_t pending(int number) const
+    {
+        return permissions::portPermissions(*port(number)).pending.size();
+    }
     core::RequestAnswer<const Packet> lastAnswer() const
     {
         return core::RequestAnswer<const Packet>(answers.back());

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/program.h"
+#include "chat/rooms.h"
 #include "core/packet.h"
 #include "core/packet_body.h"
-#include "chat/rooms.h"
 #include "permissions/requests.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"

@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/program.h"
-#include "support/sim_instance.h"
 #include "core/lan_transport.h"
 #include "core/packet.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
+#include "support/sim_instance.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace veskar::core {
 namespace {
@@ -42,7 +41,8 @@ struct Instance : testing::SimInstance {
             received.push_back({p.number(), packet});
         };
         port->handlers.largePacket = [this](Port&, const LargePacket& packet) {
-            large.emplace_back(packet.body().begin(), packet.body().begin() + static_cast<long>(packet.bodyLength()));
+            large.emplace_back(packet.body().begin(),
+                               packet.body().begin() + static_cast<long>(packet.bodyLength()));
         };
         port->handlers.linkEvent = [this](Port&, LinkEvent e, std::uint32_t a, std::uint32_t b) {
             events.push_back({e, a, b});
@@ -51,7 +51,10 @@ struct Instance : testing::SimInstance {
         return *port;
     }
 
-    void close(int number) { core.lan()->removePort(*core.lan()->findPort(static_cast<std::uint8_t>(number))); }
+    void close(int number)
+    {
+        core.lan()->removePort(*core.lan()->findPort(static_cast<std::uint8_t>(number)));
+    }
 
     std::size_t count(LinkEvent which) const
     {
@@ -208,7 +211,7 @@ TEST_F(TransportFixture, ReopeningWithinTheCloseDelayGetsAWorkingSocket)
     settle();
     ann->close(7);
     EXPECT_EQ(ann->core.transports().closingCount(), 1u);
-    Port& again = ann->open(7);  // well within the 10 ms
+    Port& again = ann->open(7); // well within the 10 ms
     EXPECT_FALSE(ann->core.transports().findOpen(7)->opened()) << "waits for the closing socket";
     world.advance(50);
     EXPECT_EQ(ann->core.transports().closingCount(), 0u);
@@ -265,7 +268,7 @@ TEST_F(TransportFixture, SocketThatCannotOpenReportsLanUnreachable)
 {
     SimHost& plain = world.addHost({"PC3", "cy", {Ipv4Address::fromOctets(10, 0, 0, 3)}, false});
     Instance cy(plain);
-    cy.open(5);  // UDP 955 needs a privilege this host lacks
+    cy.open(5); // UDP 955 needs a privilege this host lacks
     settle();
     EXPECT_EQ(cy.count(LinkEvent::LanUnreachable), 1u);
     EXPECT_EQ(cy.count(LinkEvent::SlotAssigned), 0u);
@@ -294,7 +297,7 @@ TEST_F(TransportFixture, LargePacketCrossesAsFragments)
     Port& port = ann->open(5);
     Port& bobPort = bob->open(5);
     settle();
-    bobPort.link()->control(LinkEvent::PortActive);  // fragments count only on an active port
+    bobPort.link()->control(LinkEvent::PortActive); // fragments count only on an active port
     LargePacket message(PacketType::InstantMessage, 50000);
     for (std::size_t i = 0; i < 50000; ++i) {
         message.body()[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -306,5 +309,5 @@ TEST_F(TransportFixture, LargePacketCrossesAsFragments)
     EXPECT_EQ(bob->large[0].size(), 50000u);
 }
 
-}  // namespace
-}  // namespace veskar::core
+} // namespace
+} // namespace veskar::core

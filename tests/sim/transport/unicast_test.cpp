@@ -1,7 +1,6 @@
 // Where the LAN transport sends a packet: to the addressee's machine when it names one user, to the
 // broadcast address when it is for everyone.
 #include "app/program.h"
-#include "support/sim_instance.h"
 #include "core/lan_transport.h"
 #include "core/network.h"
 #include "core/packet.h"
@@ -10,6 +9,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "commands/command_line.h"
 #include "relay/ovix_argument.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace veskar::commands {
 namespace {
@@ -19,7 +18,10 @@ TEST(CommandLineSplitting, WordsQuotesAndRestOfLine)
     } cases[] = {
         {"leave", {"leave"}, 1, ""},
         {"leave see you", {"leave", "see", "you"}, 1, "see you"},
-        {"send bob \"C:\\My files\\report 1.txt\" secret", {"send", "bob", "C:\\My files\\report 1.txt", "secret"}, 3, "secret"},
+        {"send bob \"C:\\My files\\report 1.txt\" secret",
+         {"send", "bob", "C:\\My files\\report 1.txt", "secret"},
+         3,
+         "secret"},
         {"  msg   bob   hello   there ", {"msg", "bob", "hello", "there"}, 2, "hello   there "},
         {"me \"waves\" at all", {"me", "waves", "at", "all"}, 1, "waves\" at all"},
         {"join \"unterminated name", {"join", "unterminated name"}, 1, "unterminated name"},
@@ -74,5 +76,5 @@ TEST(OvixArgumentParsing, ServerProxyAndPorts)
     }
 }
 
-}  // namespace
-}  // namespace veskar::commands
+} // namespace
+} // namespace veskar::commands

@@ -1,6 +1,6 @@
 #include "app/notify_state.h"
-#include "unit/config/config_env.h"
 #include "support/recording_frontend.h"
+#include "unit/config/config_env.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

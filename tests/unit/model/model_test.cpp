@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
 #include "core/own_identity.h"
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace veskar::core {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using platform::Ipv4Address;
 
 struct LineRecorder final : ModelListener {
-    std::vector<std::string> lines;  // "<room name>: <text>"
+    std::vector<std::string> lines; // "<room name>: <text>"
     int roomsRemoved = 0;
     void userLine(Room& room, const PeerUser*, std::string_view text) override
     {
@@ -112,11 +111,9 @@ TEST_F(ModelFixture, PoliciesAndOwnRightsFollowThePortNumber)
         const char* name;
         std::uint8_t access, chat, owned;
     } cases[] = {
-        {open(5), "Port 05", 0, 0, 0},
-        {open(18), "Port 18", 0, 0, 0},
-        {open(19), "Port 19", 2, 1, 1},
-        {open(255), "Ovix Port", 3, 2, 1},  // LAN port 255: the Ovix settings
-        {*ovixPort, "Ovix Port", 2, 1, 1},  // Ovix network's port 255: the port settings
+        {open(5), "Port 05", 0, 0, 0},     {open(18), "Port 18", 0, 0, 0}, {open(19), "Port 19", 2, 1, 1},
+        {open(255), "Ovix Port", 3, 2, 1}, // LAN port 255: the Ovix settings
+        {*ovixPort, "Ovix Port", 2, 1, 1}, // Ovix network's port 255: the port settings
     };
     for (const auto& c : cases) {
         const Room& main = c.port.mainRoom();
@@ -127,7 +124,8 @@ TEST_F(ModelFixture, PoliciesAndOwnRightsFollowThePortNumber)
         EXPECT_EQ(main.myTalk, 1) << c.name;
     }
     EXPECT_EQ(ovixPort->portFlags, 0u);
-    EXPECT_EQ(lan.findPort(5)->portFlags, PortFlag::acceptOvix | PortFlag::acceptOvixToLan | PortFlag::acceptOvixProxy);
+    EXPECT_EQ(lan.findPort(5)->portFlags,
+              PortFlag::acceptOvix | PortFlag::acceptOvixToLan | PortFlag::acceptOvixProxy);
 }
 
 TEST_F(ModelFixture, PortNumbersOutsideTheRangeAreRefusedAndReopeningFindsTheOpenPort)
@@ -203,5 +201,5 @@ TEST(OwnIdentityDerivation, NickFallsBackToLoginThenComputerName)
     }
 }
 
-}  // namespace
-}  // namespace veskar::core
+} // namespace
+} // namespace veskar::core

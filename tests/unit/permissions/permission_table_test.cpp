@@ -1,7 +1,7 @@
-#include "core/settings.h"
 #include "core/model_listener.h"
 #include "core/network.h"
 #include "core/port.h"
+#include "core/settings.h"
 #include "permissions/pending_request.h"
 #include "permissions/permission_table.h"
 #include "permissions/request_sender.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/net.h"
+
+#include <gtest/gtest.h>
 
 namespace veskar::platform {
 namespace {
@@ -22,17 +22,17 @@ TEST(BroadcastAddress, InterfaceFirstThenClassfulRule)
         const char* address;
         const char* broadcast;
     } cases[] = {
-        {"10.77.0.1", "10.77.0.255"},      // subnetted 10.x: the interface's, not 10.255.255.255
+        {"10.77.0.1", "10.77.0.255"}, // subnetted 10.x: the interface's, not 10.255.255.255
         {"172.20.3.4", "172.20.15.255"},
-        {"10.9.0.2", "10.255.255.255"},    // cannot broadcast: classful fallback
-        {"10.0.0.5", "10.255.255.255"},    // no interface holds it: class A
-        {"172.16.1.1", "172.16.255.255"},  // class B
-        {"192.168.1.5", "192.168.1.255"},  // class C
+        {"10.9.0.2", "10.255.255.255"},   // cannot broadcast: classful fallback
+        {"10.0.0.5", "10.255.255.255"},   // no interface holds it: class A
+        {"172.16.1.1", "172.16.255.255"}, // class B
+        {"192.168.1.5", "192.168.1.255"}, // class C
     };
     for (const auto& c : cases) {
         EXPECT_EQ(broadcastFor(ip(c.address), interfaces).toString(), c.broadcast) << c.address;
     }
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform

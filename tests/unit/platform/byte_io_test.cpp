@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/byte_io.h"
 
 #include <array>
+#include <gtest/gtest.h>
 #include <string_view>
-
-#include "platform/byte_io.h"
 
 namespace veskar::platform {
 namespace {
@@ -33,7 +32,7 @@ TEST(ByteIo, TextFieldsCutTerminateAndStopAtTheEnd)
     std::array<std::uint8_t, 20> bytes{};
     bytes.fill(0xEE);
     ByteWriter writer(bytes);
-    EXPECT_TRUE(writer.fixedText("abcdefgh", 4));  // three characters and the NUL
+    EXPECT_TRUE(writer.fixedText("abcdefgh", 4)); // three characters and the NUL
     EXPECT_TRUE(writer.fixedText(std::string_view{}, 4));
     EXPECT_TRUE(writer.cString(std::string_view{}));
     EXPECT_TRUE(writer.cString("xy"));
@@ -46,5 +45,5 @@ TEST(ByteIo, TextFieldsCutTerminateAndStopAtTheEnd)
     EXPECT_EQ(reader.cString(), std::nullopt);
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform

@@ -1,7 +1,6 @@
 #include "platform/event_loop.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -75,8 +74,8 @@ TEST_F(LoopFixture, NetworkEventsWaitForFiveOthersWhenOthersAreWaiting)
     while (loop.hasPending()) {
         loop.pumpOne(counter);
     }
-    const std::vector<std::string> expected = {"n0", "o0", "o1", "o2", "o3", "o4", "n1",
-                                               "o5", "o6", "o7", "o8", "o9"};
+    const std::vector<std::string> expected = {"n0", "o0", "o1", "o2", "o3", "o4",
+                                               "n1", "o5", "o6", "o7", "o8", "o9"};
     EXPECT_EQ(trace, expected);
 }
 
@@ -159,8 +158,8 @@ TEST_F(LoopFixture, RunStopsAtQuitAndPostingOrderIsKept)
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "b"}));
 }
 
-}  // namespace
-}  // namespace veskar::platform
+} // namespace
+} // namespace veskar::platform
 
 namespace veskar::platform {
 namespace {
