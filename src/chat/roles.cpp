@@ -3,6 +3,7 @@
 #include "chat/rooms.h"
 #include "core/chat_view.h"
 #include "core/dispatcher.h"
+#include "core/member_state.h"
 #include "core/model_listener.h"
 #include "core/own_identity.h"
 #include "core/packet_body.h"
@@ -40,15 +41,7 @@ bool holdsOwnerRight(const Room& room, const PeerUser& user)
 Packet Rooms::memberState(const Room& room, const UserId& member, std::uint8_t owner, std::uint8_t talk,
                           std::uint8_t away) const
 {
-    Packet state(PacketType::MemberState);
-    state.setRoomKey(room.key());
-    BodyWriter body(state);
-    body.address(memberState::addressOffset, member.address);
-    body.u8(memberState::slotOffset, member.slot);
-    body.u8(memberState::ownerOffset, owner);
-    body.u8(memberState::talkOffset, talk);
-    body.u8(memberState::awayOffset, away);
-    return state;
+    return makeMemberState(room, member, owner, talk, away);
 }
 
 // ---- the owner's operations ----

@@ -1,6 +1,7 @@
 #include "core/presence.h"
 
 #include "core/lan_transport.h"
+#include "core/member_state.h"
 #include "core/packet_body.h"
 #include "core/presence_bodies.h"
 #include "platform/event_loop.h"
@@ -161,14 +162,7 @@ void Presence::sendMembershipRecord(Port& port, const Room& room, std::optional<
 void Presence::sendMemberState(Port& port, const Room& room, const UserId& member, std::uint8_t owner,
                                std::uint8_t talk, std::uint8_t away)
 {
-    Packet state(PacketType::MemberState);
-    state.setRoomKey(room.key());
-    BodyWriter body(state);
-    body.address(memberState::addressOffset, member.address);
-    body.u8(memberState::slotOffset, member.slot);
-    body.u8(memberState::ownerOffset, owner);
-    body.u8(memberState::talkOffset, talk);
-    body.u8(memberState::awayOffset, away);
+    Packet state = makeMemberState(room, member, owner, talk, away);
     send(port, state);
 }
 
