@@ -43,6 +43,8 @@ LAYERS = {
     # The Qt front end: the only room of the chat program that sees the toolkit.
     "ui": ["app", "commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform", QT],
     # The uninstaller shares nothing with the chat program but the platform layer.
+    "main": ["console", "ui", "app", "commands", "chat", "files", "messaging", "relay", "permissions", "core",
+             "platform"],
     "uninstaller": ["platform"],
     # The uninstaller's Qt dialog: the uninstaller and Qt, still nothing of the chat program.
     "ui/tidyout": ["uninstaller", "platform", QT],

@@ -24,11 +24,12 @@ constexpr std::size_t inputLineBytesMax = 4096;
 const char* usageText =
     "usage: veskar [--console] [--quit-at-eof] [/HIDE]\n"
     "\n"
-    "Veskar, a chat for the local network. This build runs the console front end: every chat\n"
-    "line is printed with its room, and what you type goes to the current room. Type :help once\n"
-    "it runs for the console's own commands.\n"
+    "Veskar, a chat for the local network. On a desktop it opens its window; with --console, or\n"
+    "where there is no display, it runs in the terminal: every chat line is printed with its\n"
+    "room, and what you type goes to the current room. Type :help once it runs for the\n"
+    "console's own commands.\n"
     "\n"
-    "  --console       use the terminal front end (the default where no graphical one exists)\n"
+    "  --console       use the terminal front end even where a desktop is\n"
     "  --quit-at-eof   leave every port and end when standard input ends; without it the program\n"
     "                  keeps serving with its input closed (for servers)\n"
     "  /HIDE           start hidden (any case; accepted for the log-on command line)\n"
@@ -72,6 +73,7 @@ bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options,
             return false;
         }
         if (arg == "--console") {
+            options.console = true;
             continue;
         }
         if (arg == "--quit-at-eof") {

@@ -8,6 +8,7 @@ namespace veskar::console {
 struct ConsoleOptions {
     bool hidden = false;    // "/HIDE": nothing to hide on a terminal, kept for the same command line
     bool quitAtEof = false; // end the program when standard input ends
+    bool console = false;   // "--console": the terminal front end even where a desktop is
 };
 
 // Parses the command line; returns false (and fills message and exitCode) when the program should

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/widgets/skin_dialog.h"
+
+#include <functional>
+
+class QLabel;
+
+namespace veskar::ui {
+
+inline constexpr const char* alertCaption = "Veskar alert";
+
+// The program's OK box: one centred text and "&OK", a window of its own captioned "Veskar alert".
+// It owns nothing of the program, so it closes itself.
+class MessageBoxWindow final : public SkinDialog {
+    Q_OBJECT
+public:
+    explicit MessageBoxWindow(const QString& text, QWidget* parent = nullptr);
+    QString text() const;
+
+private:
+    QLabel* m_text = nullptr;
+};
+
+// The yes/no box: one centred text, "&Yes" and "&No". The answer goes to its owner (which
+// forwards it to the model); closing the window answers Closed. The window closes when its owner
+// says so.
+class QuestionBoxWindow final : public SkinDialog {
+    Q_OBJECT
+public:
+    enum class Answer { Yes, No, Closed };
+    QuestionBoxWindow(const QString& text, std::function<void(Answer)> answered, QWidget* parent = nullptr);
+    QString text() const;
+    void setAnswered(std::function<void(Answer)> answered) { m_answered = std::move(answered); }
+    // Forwards one answer; later clicks (before the owner closes the window) are ignored.
+    void answer(Answer answer);
+
+private:
+    QLabel* m_text = nullptr;
+    std::function<void(Answer)> m_answered;
+};
+
+} // namespace veskar::ui

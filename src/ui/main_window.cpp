@@ -1,0 +1,683 @@
+#include "ui/main_window.h"
+
+#include "app/config_store.h"
+#include "app/program.h"
+#include "core/network.h"
+#include "core/networks.h"
+#include "core/port.h"
+#include "core/presence.h"
+#include "core/room.h"
+#include "messaging/messaging.h"
+#include "relay/relay_service.h"
+#include "ui/boxes.h"
+#include "ui/chat_panel.h"
+#include "ui/icons.h"
+#include "ui/placement.h"
+#include "ui/tray_icons.h"
+#include "ui/widgets/image_button.h"
+#include "ui/widgets/prompt_dialog.h"
+#include "ui/widgets/tab_row.h"
+#include "ui/wire_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace veskar::ui {
+
+namespace {
+
+// The regions of the window, from its client size (see layoutChildren).
+constexpr int tabLeftPx = 8;
+constexpr int tabTopPx = 2;
+constexpr int tabRightGapPx = 88;
+constexpr int panelLeftPx = 11;
+constexpr int panelTopPx = 31;
+constexpr int panelRightGapPx = 94;
+constexpr int panelBottomGapPx = 42 - panelTopPx;
+constexpr int columnRightPx = 73;
+constexpr int columnWidthPx = 43;
+constexpr int columnButtonHeightPx = 70;
+constexpr int captionWidthPx = 27;
+constexpr int captionButtonWidthPx = 26;
+constexpr int captionButtonHeightPx = 25;
+// A right click this close to the right edge opens the caption menu.
+constexpr int captionMenuEdgePx = 24;
+
+const char* const versionText = "Veskar version 3.0 Ovix";
+
+} // namespace
+
+// The strip at the right edge: the active-caption colour while the program is active, the
+// inactive one otherwise, its three small buttons stacked at the top and the logo near the
+// bottom; a right click opens the caption menu.
+class CaptionStrip final : public QWidget {
+public:
+    explicit CaptionStrip(QWidget* parent) : QWidget(parent)
+    {
+        setAccessibleName(QStringLiteral("Caption"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 0, 0, 0);
+        layout->setSpacing(2);
+        m_buttons = layout;
+        layout->addStretch(1);
+    }
+    void addButton(ImageButton* button)
+    {
+        button->setFixedSize(captionButtonWidthPx, captionButtonHeightPx);
+        button->setImageSize(16);
+        m_buttons->insertWidget(m_buttons->count() - 1, button);
+    }
+    QMenu* menu = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool active = window()->isActiveWindow();
+        const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
+        painter.fillRect(rect(), palette().color(group, active ? QPalette::Highlight : QPalette::Mid));
+        const QIcon logo = icon("veskar-logo-vertical");
+        const int logoHeight = std::min(90, height() / 3);
+        logo.paint(&painter, QRect(3, height() - logoHeight - 10, width() - 6, logoHeight));
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (menu != nullptr && event->pos().x() >= width() - captionMenuEdgePx) {
+            menu->popup(event->globalPos());
+        }
+    }
+
+private:
+    QVBoxLayout* m_buttons = nullptr;
+};
+
+MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
+{
+    setWindowTitle(QString::fromLatin1(title));
+    setAccessibleName(QString::fromLatin1(title));
+    setWindowIcon(icon("veskar"));
+    setMinimumSize(mainWindowTrackWidthMinPx, mainWindowTrackHeightMinPx);
+
+    const core::WindowOptions& options = m_uses.program.settings().mainWindowOptions;
+    m_onTop = options.alwaysOnTop != 0;
+    if (m_onTop) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+
+    m_tabs = new TabRow(this);
+    m_panel = new ChatPanel(this);
+    m_buttonColumn = new QWidget(this);
+    m_buttonColumn->setAccessibleName(QStringLiteral("Buttons"));
+    m_caption = new CaptionStrip(this);
+    buildActions();
+
+    connect(m_tabs, &TabRow::tabSelected, this, [this](std::uint64_t value) {
+        m_currentNetwork = value;
+        bindPanel(value);
+    });
+    connect(m_panel, &ChatPanel::escapePressed, this,
+            [this] { runCommand(static_cast<unsigned>(Command::MinimizeChat)); });
+    connect(m_panel, &ChatPanel::menuRequested, this,
+            [this] { runCommand(static_cast<unsigned>(Command::PortMenu)); });
+    connect(m_panel, &ChatPanel::lineEntered, this, [this](const QString& text) {
+        if (core::Room* room = shownRoom()) {
+            m_uses.program.commands().handleLine(*room, toWire(text));
+        }
+    });
+    connect(&m_uses.tray, &TrayIcons::programClicked, this, &MainWindow::trayProgramClicked);
+    connect(&m_uses.tray, &TrayIcons::programCommand, this, [this](unsigned command) {
+        bringForward();
+        runCommand(command);
+    });
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    setGeometry(mainWindowRect(options, area));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildActions()
+{
+    auto add = [this](Command command, const QString& text, const QKeySequence& keys = {}) {
+        auto* action = new QAction(text, this);
+        action->setData(static_cast<unsigned>(command));
+        if (!keys.isEmpty()) {
+            action->setShortcut(keys);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(action, &QAction::triggered, this,
+                [this, command] { runCommand(static_cast<unsigned>(command)); });
+        addAction(action);
+        m_actions[command] = action;
+        return action;
+    };
+    add(Command::Users, QStringLiteral("Users"), QKeySequence(Qt::ALT | Qt::Key_U));
+    add(Command::Rooms, QStringLiteral("Rooms"), QKeySequence(Qt::ALT | Qt::Key_R));
+    add(Command::Ovix, QStringLiteral("Ovix"), QKeySequence(Qt::ALT | Qt::Key_W));
+    add(Command::Mail, QStringLiteral("Mail"), QKeySequence(Qt::ALT | Qt::Key_M));
+    add(Command::Configuration, QStringLiteral("Configuration"), QKeySequence(Qt::ALT | Qt::Key_S));
+    add(Command::Help, QStringLiteral("Help"), QKeySequence(Qt::ALT | Qt::Key_H));
+    add(Command::ClearChat, QStringLiteral("Clear chat"));
+    add(Command::MinimizeChat, QStringLiteral("Minimize chat"));
+    add(Command::SaveWindowPosition, QStringLiteral("Save window position"));
+    add(Command::About, QStringLiteral("About Veskar"));
+    add(Command::Exit, QStringLiteral("Exit"));
+    add(Command::ViewChat, QStringLiteral("View chat"));
+    QAction* pin = add(Command::AlwaysOnTop, QStringLiteral("Always on top"));
+    pin->setCheckable(true);
+    pin->setChecked(m_onTop);
+    add(Command::PortMenu, QStringLiteral("Port menu"));
+
+    // The button column, top to bottom; each button's label is the action's.
+    const std::pair<Command, const char*> column[] = {
+        {Command::Users, "veskar-users"},         {Command::Rooms, "veskar-rooms"},
+        {Command::Ovix, "veskar-ovix"},           {Command::Mail, "veskar-mail"},
+        {Command::Configuration, "veskar-setup"}, {Command::Help, "veskar-help"},
+    };
+    auto* columnLayout = new QVBoxLayout(m_buttonColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(1);
+    for (const auto& [command, image] : column) {
+        QString label =
+            command == Command::Configuration ? QStringLiteral("Setup") : m_actions[command]->text();
+        auto* button = new ImageButton(icon(image), label, ImageButton::Label::Vertical, m_buttonColumn);
+        button->setFixedSize(columnWidthPx, columnButtonHeightPx);
+        const Command sent = command;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, sent] { runCommand(static_cast<unsigned>(sent)); });
+        columnLayout->addWidget(button);
+        m_buttons[command] = button;
+    }
+    columnLayout->addStretch(1);
+
+    const std::pair<Command, const char*> caption[] = {
+        {Command::MinimizeChat, "veskar-minimize"},
+        {Command::ClearChat, "veskar-clear"},
+        {Command::AlwaysOnTop, m_onTop ? "veskar-pin-on" : "veskar-pin-off"},
+    };
+    for (const auto& [command, image] : caption) {
+        auto* button =
+            new ImageButton(icon(image), m_actions[command]->text(), ImageButton::Label::None, m_caption);
+        const Command sent = command;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, sent] { runCommand(static_cast<unsigned>(sent)); });
+        m_caption->addButton(button);
+        m_buttons[command] = button;
+    }
+
+    m_captionMenu = new QMenu(this);
+    m_captionMenu->setAccessibleName(QStringLiteral("Caption menu"));
+    for (Command command : {Command::ClearChat, Command::MinimizeChat, Command::SaveWindowPosition}) {
+        m_captionMenu->addAction(m_actions[command]);
+    }
+    QAction* configuration = m_captionMenu->addAction(QStringLiteral("Configuration"));
+    connect(configuration, &QAction::triggered, this,
+            [this] { runCommand(static_cast<unsigned>(Command::Configuration)); });
+    m_captionMenu->addAction(m_actions[Command::About]);
+    m_captionMenu->addSeparator();
+    m_captionMenu->addAction(m_actions[Command::Exit]);
+    m_caption->menu = m_captionMenu;
+
+    m_portMenu = new QMenu(this);
+    m_portMenu->setAccessibleName(QStringLiteral("Port menu"));
+}
+
+QAction* MainWindow::action(Command command) const
+{
+    auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void MainWindow::layoutChildren()
+{
+    const int w = width();
+    const int h = height();
+    m_tabs->setGeometry(tabLeftPx, tabTopPx, w - tabRightGapPx, TabRow::rowHeightPx);
+    m_panel->setGeometry(panelLeftPx, panelTopPx, w - panelRightGapPx, h - panelTopPx - panelBottomGapPx);
+    m_buttonColumn->setGeometry(w - columnRightPx, 2, columnWidthPx, h - 4);
+    m_caption->setGeometry(w - captionWidthPx, 0, captionWidthPx, h);
+}
+
+void MainWindow::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_panel->focusInput();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        m_caption->update();
+        if (isActiveWindow()) {
+            m_panel->focusInput();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close request (Alt+F4, the frame's close button, the session ending) runs the same
+    // sequence as "Exit"; the window goes when the program has shut down.
+    if (!m_closing) {
+        event->ignore();
+        startClosing();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::startClosing()
+{
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<SkinDialog*>(window); dialog != nullptr && dialog->isVisible()) {
+            dialog->closeLater();
+        }
+    }
+    auto finish = [window = QPointer<MainWindow>(this)] {
+        if (window == nullptr) {
+            return;
+        }
+        window->m_uses.tray.removeAll();
+        window->hide();
+        emit window->closed();
+    };
+    if (m_uses.shutdownProgram) {
+        m_uses.shutdownProgram(finish);
+    } else {
+        finish();
+    }
+}
+
+core::Network* MainWindow::findNetwork(core::Serial network) const
+{
+    return m_uses.program.networks().find(network);
+}
+
+core::Port* MainWindow::shownPortOf(core::Network& network) const
+{
+    auto shown = m_shownPort.find(network.serial());
+    if (shown == m_shownPort.end() || shown->second == 0) {
+        return nullptr;
+    }
+    return network.findPortBySerial(shown->second);
+}
+
+core::Room* MainWindow::shownRoom() const
+{
+    core::Network* network = findNetwork(m_currentNetwork);
+    core::Port* port = network != nullptr ? shownPortOf(*network) : nullptr;
+    return port != nullptr ? &port->mainRoom() : nullptr;
+}
+
+bool MainWindow::showsRoom(const core::Room& room) const
+{
+    return m_panel->room() == room.serial();
+}
+
+bool MainWindow::isForeground() const
+{
+    return isVisible() && isActiveWindow() && !isMinimized();
+}
+
+void MainWindow::bindPanel(core::Serial network)
+{
+    core::Network* found = findNetwork(network);
+    core::Port* port = found != nullptr ? shownPortOf(*found) : nullptr;
+    if (port == nullptr) {
+        m_panel->showNoRoom();
+        return;
+    }
+    core::Room& room = port->mainRoom();
+    m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
+                      m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
+}
+
+void MainWindow::selectNetwork(core::Serial network)
+{
+    m_currentNetwork = network;
+    m_tabs->select(network, false);
+    bindPanel(network);
+}
+
+void MainWindow::networkAdded(core::Network& network)
+{
+    const bool lan = network.isLan();
+    m_tabs->addTab(fromWire(network.name), icon(lan ? "veskar-lan" : "veskar-wan"), network.serial());
+    m_shownPort.emplace(network.serial(), 0);
+    if (m_currentNetwork == 0) {
+        selectNetwork(network.serial());
+    }
+}
+
+void MainWindow::networkRemoved(core::Network& network)
+{
+    const core::Serial serial = network.serial();
+    m_shownPort.erase(serial);
+    if (m_currentNetwork == serial) {
+        m_currentNetwork = 0;
+        m_panel->showNoRoom();
+    }
+    m_tabs->removeTab(serial); // selects and binds the tab that takes its place
+}
+
+void MainWindow::networkRenamed(core::Network& network)
+{
+    m_tabs->rename(network.serial(), fromWire(network.name));
+    if (m_currentNetwork == network.serial()) {
+        bindPanel(network.serial());
+    }
+}
+
+void MainWindow::portAdded(core::Port& port)
+{
+    core::Network& network = port.network();
+    core::Serial& shown = m_shownPort[network.serial()];
+    // A network's first port shows itself; a LAN's port 255 stays out of the way of real ports.
+    const bool relayPort = port.number() == core::ovixPortNumber;
+    core::Port* current = shownPortOf(network);
+    if (current == nullptr || (current->number() == core::ovixPortNumber && !relayPort && network.isLan())) {
+        shown = port.serial();
+        if (network.serial() == m_currentNetwork) {
+            bindPanel(network.serial());
+        }
+    }
+}
+
+void MainWindow::portRemoved(core::Port& port)
+{
+    core::Network& network = port.network();
+    auto shown = m_shownPort.find(network.serial());
+    if (shown == m_shownPort.end() || shown->second != port.serial()) {
+        return;
+    }
+    // Another open port of the network takes its place; ports other than 255 first.
+    shown->second = 0;
+    for (const auto& other : network.ports()) {
+        if (other.get() == &port) {
+            continue;
+        }
+        if (shown->second == 0 || other->number() != core::ovixPortNumber) {
+            shown->second = other->serial();
+            if (other->number() != core::ovixPortNumber) {
+                break;
+            }
+        }
+    }
+    if (network.serial() == m_currentNetwork) {
+        core::Port* next = shownPortOf(network);
+        if (next == nullptr) {
+            m_panel->showNoRoom();
+        } else {
+            core::Room& room = next->mainRoom();
+            m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
+                              m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
+        }
+    }
+}
+
+void MainWindow::roomChanged(core::Room& room)
+{
+    if (showsRoom(room)) {
+        m_panel->setTitle(fromWire(core::roomDescription(room)));
+    }
+}
+
+void MainWindow::showRoom(core::Room& room)
+{
+    core::Port& port = room.port();
+    m_shownPort[port.network().serial()] = port.serial();
+    if (room.isMain()) {
+        // The network's tab is selected without sending the command.
+        selectNetwork(port.network().serial());
+    } else {
+        m_currentNetwork = port.network().serial();
+        m_tabs->select(m_currentNetwork, false);
+        m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
+                          m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
+    }
+}
+
+void MainWindow::showLine(core::Room& room, const QString& line)
+{
+    if (showsRoom(room)) {
+        m_panel->appendLine(line);
+    }
+}
+
+void MainWindow::hideChat()
+{
+    if (TrayIcons::available()) {
+        hide();
+    } else {
+        showMinimized(); // without a notification area the window must stay reachable
+    }
+    if (auto found = m_buttons.find(Command::MinimizeChat); found != m_buttons.end()) {
+        found->second->resetLook();
+    }
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::trayProgramClicked()
+{
+    const std::optional<std::uint64_t> unread = m_uses.program.notifyState().firstUnreadChat();
+    if (unread) {
+        for (const auto& network : m_uses.program.networks().all()) {
+            for (const auto& port : network->ports()) {
+                if (core::Room* room = port->findRoomBySerial(*unread)) {
+                    showRoom(*room);
+                    bringForward();
+                    return;
+                }
+            }
+        }
+    }
+    bringForward();
+}
+
+void MainWindow::runCommand(std::uint32_t message)
+{
+    const Command command = commandOf(message);
+    if (m_closing && command != Command::Exit) {
+        return;
+    }
+    switch (command) {
+    case Command::About:
+        showAbout();
+        return;
+    case Command::ViewChat:
+        bringForward();
+        return;
+    case Command::Exit:
+        startClosing();
+        return;
+    case Command::ClearChat:
+        if (core::Room* room = shownRoom(); room != nullptr || m_panel->room() != 0) {
+            m_panel->clear();
+            if (m_uses.clearLines) {
+                m_uses.clearLines(m_panel->room());
+            }
+        }
+        return;
+    case Command::Configuration: {
+        if (auto found = m_buttons.find(Command::Configuration); found != m_buttons.end()) {
+            found->second->resetLook();
+        }
+        auto* box = new MessageBoxWindow(
+            QStringLiteral("Settings are kept in %1. Use the console's :settings and :set to change them.")
+                .arg(QStringLiteral("~/.config/veskar")),
+            this);
+        box->show();
+        return;
+    }
+    case Command::SaveWindowPosition:
+        saveWindowPosition();
+        return;
+    case Command::MinimizeChat:
+        hideChat();
+        return;
+    case Command::AlwaysOnTop:
+        toggleAlwaysOnTop();
+        return;
+    case Command::FirstRun:
+        openHelp(QStringLiteral("topic1"));
+        return;
+    case Command::Users:
+    case Command::Rooms:
+        return;
+    case Command::Mail: {
+        core::Room* room = shownRoom();
+        m_uses.program.messaging().composeTo(room != nullptr ? &room->port() : nullptr, nullptr);
+        return;
+    }
+    case Command::PortMenu:
+        openPortMenu();
+        return;
+    case Command::Ovix:
+        m_uses.program.relay().openDialog();
+        return;
+    case Command::Help:
+        openHelp(QString());
+        return;
+    case Command::SelectNetwork:
+        bindPanel(m_currentNetwork);
+        return;
+    default:
+        return; // commands of other windows, or a dialog's command whose objects are gone
+    }
+}
+
+void MainWindow::openPortMenu()
+{
+    m_portMenu->clear();
+    core::Network* network = findNetwork(m_currentNetwork);
+    if (network == nullptr) {
+        return;
+    }
+    const core::Serial networkSerial = network->serial();
+    QAction* add = m_portMenu->addAction(QStringLiteral("Add new port..."));
+    connect(add, &QAction::triggered, this, [this, networkSerial] { askPortNumber(networkSerial); });
+    m_portMenu->addSeparator();
+    for (const auto& port : network->ports()) {
+        QAction* entry = m_portMenu->addAction(fromWire(port->mainRoom().name()));
+        const core::Serial portSerial = port->serial();
+        connect(entry, &QAction::triggered, this, [this, networkSerial, portSerial] {
+            core::Network* still = findNetwork(networkSerial);
+            core::Port* port = still != nullptr ? still->findPortBySerial(portSerial) : nullptr;
+            if (port != nullptr) {
+                showRoom(port->mainRoom());
+            }
+        });
+    }
+    const QWidget* anchor = reinterpret_cast<QWidget*>(m_panel->menuButton());
+    m_portMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
+}
+
+void MainWindow::askPortNumber(core::Serial network)
+{
+    auto* prompt = new PromptDialog(
+        QStringLiteral("Enter port number to open"), PromptDialog::Mode::Digits,
+        [this, network](const QString& text) {
+            core::Network* still = findNetwork(network);
+            if (still == nullptr) {
+                return; // the network is gone: dropped without a message
+            }
+            bool ok = false;
+            const int number = text.toInt(&ok);
+            m_uses.program.presence().openPort(*still, ok ? number : -1);
+        },
+        this);
+    prompt->show();
+}
+
+void MainWindow::openHelp(const QString& topic)
+{
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(m_uses.helpBook));
+    if (!topic.isEmpty()) {
+        url.setFragment(topic);
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void MainWindow::toggleAlwaysOnTop()
+{
+    m_onTop = !m_onTop;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop);
+    if (visible) {
+        show(); // changing the window's flags hides it
+    }
+    m_actions[Command::AlwaysOnTop]->setChecked(m_onTop);
+    m_buttons[Command::AlwaysOnTop]->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
+}
+
+void MainWindow::saveWindowPosition()
+{
+    core::Settings& settings = m_uses.program.settings();
+    core::WindowOptions& options = settings.mainWindowOptions;
+    const QRect area = geometry();
+    options.left = area.left();
+    options.top = area.top();
+    options.right = area.left() + area.width();
+    options.bottom = area.top() + area.height();
+    options.alwaysOnTop = m_onTop ? 1 : 0;
+    m_uses.store.saveMainWindowOptions(settings);
+}
+
+void MainWindow::showAbout()
+{
+    if (m_about != nullptr) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    auto* about = new SkinDialog(SkinDialog::Frame{.title = QStringLiteral("About Veskar"),
+                                                   .captions = SkinDialog::Close,
+                                                   .image = icon("veskar")},
+                                 this);
+    auto* layout = new QVBoxLayout(about->body());
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* logo = new QLabel(about->body());
+    logo->setPixmap(icon("veskar").pixmap(64, 64));
+    logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo);
+    auto* text = new QLabel(QString::fromLatin1(versionText) +
+                                QStringLiteral("\nA chat for the local network and beyond."),
+                            about->body());
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    connect(about, &SkinDialog::dismissed, about, &SkinDialog::closeLater);
+    m_about = about;
+    about->show();
+}
+
+} // namespace veskar::ui

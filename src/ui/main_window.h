@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/chat_view.h"
+#include "core/serial.h"
+#include "ui/command_ids.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace veskar::app {
+class ConfigStore;
+class Program;
+} // namespace veskar::app
+
+namespace veskar::core {
+class Network;
+class Port;
+class Room;
+} // namespace veskar::core
+
+namespace veskar::ui {
+
+class CaptionStrip;
+class ChatPanel;
+class ImageButton;
+class SkinDialog;
+class TabRow;
+class TrayIcons;
+
+// "Veskar control": one tab per joined network, the shown network's current main room in the
+// chat panel, the button column and the caption strip, and every command number of the program.
+// It keeps serials of the networks, ports and rooms it shows, never pointers into the model.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* title = "Veskar control";
+
+    struct Uses {
+        app::Program& program;
+        app::ConfigStore& store;
+        TrayIcons& tray;
+        // The help book's path (file name), opened at its topic anchors.
+        std::string helpBook;
+        // Shuts the program down; done runs when its sends have drained.
+        std::function<void(std::function<void()> done)> shutdownProgram;
+        // The room's lines kept so far, for a room the panel switches to.
+        std::function<QStringList(core::Serial room)> linesOf;
+        // Clears a room's kept lines ("Clear chat").
+        std::function<void(core::Serial room)> clearLines;
+    };
+
+    explicit MainWindow(Uses uses);
+    ~MainWindow() override;
+
+    // Carries out a command number (the accelerator flag in the high half is ignored).
+    void runCommand(std::uint32_t command);
+    QAction* action(Command command) const;
+
+    // The closing sequence, once: the program is shut down, the icons removed, the window
+    // closed; closed() comes at the end.
+    void startClosing();
+    bool closing() const { return m_closing; }
+
+    // The model's changes.
+    void networkAdded(core::Network& network);
+    void networkRemoved(core::Network& network);
+    void networkRenamed(core::Network& network);
+    void portAdded(core::Port& port);
+    void portRemoved(core::Port& port);
+    void roomChanged(core::Room& room);
+    // A network shows its main room by itself (or a room asks to be shown).
+    void showRoom(core::Room& room);
+    void showLine(core::Room& room, const QString& line);
+    bool showsRoom(const core::Room& room) const;
+    bool isForeground() const;
+
+    // The room the chat panel shows, if any.
+    core::Room* shownRoom() const;
+    ChatPanel* panel() const { return m_panel; }
+    TabRow* tabs() const { return m_tabs; }
+    bool alwaysOnTop() const { return m_onTop; }
+    // The window that asked "Hide": hidden into the tray, or minimised where there is none.
+    void hideChat();
+    void bringForward();
+
+signals:
+    void closed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildActions();
+    void layoutChildren();
+    void selectNetwork(core::Serial network);
+    void bindPanel(core::Serial network);
+    core::Port* shownPortOf(core::Network& network) const;
+    core::Network* findNetwork(core::Serial network) const;
+    void openPortMenu();
+    void askPortNumber(core::Serial network);
+    void openHelp(const QString& topic);
+    void toggleAlwaysOnTop();
+    void saveWindowPosition();
+    void showAbout();
+    void trayProgramClicked();
+
+    Uses m_uses;
+    TabRow* m_tabs = nullptr;
+    ChatPanel* m_panel = nullptr;
+    QWidget* m_buttonColumn = nullptr;
+    CaptionStrip* m_caption = nullptr;
+    std::map<Command, QAction*> m_actions;
+    std::map<Command, ImageButton*> m_buttons;
+    QMenu* m_captionMenu = nullptr;
+    QMenu* m_portMenu = nullptr;
+    QPointer<SkinDialog> m_about;
+    // Per network: the port whose main room it shows (0: none yet).
+    std::map<core::Serial, core::Serial> m_shownPort;
+    core::Serial m_currentNetwork = 0;
+    bool m_onTop = false;
+    bool m_closing = false;
+    bool m_placed = false;
+};
+
+} // namespace veskar::ui

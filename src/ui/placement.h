@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <QRect>
+
+namespace veskar::ui {
+
+// Where the main window goes: its saved rectangle, moved and shrunk onto the screen's available
+// area so that it is never out of reach; never saved (right = 0), 4/7 of the screen each way
+// (integer division), at least the window's minimum size, centred.
+inline constexpr int mainWindowWidthMinPx = 640;
+inline constexpr int mainWindowHeightMinPx = 470;
+// The smallest size the user can drag the main window to.
+inline constexpr int mainWindowTrackWidthMinPx = 600;
+inline constexpr int mainWindowTrackHeightMinPx = 470;
+
+QRect mainWindowRect(const core::WindowOptions& saved, const QRect& screen);
+// A rectangle moved (and if need be shrunk) to lie on the screen.
+QRect clampToScreen(const QRect& wanted, const QRect& screen);
+
+} // namespace veskar::ui

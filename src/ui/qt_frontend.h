@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/frontend.h"
+#include "core/serial.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <set>
+
+class QWidget;
+
+namespace veskar::app {
+class Program;
+}
+
+namespace veskar::ui {
+
+class MainWindow;
+class Notifier;
+class SkinDialog;
+class TrayIcons;
+
+// The desktop's side of the program: every operation of the front-end contract, carried out with
+// the main window, the notification-area icons and the program's dialogs. Dialog windows are
+// bound to their models by the model's address only from "opened" to "closed".
+class QtFrontend final : public app::Frontend {
+public:
+    // Chat lines kept per room, so a room the panel switches to shows what came before.
+    static constexpr std::size_t linesKeptPerRoomMax = 2000;
+
+    QtFrontend(TrayIcons& tray, Notifier& notifier);
+    ~QtFrontend() override;
+    QtFrontend(const QtFrontend&) = delete;
+    QtFrontend& operator=(const QtFrontend&) = delete;
+
+    // The program and its main window, once both exist; the front end is built before them.
+    void attach(app::Program& program, MainWindow& window);
+    void detach();
+
+    QStringList linesOf(core::Serial room) const;
+    void clearLines(core::Serial room);
+    // The open dialog window of a model, if any (for tests).
+    SkinDialog* windowOf(const void* model) const;
+    std::size_t openWindowCount() const;
+
+    // core::ChatView
+    void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    void messageBox(std::string_view text) override;
+    void confirmCloseOvixNetwork(core::Network& network) override;
+    void promptText(std::string_view prompt, std::function<void(std::string)> done) override;
+    void showRoom(core::Room& room) override;
+    bool isInForeground(const core::Room& room) const override;
+    void closeRoom(core::Room& room) override;
+    bool otherProgramInForeground() const override;
+    void userInfoReply(core::Port& port, const core::UserId& user, int part,
+                       const std::vector<std::string>& fields) override;
+    void networkRenamed(core::Network& network) override;
+
+    // core::ModelListener
+    void networkAdded(core::Network& network) override;
+    void networkRemoved(core::Network& network) override;
+    void portAdded(core::Port& port) override;
+    void portRemoved(core::Port& port) override;
+    void roomChanged(core::Room& room) override;
+    void roomRemoved(core::Room& room) override;
+
+    // permissions::PermissionViews
+    void queryOpened(permissions::QueryDialog& dialog) override;
+    void queryClosed(permissions::QueryDialog& dialog) override;
+    void passwordPromptOpened(permissions::PasswordPrompt& prompt) override;
+    void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
+    void roomRightsOpened(permissions::RoomRightsPicker& picker) override;
+    void roomRightsClosed(permissions::RoomRightsPicker& picker) override;
+
+    // files::FileViews
+    void progressOpened(files::ProgressWindow& window) override;
+    void progressChanged(files::ProgressWindow& window) override;
+    void progressClosed(files::ProgressWindow& window) override;
+    void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
+    void chooseFilesToSend(std::string_view title,
+                           std::function<void(std::vector<std::string> paths)> chosen) override;
+    void remoteFolderOpened(files::RemoteFolderWindow& window) override;
+    void remoteFolderChanged(files::RemoteFolderWindow& window) override;
+    void remoteFolderClosed(files::RemoteFolderWindow& window) override;
+
+    // messaging::MessageViews
+    void questionOpened(messaging::QuestionBox& box) override;
+    void questionClosed(messaging::QuestionBox& box) override;
+    void messagesWindowChanged(messaging::MessagesWindow& window, bool toFront) override;
+    void showMessagesIcon(bool shown) override;
+    void composeOpened(messaging::ComposeWindow& window) override;
+    void composeChanged(messaging::ComposeWindow& window) override;
+    void composeClosed(messaging::ComposeWindow& window) override;
+    void openAddressBook(messaging::ComposeWindow& window) override;
+
+    // relay::RelayViews
+    void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
+    void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
+
+    // app::Frontend
+    void showProgramIcon(app::ProgramIcon icon) override;
+    void showFilesIcon(app::FilesIcon icon) override;
+    void beep() override;
+
+private:
+    QWidget* parentWindow() const;
+    // Shows a model's window and keeps it until the model closes.
+    void open(const void* model, SkinDialog* window);
+    void close(const void* model);
+    // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
+    void notifyIfHidden(const QString& summary, const QString& body);
+
+    TrayIcons& m_tray;
+    Notifier& m_notifier;
+    app::Program* m_program = nullptr;
+    MainWindow* m_main = nullptr;
+    std::map<core::Serial, std::deque<QString>> m_lines;
+    std::map<const void*, QPointer<SkinDialog>> m_windows;
+    // Rooms shown while the program was hidden: their next line goes to the notifications.
+    std::set<core::Serial> m_noticeDue;
+};
+
+} // namespace veskar::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+
+namespace veskar::ui {
+
+// A picture button of the button bars: the image centred (with its label written vertically
+// when it has one), a raised frame while the mouse is over it, sunk and shifted a pixel while
+// pressed, embossed when disabled. A click is a press and a release over the button; a press
+// dragged off and released elsewhere sends nothing. With a pop-up menu the menu opens at the
+// button's bottom-left corner on the press, and the button returns to normal when it closes.
+class ImageButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Label { None, Vertical };
+
+    ImageButton(const QIcon& image, const QString& label, Label labelStyle, QWidget* parent = nullptr);
+
+    void setImage(const QIcon& image);
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return m_menu; }
+    void setRaisedBorder(bool raised) { m_raised = raised; }
+    // Clears a pressed look left from a command that opened a window.
+    void resetLook();
+    void setImageSize(int px) { m_imagePx = px; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QIcon m_image;
+    QString m_label;
+    Label m_labelStyle;
+    QPointer<QMenu> m_menu;
+    bool m_raised = true;
+    bool m_hover = false;
+    bool m_menuOpen = false;
+    int m_imagePx = 24;
+};
+
+} // namespace veskar::ui

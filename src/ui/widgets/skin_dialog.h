@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+class QAction;
+class QVBoxLayout;
+
+namespace veskar::ui {
+
+class ImageButton;
+
+// The program's dialog: a coloured band with the dialog's title, its own caption buttons (hide,
+// pin, close), and a fixed size. The window keeps the desktop's own frame; the caption buttons are
+// actions, also offered in the band's context menu. A dialog with its own taskbar entry is a
+// top-level window with the given caption and icon; the others belong to their parent.
+//
+// The dialog never closes on its own when the user dismisses it: dismissed() tells its owner,
+// which answers its model, and the model's "closed" closes the window. Closing with closeLater()
+// deletes it on a later turn, never under the caller.
+class SkinDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Caption : unsigned { NoCaption = 0, Hide = 1, Pin = 2, Close = 4 };
+    static constexpr int bandTopPx = 35;
+    static constexpr int bandLeftPx = 20;
+
+    struct Frame {
+        QString title{};           // drawn in the band; the window title too
+        unsigned captions = Close; // Caption bits
+        bool taskbarEntry = false; // a top-level window of its own
+        QString taskbarCaption{};  // its caption, with taskbarEntry
+        QIcon image{};             // the title image in the band, and the window icon
+        bool bandAtTop = true;     // false: a narrow band along the left edge
+    };
+
+    SkinDialog(Frame frame, QWidget* parent = nullptr);
+
+    // The area below (or beside) the band where the dialog's controls go.
+    QWidget* body() const { return m_body; }
+    QAction* hideAction() const { return m_hide; }
+    QAction* pinAction() const { return m_pin; }
+    QAction* closeAction() const { return m_close; }
+    bool pinned() const;
+
+    // Closes the window and deletes it on a later turn of the loop.
+    void closeLater();
+
+signals:
+    // The user asked to close the dialog (close button, Esc, the window's close).
+    void dismissed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void setPinned(bool on);
+
+    Frame m_frame;
+    QWidget* m_body = nullptr;
+    QAction* m_hide = nullptr;
+    QAction* m_pin = nullptr;
+    QAction* m_close = nullptr;
+    bool m_closing = false;
+};
+
+} // namespace veskar::ui
