@@ -10,6 +10,7 @@
 #   ./build.sh soak [seeds [first]]     build and run the soak scenarios over many seeds (default 200)
 #   ./build.sh lossy                    transfers and a chat flood between two instances in network
 #                                       namespaces, with datagram loss (root; a few minutes)
+#   ./build.sh screens [folder]         draw every desktop window into PNG files (default build/screens)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
 #   ./build.sh format-check             fail when a source file is not laid out by clang-format 14
@@ -114,6 +115,12 @@ case "$cmd" in
     cmake --build build -j "$jobs" --target veskar_soak
     build/tests/veskar_soak --seeds "${1:-200}" --first-seed "${2:-1}"
     ;;
+  screens)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs" --target veskar_screens
+    folder=${1:-build/screens}
+    xvfb-run -a -s "-screen 0 1280x800x24" build/tests/veskar_screens "$folder"
+    ;;
   lossy)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs" --target veskar veskar_netprobe
@@ -141,7 +148,7 @@ case "$cmd" in
     clang_format -i
     ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|install|build|format-check|format}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|screens|install|build|format-check|format}" >&2
     exit 2
     ;;
 esac

@@ -11,6 +11,23 @@
 
 namespace veskar::ui {
 
+QString withoutColourCodes(const QString& line)
+{
+    QString plain;
+    plain.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const bool code = line[i] == QLatin1Char('|') && i + 2 < line.size() &&
+                          (line[i + 1] == QLatin1Char('K') || line[i + 1] == QLatin1Char('C')) &&
+                          QStringLiteral("0123456789ABCDEFabcdef").contains(line[i + 2]);
+        if (code) {
+            i += 2;
+            continue;
+        }
+        plain.append(line[i]);
+    }
+    return plain;
+}
+
 ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Chat panel"));
@@ -74,7 +91,12 @@ void ChatPanel::showRoom(core::Serial room, const QString& title, const QStringL
 {
     m_room = room;
     setTitle(title);
-    m_lines->setPlainText(lines.join(QLatin1Char('\n')));
+    QStringList plain;
+    plain.reserve(lines.size());
+    for (const QString& line : lines) {
+        plain.append(withoutColourCodes(line));
+    }
+    m_lines->setPlainText(plain.join(QLatin1Char('\n')));
     m_lines->moveCursor(QTextCursor::End);
     m_input->setEnabled(true);
     m_menu->setEnabled(true);
@@ -101,7 +123,7 @@ QString ChatPanel::title() const
 
 void ChatPanel::appendLine(const QString& line)
 {
-    m_lines->appendPlainText(line);
+    m_lines->appendPlainText(withoutColourCodes(line));
 }
 
 void ChatPanel::clear()

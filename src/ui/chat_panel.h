@@ -13,6 +13,9 @@ class QToolButton;
 
 namespace veskar::ui {
 
+// A chat line without its colour switches ("|K" or "|C" and a hexadecimal digit).
+QString withoutColourCodes(const QString& line);
+
 // The main window's chat panel: the header with the shown room and its menu button, the chat
 // lines and the input line. It shows one room at a time, named by serials.
 class ChatPanel final : public QWidget {

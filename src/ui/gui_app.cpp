@@ -119,12 +119,13 @@ int runGui(const GuiOptions& options, int argc, char** argv)
 
     MainWindow main(MainWindow::Uses{
         .program = program,
-        .store = host.store(),
         .tray = tray,
         .helpBook = app::ProgramHost::helpBookPath(),
         .shutdownProgram = [&host](std::function<void()> done) { host.shutdown(std::move(done)); },
         .linesOf = [&frontend](core::Serial room) { return frontend.linesOf(room); },
         .clearLines = [&frontend](core::Serial room) { frontend.clearLines(room); },
+        .saveWindowOptions =
+            [&host](const core::Settings& settings) { host.store().saveMainWindowOptions(settings); },
     });
     window = &main;
     frontend.attach(program, main);

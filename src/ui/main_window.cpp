@@ -1,6 +1,5 @@
 #include "ui/main_window.h"
 
-#include "app/config_store.h"
 #include "app/program.h"
 #include "core/network.h"
 #include "core/networks.h"
@@ -45,7 +44,7 @@ constexpr int panelRightGapPx = 94;
 constexpr int panelBottomGapPx = 42 - panelTopPx;
 constexpr int columnRightPx = 73;
 constexpr int columnWidthPx = 43;
-constexpr int columnButtonHeightPx = 70;
+constexpr int columnButtonHeightPx = 76; // room for the label written upwards under the image
 constexpr int captionWidthPx = 27;
 constexpr int captionButtonWidthPx = 26;
 constexpr int captionButtonHeightPx = 25;
@@ -192,6 +191,7 @@ void MainWindow::buildActions()
             command == Command::Configuration ? QStringLiteral("Setup") : m_actions[command]->text();
         auto* button = new ImageButton(icon(image), label, ImageButton::Label::Vertical, m_buttonColumn);
         button->setFixedSize(columnWidthPx, columnButtonHeightPx);
+        button->setImageSize(22);
         const Command sent = command;
         connect(button, &QAbstractButton::clicked, this,
                 [this, sent] { runCommand(static_cast<unsigned>(sent)); });
@@ -650,7 +650,9 @@ void MainWindow::saveWindowPosition()
     options.right = area.left() + area.width();
     options.bottom = area.top() + area.height();
     options.alwaysOnTop = m_onTop ? 1 : 0;
-    m_uses.store.saveMainWindowOptions(settings);
+    if (m_uses.saveWindowOptions) {
+        m_uses.saveWindowOptions(settings);
+    }
 }
 
 void MainWindow::showAbout()

@@ -2,6 +2,7 @@
 
 #include "core/chat_view.h"
 #include "core/serial.h"
+#include "core/settings.h"
 #include "ui/command_ids.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class QAction;
 class QMenu;
 
 namespace veskar::app {
-class ConfigStore;
 class Program;
 } // namespace veskar::app
 
@@ -43,7 +43,6 @@ public:
 
     struct Uses {
         app::Program& program;
-        app::ConfigStore& store;
         TrayIcons& tray;
         // The help book's path (file name), opened at its topic anchors.
         std::string helpBook;
@@ -53,6 +52,8 @@ public:
         std::function<QStringList(core::Serial room)> linesOf;
         // Clears a room's kept lines ("Clear chat").
         std::function<void(core::Serial room)> clearLines;
+        // Writes "MainWindowOptions" and the list windows' options ("Save window position").
+        std::function<void(const core::Settings&)> saveWindowOptions;
     };
 
     explicit MainWindow(Uses uses);

@@ -34,13 +34,14 @@ public:
 class SimInstance {
 public:
     SimInstance(sim::SimHost& host, core::Settings settings, relay::RelayConfig relayConfig = {})
-        : host(host), core(app::Program::Platform{.loop = host.loop(),
-                                                  .net = host.net(),
-                                                  .host = host.info(),
-                                                  .sound = player,
-                                                  .frontend = frontend,
-                                                  .logTap = &log},
-                           std::move(settings), relayConfig)
+        : SimInstance(host, std::move(settings), nullptr, relayConfig)
+    {
+    }
+    // The same instance shown on another front end (the desktop's windows); the recording front
+    // end then records nothing.
+    SimInstance(sim::SimHost& host, core::Settings settings, app::Frontend& shownOn,
+                relay::RelayConfig relayConfig = {})
+        : SimInstance(host, std::move(settings), &shownOn, relayConfig)
     {
     }
     virtual ~SimInstance() = default;
@@ -108,6 +109,20 @@ public:
     }
     const std::vector<std::string>& sounds() const { return player.sounds; }
 
+private:
+    SimInstance(sim::SimHost& host, core::Settings settings, app::Frontend* shownOn,
+                relay::RelayConfig relayConfig)
+        : host(host), core(app::Program::Platform{.loop = host.loop(),
+                                                  .net = host.net(),
+                                                  .host = host.info(),
+                                                  .sound = player,
+                                                  .frontend = shownOn != nullptr ? *shownOn : frontend,
+                                                  .logTap = &log},
+                           std::move(settings), relayConfig)
+    {
+    }
+
+public:
     sim::SimHost& host;
     RecordingFrontend frontend;
     RecordingSoundPlayer player;

@@ -107,7 +107,7 @@ void ImageButton::paintEvent(QPaintEvent*)
     const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : (m_hover ? QIcon::Active : QIcon::Normal);
     const QString text = QString(m_label).remove(QLatin1Char('&'));
     if (m_labelStyle == Label::Vertical) {
-        const QRect image((area.width() - m_imagePx) / 2 + shift, 6 + shift, m_imagePx, m_imagePx);
+        const QRect image((area.width() - m_imagePx) / 2 + shift, 4 + shift, m_imagePx, m_imagePx);
         m_image.paint(&painter, image, Qt::AlignCenter, mode);
         painter.save();
         painter.setPen(

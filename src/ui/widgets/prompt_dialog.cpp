@@ -29,6 +29,7 @@ PromptDialog::PromptDialog(const QString& prompt, Mode mode, std::function<void(
     m_edit->setMaxLength(textCharsMax);
     if (mode == Mode::Masked) {
         m_edit->setEchoMode(QLineEdit::Password);
+        m_edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // every character a "*"
     } else if (mode == Mode::Digits) {
         m_edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "support/sim_instance.h"
+#include "ui/main_window.h"
+#include "ui/notifier.h"
+#include "ui/qt_frontend.h"
+#include "ui/tray_icons.h"
+
+#include <QApplication>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace veskar::testing {
+
+// Writes down the desktop notifications instead of showing them.
+class RecordingNotifier final : public ui::Notifier {
+public:
+    void notify(const QString& summary, const QString& body) override { shown.emplace_back(summary, body); }
+    std::vector<std::pair<QString, QString>> shown;
+};
+
+// One simulated instance shown on the desktop front end: its main window, tray icons and dialogs,
+// driven by the simulated world's time and Qt's event processing alike.
+class DesktopInstance {
+public:
+    DesktopInstance(sim::SimHost& host, core::Settings settings = {})
+        : frontend(tray, notifier), instance(host, std::move(settings), frontend),
+          window(ui::MainWindow::Uses{
+              .program = instance.core,
+              .tray = tray,
+              .helpBook = "/nonexistent/help.html",
+              .shutdownProgram =
+                  [this](std::function<void()> done) {
+                      ++shutdowns;
+                      instance.core.shutdown(std::move(done));
+                  },
+              .linesOf = [this](core::Serial room) { return frontend.linesOf(room); },
+              .clearLines = [this](core::Serial room) { frontend.clearLines(room); },
+              .saveWindowOptions =
+                  [this](const core::Settings& saved) { savedOptions.push_back(saved.mainWindowOptions); },
+          })
+    {
+        frontend.attach(instance.core, window);
+        QObject::connect(&window, &ui::MainWindow::closed, [this] { ++closedCount; });
+    }
+    ~DesktopInstance() { frontend.detach(); }
+    DesktopInstance(const DesktopInstance&) = delete;
+    DesktopInstance& operator=(const DesktopInstance&) = delete;
+
+    // Lets Qt deliver what is pending (posted events, deferred deletes).
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+
+    RecordingNotifier notifier;
+    ui::TrayIcons tray;
+    ui::QtFrontend frontend;
+    SimInstance instance;
+    ui::MainWindow window;
+    int shutdowns = 0;
+    int closedCount = 0;
+    std::vector<core::WindowOptions> savedOptions;
+};
+
+} // namespace veskar::testing

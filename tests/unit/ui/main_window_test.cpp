@@ -1,0 +1,268 @@
+#include "app/notify_state.h"
+#include "core/presence.h"
+#include "messaging/messaging.h"
+#include "messaging/question_box.h"
+#include "permissions/requests.h"
+#include "support/desktop_instance.h"
+#include "ui/boxes.h"
+#include "ui/chat_panel.h"
+#include "ui/widgets/image_button.h"
+#include "ui/widgets/tab_row.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Ann runs Veskar on her desktop; Bob runs it on the same LAN segment.
+
+namespace veskar::ui {
+namespace {
+
+using platform::Ipv4Address;
+
+core::Settings named(const std::string& nick)
+{
+    core::Settings settings;
+    settings.nickName = nick;
+    return settings;
+}
+
+template <class T> T* findChild(QWidget& parent, const QString& accessibleName)
+{
+    for (T* child : parent.findChildren<T*>()) {
+        if (child->accessibleName() == accessibleName) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+template <class T> T* findWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(top); found != nullptr && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct DesktopFixture : ::testing::Test {
+    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
+    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    std::unique_ptr<testing::DesktopInstance> ann =
+        std::make_unique<testing::DesktopInstance>(annHost, named("Ann"));
+    testing::SimInstance bob{bobHost, named("Bob")};
+    ::testing::ScopedTrace seedTrace{
+        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
+
+    DesktopFixture()
+    {
+        ann->window.resize(760, 520);
+        ann->window.show();
+        ann->instance.start();
+        bob.start();
+        portsOpen();
+    }
+    ~DesktopFixture() override
+    {
+        ann.reset();
+        testing::DesktopInstance::settle();
+    }
+    void portsOpen()
+    {
+        world.advance(permissions::requestTimeoutMs + 1000);
+        testing::DesktopInstance::settle();
+    }
+    void bothOnPort5()
+    {
+        ann->instance.open(5);
+        bob.open(5);
+        portsOpen();
+    }
+    MainWindow& window() { return ann->window; }
+};
+
+TEST_F(DesktopFixture, TheTabRowFollowsTheNetworksAndThePanelShowsTheOpenPort)
+{
+    TabRow* tabs = window().tabs();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->textAt(0), QStringLiteral("LAN"));
+
+    bothOnPort5();
+    EXPECT_EQ(window().panel()->title(), QStringLiteral("Port 05 @ LAN"));
+    bob.type("Hello Ann");
+    world.advance(500);
+    EXPECT_TRUE(window().panel()->lines()->toPlainText().contains(QStringLiteral("<Bob>  Hello Ann")));
+
+    // What Ann types goes through the command parser into the shown room.
+    QLineEdit* input = findChild<QLineEdit>(window(), QStringLiteral("Input line"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("Hi Bob"));
+    QTest::keyClick(input, Qt::Key_Return);
+    world.advance(500);
+    EXPECT_TRUE(bob.saw("|K8<Ann> |KE Hi Bob"));
+
+    // A port closing gives the panel back to the network's other port.
+    ann->instance.core.presence().closePort(*ann->instance.port(5), false);
+    world.advance(500);
+    EXPECT_NE(window().panel()->title(), QStringLiteral("Port 05 @ LAN"));
+}
+
+TEST_F(DesktopFixture, MenusAndButtonsAct)
+{
+    bothOnPort5();
+    bob.type("something to clear");
+    world.advance(500);
+    ASSERT_FALSE(window().panel()->lines()->toPlainText().isEmpty());
+
+    // "Clear chat" from the caption menu empties the panel, and the room's kept lines with it.
+    QMenu* captionMenu = window().findChild<QMenu*>();
+    ASSERT_NE(captionMenu, nullptr);
+    QAction* clear = nullptr;
+    for (QMenu* menu : window().findChildren<QMenu*>()) {
+        if (menu->accessibleName() == QStringLiteral("Caption menu")) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Clear chat")) {
+                    clear = action;
+                }
+            }
+        }
+    }
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    EXPECT_TRUE(window().panel()->lines()->toPlainText().isEmpty());
+    window().runCommand(static_cast<unsigned>(Command::ViewChat));
+    EXPECT_TRUE(window().panel()->lines()->toPlainText().isEmpty());
+
+    // Always on top, from the caption strip's pin; "Save window position" stores it.
+    ImageButton* pin = findChild<ImageButton>(window(), QStringLiteral("Always on top"));
+    ASSERT_NE(pin, nullptr);
+    pin->click();
+    EXPECT_TRUE(window().alwaysOnTop());
+    window().action(Command::SaveWindowPosition)->trigger();
+    ASSERT_EQ(ann->savedOptions.size(), 1u);
+    EXPECT_EQ(ann->savedOptions[0].alwaysOnTop, 1);
+    EXPECT_GT(ann->savedOptions[0].right, ann->savedOptions[0].left);
+
+    // The Alt keys of the button column are the window's actions.
+    EXPECT_EQ(window().action(Command::Users)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(window().action(Command::Help)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));
+    for (const char* name : {"Users", "Rooms", "Ovix", "Mail", "Setup", "Help"}) {
+        EXPECT_NE(findChild<ImageButton>(window(), QString::fromLatin1(name)), nullptr) << name;
+    }
+
+    // Esc in the input line hides the window; the program icon brings it back.
+    QLineEdit* input = findChild<QLineEdit>(window(), QStringLiteral("Input line"));
+    QTest::keyClick(input, Qt::Key_Escape);
+    EXPECT_TRUE(!window().isVisible() || window().isMinimized());
+    emit ann->tray.programClicked();
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
+{
+    bothOnPort5();
+    window().runCommand(static_cast<unsigned>(Command::PortMenu));
+    QMenu* portMenu = nullptr;
+    for (QMenu* menu : window().findChildren<QMenu*>()) {
+        if (menu->accessibleName() == QStringLiteral("Port menu")) {
+            portMenu = menu;
+        }
+    }
+    ASSERT_NE(portMenu, nullptr);
+    QStringList entries;
+    for (QAction* action : portMenu->actions()) {
+        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    portMenu->hide();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries[0], QStringLiteral("Add new port..."));
+    EXPECT_EQ(entries[1], QStringLiteral("-"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Port 05")));
+}
+
+TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
+{
+    bothOnPort5();
+    messaging::QuestionBox::Subject subject;
+    subject.network = ann->instance.core.lan()->serial();
+    subject.port = ann->instance.port(5)->serial();
+    ann->instance.core.messaging().askQuestion("Close port 05?", 200, subject);
+    testing::DesktopInstance::settle();
+
+    auto* box = findWindow<QuestionBoxWindow>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Close port 05?"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Veskar alert"));
+    findChild<QPushButton>(*box, QStringLiteral("Yes"))->click();
+    world.advance(500);
+    testing::DesktopInstance::settle();
+    EXPECT_EQ(ann->instance.port(5), nullptr); // "&Yes" closed the port
+    EXPECT_EQ(findWindow<QuestionBoxWindow>(), nullptr);
+    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+}
+
+TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
+{
+    window().hide();
+    ann->frontend.messageBox("Port 07 is owned by another user.");
+    testing::DesktopInstance::settle();
+    ASSERT_EQ(ann->notifier.shown.size(), 1u);
+    EXPECT_EQ(ann->notifier.shown[0].first, QStringLiteral("Veskar alert"));
+    EXPECT_EQ(ann->notifier.shown[0].second, QStringLiteral("Port 07 is owned by another user."));
+    auto* box = findWindow<MessageBoxWindow>();
+    ASSERT_NE(box, nullptr);
+    findChild<QPushButton>(*box, QStringLiteral("OK"))->click();
+    testing::DesktopInstance::settle();
+    EXPECT_EQ(findWindow<MessageBoxWindow>(), nullptr);
+
+    window().show();
+    ann->frontend.messageBox("Shown while visible");
+    EXPECT_EQ(ann->notifier.shown.size(), 1u);
+}
+
+TEST_F(DesktopFixture, TrayIconsFollowTheModel)
+{
+    EXPECT_EQ(ann->tray.programIcon(), app::ProgramIcon::Normal);
+    EXPECT_EQ(ann->tray.programTip(), QStringLiteral("Veskar"));
+    app::NotifyState& notify = ann->instance.core.notifyState();
+    notify.chatUnreadChanged(42, 3);
+    EXPECT_EQ(ann->tray.programIcon(), app::ProgramIcon::Unread);
+    EXPECT_EQ(ann->tray.programTip(), QStringLiteral("Veskar (you have unread messages)"));
+    notify.chatUnreadChanged(42, 0);
+    EXPECT_EQ(ann->tray.programIcon(), app::ProgramIcon::Normal);
+
+    ann->frontend.showFilesIcon(app::FilesIcon::PartialOnly);
+    EXPECT_EQ(ann->tray.filesIcon(), app::FilesIcon::PartialOnly);
+    ann->frontend.showMessagesIcon(true);
+    EXPECT_TRUE(ann->tray.messagesIconShown());
+    ann->tray.prepareMessagesMenu();
+    EXPECT_EQ(ann->tray.messagesMenu()->actions().last()->text(), QStringLiteral("View messages"));
+}
+
+TEST_F(DesktopFixture, TheClosingSequenceRunsOnce)
+{
+    bothOnPort5();
+    window().runCommand(static_cast<unsigned>(Command::Exit));
+    window().close(); // a close request while closing changes nothing
+    window().runCommand(static_cast<unsigned>(Command::Exit));
+    EXPECT_EQ(ann->shutdowns, 1);
+    world.advance(10000);
+    testing::DesktopInstance::settle();
+    EXPECT_EQ(ann->closedCount, 1);
+    EXPECT_FALSE(ann->tray.programIconShown());
+    EXPECT_FALSE(window().isVisible());
+    world.advance(1000);
+    EXPECT_TRUE(bob.saw("Ann leaves chat room") || bob.user("Ann") == nullptr);
+}
+
+} // namespace
+} // namespace veskar::ui

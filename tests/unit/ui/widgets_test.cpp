@@ -1,0 +1,193 @@
+#include "ui/chat_panel.h"
+#include "ui/placement.h"
+#include "ui/widgets/image_button.h"
+#include "ui/widgets/prompt_dialog.h"
+#include "ui/widgets/tab_row.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace veskar::ui {
+namespace {
+
+TEST(Placement, MainWindowRectangles)
+{
+    struct Case {
+        const char* story;
+        core::WindowOptions saved;
+        QRect screen;
+        QRect expected;
+    };
+    core::WindowOptions neverSaved;
+    core::WindowOptions saved;
+    saved.left = 100;
+    saved.top = 50;
+    saved.right = 900;
+    saved.bottom = 650;
+    core::WindowOptions offScreen = saved;
+    offScreen.left = 3000;
+    offScreen.right = 3800;
+    core::WindowOptions tooBig;
+    tooBig.left = -50;
+    tooBig.top = -50;
+    tooBig.right = 2000;
+    tooBig.bottom = 1500;
+    const Case cases[] = {
+        {"first start on 1024x768: 4/7 is too small, raised to 640x470, centred",
+         neverSaved,
+         {0, 0, 1024, 768},
+         {192, 149, 640, 470}},
+        {"first start on 1920x1080: 4/7 each way", neverSaved, {0, 0, 1920, 1080}, {411, 231, 1097, 617}},
+        {"a saved rectangle comes back as it was", saved, {0, 0, 1920, 1080}, {100, 50, 800, 600}},
+        {"a rectangle saved on a screen that is gone is moved onto this one",
+         offScreen,
+         {0, 0, 1280, 800},
+         {480, 50, 800, 600}},
+        {"a rectangle larger than the screen is shrunk to it", tooBig, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mainWindowRect(c.saved, c.screen), c.expected) << c.story;
+    }
+}
+
+TEST(ChatPanel, ColourSwitchesAreNotShown)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"|K8<Bob> |KE hello", "<Bob>  hello"}, {"|C9blue|KE and plain", "blue and plain"},
+        {"a pipe | stays", "a pipe | stays"},   {"|Kz is no code", "|Kz is no code"},
+        {"ends in |K", "ends in |K"},
+    };
+    for (const auto& [line, shown] : cases) {
+        EXPECT_EQ(withoutColourCodes(QString::fromLatin1(line)), QString::fromLatin1(shown)) << line;
+    }
+}
+
+struct TabRowFixture : ::testing::Test {
+    TabRow row;
+    TabRowFixture()
+    {
+        row.resize(300, TabRow::rowHeightPx);
+        row.show();
+    }
+    void addNetworks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            row.addTab(QStringLiteral("Network %1").arg(i), QIcon(), 100 + static_cast<std::uint64_t>(i));
+        }
+    }
+};
+
+TEST_F(TabRowFixture, ScrollButtonsFollowWhatFits)
+{
+    addNetworks(2);
+    EXPECT_FALSE(row.canScrollLeft());
+    EXPECT_FALSE(row.canScrollRight()); // both tabs are drawn whole
+
+    addNetworks(6);
+    EXPECT_TRUE(row.canScrollRight()); // the row's last tab is cut off
+    EXPECT_FALSE(row.canScrollLeft()); // exactly while the first tab is the first visible one
+
+    int steps = 0;
+    while (row.canScrollRight() && steps < 20) {
+        row.scrollRight();
+        ++steps;
+        EXPECT_TRUE(row.canScrollLeft());
+    }
+    EXPECT_FALSE(row.canScrollRight()); // the last tab is drawn whole now
+    EXPECT_FALSE(row.tabRect(row.count() - 1).isEmpty());
+    while (row.canScrollLeft()) {
+        row.scrollLeft();
+    }
+    EXPECT_EQ(row.firstVisible(), 0);
+}
+
+TEST_F(TabRowFixture, RemovingTheSelectedTabSelectsTheOneTakingItsPlace)
+{
+    addNetworks(3);
+    row.select(101, false);
+    QSignalSpy removed(&row, &TabRow::tabRemoved);
+    QSignalSpy selected(&row, &TabRow::tabSelected);
+
+    row.removeTab(101);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<std::uint64_t>(), 101u);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<std::uint64_t>(), 102u); // the next one
+
+    row.removeTab(102); // the last: the new last one is selected
+    EXPECT_EQ(selected.last().at(0).value<std::uint64_t>(), 100u);
+
+    row.addTab(QStringLiteral("Other"), QIcon(), 200);
+    const int before = static_cast<int>(selected.count());
+    row.removeTab(200); // not the selected one: the selection stays, nobody is told
+    EXPECT_EQ(selected.count(), before);
+    EXPECT_EQ(row.valueAt(row.selectedIndex()), 100u);
+
+    row.removeAll();
+    EXPECT_EQ(row.selectedIndex(), -1);
+}
+
+TEST_F(TabRowFixture, AClickOnAnotherTabSelectsIt)
+{
+    addNetworks(2);
+    row.select(100, false);
+    QSignalSpy selected(&row, &TabRow::tabSelected);
+    const QPoint second = row.tabRect(1).center();
+    QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, second);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<std::uint64_t>(), 101u);
+    QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, second); // the selected one again: nothing
+    EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(ImageButton, APressDraggedOffAndReleasedElsewhereSendsNothing)
+{
+    QWidget bar;
+    bar.resize(200, 100);
+    auto* button = new ImageButton(QIcon(), QStringLiteral("Users"), ImageButton::Label::Vertical, &bar);
+    button->setGeometry(0, 0, 43, 76);
+    bar.show();
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(button, QPoint(150, 90));
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(150, 90));
+    EXPECT_EQ(clicked.count(), 0);
+
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Users"));
+}
+
+TEST(PromptDialog, ModesAndAnswers)
+{
+    std::optional<QString> entered;
+    bool cancelled = false;
+
+    auto* digits = new PromptDialog(QStringLiteral("Enter port number to open"), PromptDialog::Mode::Digits,
+                                    [&](const QString& text) { entered = text; });
+    digits->show();
+    QTest::keyClicks(digits->edit(), QStringLiteral("1a2-"));
+    EXPECT_EQ(digits->edit()->text(), QStringLiteral("12")); // only digits go in
+    digits->ok();
+    EXPECT_EQ(entered, QStringLiteral("12"));
+    EXPECT_FALSE(digits->isVisible());
+
+    entered.reset();
+    auto* masked = new PromptDialog(QStringLiteral("Password"), PromptDialog::Mode::Masked,
+                                    [&](const QString& text) { entered = text; });
+    masked->setCancelled([&] { cancelled = true; });
+    masked->show();
+    EXPECT_EQ(masked->edit()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(masked->edit(), QStringLiteral("s3cret"));
+    masked->close(); // closing the window is a cancel: nothing is handed on
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(entered.has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+} // namespace veskar::ui
