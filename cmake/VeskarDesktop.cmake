@@ -66,3 +66,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/applications/veskar.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/share/metainfo/veskar.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# What the uninstaller's removal script takes away again (paths relative to the data folder), so
+# no menu entry is left behind that starts a program no longer there.
+set(veskar_desktop_data_files applications/veskar.desktop metainfo/veskar.metainfo.xml)
+foreach(icon IN LISTS VESKAR_APP_ICONS)
+  list(APPEND veskar_desktop_data_files icons/hicolor/scalable/apps/${icon}.svg)
+  foreach(size IN LISTS VESKAR_APP_ICON_SIZES)
+    list(APPEND veskar_desktop_data_files icons/hicolor/${size}x${size}/apps/${icon}.png)
+  endforeach()
+endforeach()
+set_property(GLOBAL APPEND PROPERTY VESKAR_INSTALLED_DATA_FILES ${veskar_desktop_data_files})
