@@ -53,7 +53,7 @@ clang_format() {
     echo "$tool is version ${version:-unknown}; the tree is formatted with clang-format $clang_format_major" >&2
     exit 1
   fi
-  find src tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 "$tool" "$@"
+  find src tests tools -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 "$tool" "$@"
 }
 
 cmd=${1:-build}

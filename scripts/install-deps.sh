@@ -6,7 +6,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-svg-dev
+  desktop-file-utils appstream
+  xvfb xauth fonts-dejavu-core dbus
   libsodium-dev libcanberra-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev

@@ -1,6 +1,7 @@
 # Run by `cmake --install`: writes the removal script for the installed Veskar with the installed
 # tidyout, and the menu entry "Uninstall Veskar" that starts tidyout on it.
-# Set beforehand: TIDYOUT_BINDIR, TIDYOUT_DATADIR (relative to the prefix or absolute), TIDYOUT_GUI.
+# Set beforehand: TIDYOUT_BINDIR, TIDYOUT_DATADIR (relative to the prefix or absolute), TIDYOUT_GUI,
+# and TIDYOUT_DATA_FILES (more installed files, relative to the data folder; may be empty).
 
 foreach(kind BINDIR DATADIR)
   if(IS_ABSOLUTE "${TIDYOUT_${kind}}")
@@ -11,6 +12,10 @@ foreach(kind BINDIR DATADIR)
 endforeach()
 
 set(tidyout "${BINDIR}/tidyout")
+set(data_files)
+foreach(file IN LISTS TIDYOUT_DATA_FILES)
+  list(APPEND data_files --file "${DATADIR}/${file}")
+endforeach()
 set(script "${DATADIR}/veskar/uninstall.vsr")
 set(entry "${DATADIR}/applications/veskar-uninstall.desktop")
 
@@ -29,6 +34,7 @@ execute_process(
           --file "${tidyout}"
           --file "${entry}"
           --file "${script}"
+          ${data_files}
           --folder "${DATADIR}/veskar"
           --value user "Software\\Microsoft\\Windows\\CurrentVersion\\Run" Veskar
           --key user "Software\\Brannock Software\\Veskar"

@@ -1,0 +1,79 @@
+# The program's artwork and its place on the desktop: the icons compiled into the Qt front end, the
+# hicolor theme icons, the menu entry and the AppStream description.
+#
+# Included by the top-level CMakeLists.txt when Qt6 Widgets and Svg are found. Gives:
+#
+#   veskar_add_icon_resources(<target>)
+#       compiles share/icons/icons.qrc into <target>, so the program loads
+#       ":/icons/veskar-users.svg". Works for executables and for static or shared libraries.
+#   VESKAR_ICONS_QRC
+#       the resource file itself, for a target that prefers CMAKE_AUTORCC.
+
+set(VESKAR_ICONS_DIR ${PROJECT_SOURCE_DIR}/share/icons)
+set(VESKAR_ICONS_QRC ${VESKAR_ICONS_DIR}/icons.qrc)
+
+# The file list of the resource file is the one list of icons; a new SVG goes there.
+file(READ ${VESKAR_ICONS_QRC} veskar_icons_qrc_text)
+string(REGEX MATCHALL "<file>[^<]+</file>" veskar_icons_entries "${veskar_icons_qrc_text}")
+set(VESKAR_ICON_FILES)
+foreach(entry IN LISTS veskar_icons_entries)
+  string(REGEX REPLACE "^<file>(.*)</file>$" "\\1" name "${entry}")
+  list(APPEND VESKAR_ICON_FILES ${name})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VESKAR_ICONS_QRC})
+
+function(veskar_add_icon_resources target)
+  set(files)
+  foreach(name IN LISTS VESKAR_ICON_FILES)
+    list(APPEND files ${VESKAR_ICONS_DIR}/${name})
+  endforeach()
+  # The target form, not the .qrc through AUTORCC: in a static library nothing refers to the
+  # resource's registration, so the linker would drop it; Qt links these objects into every user.
+  qt_add_resources(${target} veskar_icons PREFIX /icons BASE ${VESKAR_ICONS_DIR} FILES ${files})
+endfunction()
+
+# The tray and the menus ask the icon theme for these names; older desktops want bitmaps.
+set(VESKAR_APP_ICONS veskar veskar-unread veskar-files-partial veskar-files-received veskar-messages)
+set(VESKAR_APP_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+add_executable(veskar_render_icon ${PROJECT_SOURCE_DIR}/tools/render_icon.cpp)
+target_link_libraries(veskar_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+
+set(veskar_rendered_icons)
+foreach(size IN LISTS VESKAR_APP_ICON_SIZES)
+  set(dir ${PROJECT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
+  foreach(icon IN LISTS VESKAR_APP_ICONS)
+    set(png ${dir}/${icon}.png)
+    # Qt and fontconfig keep caches until exit; a sanitizer build must not fail on them.
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:veskar_render_icon> ${VESKAR_ICONS_DIR}/${icon}.svg ${png} ${size}
+      DEPENDS veskar_render_icon ${VESKAR_ICONS_DIR}/${icon}.svg
+      COMMENT "Rendering ${icon}.png at ${size} px"
+      VERBATIM)
+    list(APPEND veskar_rendered_icons ${png})
+  endforeach()
+  install(DIRECTORY ${dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size})
+endforeach()
+add_custom_target(veskar_app_icons ALL DEPENDS ${veskar_rendered_icons})
+
+foreach(icon IN LISTS VESKAR_APP_ICONS)
+  install(FILES ${VESKAR_ICONS_DIR}/${icon}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/share/applications/veskar.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/share/metainfo/veskar.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# What the uninstaller's removal script takes away again (paths relative to the data folder), so
+# no menu entry is left behind that starts a program no longer there.
+set(veskar_desktop_data_files applications/veskar.desktop metainfo/veskar.metainfo.xml)
+foreach(icon IN LISTS VESKAR_APP_ICONS)
+  list(APPEND veskar_desktop_data_files icons/hicolor/scalable/apps/${icon}.svg)
+  foreach(size IN LISTS VESKAR_APP_ICON_SIZES)
+    list(APPEND veskar_desktop_data_files icons/hicolor/${size}x${size}/apps/${icon}.png)
+  endforeach()
+endforeach()
+set_property(GLOBAL APPEND PROPERTY VESKAR_INSTALLED_DATA_FILES ${veskar_desktop_data_files})
