@@ -10,6 +10,7 @@
 #   ./build.sh soak [seeds [first]]     build and run the soak scenarios over many seeds (default 200)
 #   ./build.sh lossy                    transfers and a chat flood between two instances in network
 #                                       namespaces, with datagram loss (root; a few minutes)
+#   ./build.sh gui-bench                memory and start-up time of the main window beside a bare Qt window
 #   ./build.sh screens [folder]         draw every desktop window into PNG files (default build/screens)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
@@ -121,6 +122,11 @@ case "$cmd" in
     folder=${1:-build/screens}
     xvfb-run -a -s "-screen 0 1280x800x24" build/tests/veskar_screens "$folder"
     ;;
+  gui-bench)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs" --target veskar veskar_bare_window
+    xvfb-run -a -s "-screen 0 1280x800x24" tests/bench/gui/gui_bench.sh build/src/veskar build/tests/veskar_bare_window "$@"
+    ;;
   lossy)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs" --target veskar veskar_netprobe
@@ -148,7 +154,7 @@ case "$cmd" in
     clang_format -i
     ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|screens|install|build|format-check|format}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|screens|gui-bench|install|build|format-check|format}" >&2
     exit 2
     ;;
 esac

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
@@ -677,6 +678,11 @@ void MainWindow::showAbout()
                             about->body());
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), about->body());
+    ok->setAccessibleName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, about, &SkinDialog::closeLater);
     connect(about, &SkinDialog::dismissed, about, &SkinDialog::closeLater);
     m_about = about;
     about->show();

@@ -47,7 +47,10 @@ QSize TabRow::minimumSizeHint() const
 
 int TabRow::measure(const Tab& tab) const
 {
-    return fontMetrics().horizontalAdvance(tab.text) + iconPx / 2 + tabPaddingPx;
+    // Measured in the bold face the selected tab is drawn in, so selecting a tab moves nothing.
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(tab.text) + iconPx / 2 + tabPaddingPx;
 }
 
 bool TabRow::addTab(const QString& text, const QIcon& image, std::uint64_t value)
@@ -316,13 +319,13 @@ void TabRow::paintEvent(QPaintEvent*)
         painter.setPen(selected ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid));
         painter.drawPath(path);
         const int iconTop = static_cast<int>(shape.top()) + (static_cast<int>(shape.height()) - iconPx) / 2;
-        tab.icon.paint(&painter, QRect(area.left() + 5, iconTop, iconPx, iconPx));
+        tab.icon.paint(&painter, QRect(area.left() + 4, iconTop, iconPx, iconPx));
         painter.setPen(colours.color(QPalette::WindowText));
         QFont font = painter.font();
         font.setBold(selected);
         painter.setFont(font);
-        painter.drawText(QRect(area.left() + 5 + iconPx + 3, static_cast<int>(shape.top()),
-                               area.width() - iconPx - 10, static_cast<int>(shape.height())),
+        painter.drawText(QRect(area.left() + 4 + iconPx + 2, static_cast<int>(shape.top()),
+                               area.width() - iconPx - 6, static_cast<int>(shape.height())),
                          Qt::AlignLeft | Qt::AlignVCenter, tab.text);
     }
 }
