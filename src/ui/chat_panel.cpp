@@ -1,24 +1,77 @@
 #include "ui/chat_panel.h"
 
-#include <QFontDatabase>
+#include "app/program.h"
+#include "chat/rooms.h"
+#include "core/chat_feed.h"
+#include "core/presence.h"
+#include "permissions/requests.h"
+#include "permissions/room_rights_picker.h"
+#include "ui/icons.h"
+#include "ui/model_lookup.h"
+#include "ui/network_tree.h"
+#include "ui/tree_images.h"
+#include "ui/widgets/image_button.h"
+#include "ui/wire_text.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace veskar::ui {
+
+namespace {
+
+constexpr int mainHeaderHeightPx = 33;
+constexpr int roomHeaderHeightPx = 40;
+constexpr int menuButtonWidthPx = 38;
+constexpr int detachButtonWidthPx = 30;
+constexpr int accessButtonWidthPx = 80;
+constexpr int conferenceButtonWidthPx = 110;
+constexpr int leaveButtonWidthPx = 65;
+constexpr int awayButtonWidthPx = 65;
+constexpr int inputHeightPx = 28;
+constexpr int splitterHandlePx = 3;
+
+// Panel commands.
+constexpr unsigned sendCommand = 138;
+constexpr unsigned accessCommand = 219;
+constexpr unsigned conferenceCommand = 223;
+constexpr unsigned leaveCommand = 224;
+constexpr unsigned awayCommand = 230;
+constexpr unsigned usersRoomsCommand = 256;
+constexpr unsigned detachCommand = 291;
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+ImageButton* headerButton(const char* image, const QString& label, int width, QWidget* parent)
+{
+    auto* button = new ImageButton(icon(image), label, ImageButton::Label::Beside, parent);
+    button->setImageSize(18);
+    button->setFixedWidth(width);
+    return button;
+}
+
+} // namespace
 
 QString withoutColourCodes(const QString& line)
 {
     QString plain;
     plain.reserve(line.size());
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const bool code = line[i] == QLatin1Char('|') && i + 2 < line.size() &&
-                          (line[i + 1] == QLatin1Char('K') || line[i + 1] == QLatin1Char('C')) &&
-                          QStringLiteral("0123456789ABCDEFabcdef").contains(line[i + 2]);
+        const bool code =
+            line[i] == QLatin1Char('|') && i + 2 < line.size() &&
+            (line[i + 1].toUpper() == QLatin1Char('K') || line[i + 1].toUpper() == QLatin1Char('C')) &&
+            isHexDigit(line[i + 2]);
         if (code) {
             i += 2;
             continue;
@@ -28,97 +81,296 @@ QString withoutColourCodes(const QString& line)
     return plain;
 }
 
-ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent)
+ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_uses(std::move(uses))
 {
     setAccessibleName(QStringLiteral("Chat panel"));
+    const bool mainRoom = mode != Mode::RoomWindow;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
+    layout->setSpacing(4);
 
-    auto* header = new QHBoxLayout();
-    m_menu = new QToolButton(this);
-    m_menu->setText(QStringLiteral("\u2630"));
-    m_menu->setAccessibleName(QStringLiteral("Port menu"));
-    m_menu->setToolTip(QStringLiteral("Ports of this network"));
-    m_menu->setAutoRaise(true);
-    header->addWidget(m_menu);
-    m_title = new QLabel(this);
+    // The header: menu button, detach button, the title, and the room's three buttons.
+    auto* header = new QWidget(this);
+    header->setFixedHeight(mainRoom ? mainHeaderHeightPx : roomHeaderHeightPx);
+    header->setAutoFillBackground(true);
+    header->setBackgroundRole(QPalette::Button);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(2, 2, 2, 2);
+    headerLayout->setSpacing(2);
+    m_menu = new ImageButton(icon(mainRoom ? "veskar-tree-mainroom" : "veskar-tree-room"),
+                             QStringLiteral("Menu"), ImageButton::Label::None, header);
+    m_menu->setFixedWidth(menuButtonWidthPx);
+    headerLayout->addWidget(m_menu);
+    if (mode == Mode::MainWindow) {
+        m_detach = new ImageButton(icon("veskar-rooms"), QStringLiteral("Open in its own window"),
+                                   ImageButton::Label::None, header);
+        m_detach->setFixedWidth(detachButtonWidthPx);
+        headerLayout->addWidget(m_detach);
+        connect(m_detach, &QAbstractButton::clicked, this, [this] { runCommand(detachCommand); });
+    }
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAccessibleName(QStringLiteral("Room"));
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
-    header->addWidget(m_title, 1);
-    layout->addLayout(header);
+    titles->addWidget(m_title);
+    m_subtitle = new QLabel(header);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setVisible(!mainRoom);
+    titles->addWidget(m_subtitle);
+    headerLayout->addLayout(titles, 1);
+    m_access =
+        headerButton("veskar-tree-room-locked", QStringLiteral("Private"), accessButtonWidthPx, header);
+    m_conference = headerButton("veskar-tree-room-moderated", QStringLiteral("Conference"),
+                                conferenceButtonWidthPx, header);
+    m_leave = headerButton("veskar-close",
+                           mode == Mode::MainRoomWindow ? QStringLiteral("Close") : QStringLiteral("Leave"),
+                           leaveButtonWidthPx, header);
+    headerLayout->addWidget(m_access);
+    headerLayout->addWidget(m_conference);
+    headerLayout->addWidget(m_leave);
+    layout->addWidget(header);
 
-    m_lines = new QPlainTextEdit(this);
+    // The member tree (with the Users/Rooms row in main-room panels) beside the chat lines.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setHandleWidth(splitterHandlePx);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle:hover { background: red; }"));
+    auto* left = new QWidget(m_splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    if (mainRoom) {
+        m_usersRooms = new QPushButton(QStringLiteral("Users"), left);
+        m_usersRooms->setAccessibleName(QStringLiteral("Users or rooms"));
+        m_usersRooms->setFixedHeight(26);
+        leftLayout->addWidget(m_usersRooms);
+        connect(m_usersRooms, &QPushButton::clicked, this, [this] { runCommand(usersRoomsCommand); });
+    }
+    m_tree = new NetworkTree(mainRoom ? NetworkTree::Shows::PortUsers : NetworkTree::Shows::RoomMembers,
+                             m_uses.menus, m_uses.program.settings().chatColors, left);
+    leftLayout->addWidget(m_tree, 1);
+    left->setMinimumWidth(treeWidthMinPx);
+    m_lines = new QPlainTextEdit(m_splitter);
     m_lines->setReadOnly(true);
     m_lines->setAccessibleName(QStringLiteral("Chat text"));
     m_lines->setMaximumBlockCount(linesShownMax);
-    m_lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_lines->setMinimumWidth(viewWidthMinPx);
     m_lines->setFocusPolicy(Qt::ClickFocus);
-    layout->addWidget(m_lines, 1);
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(m_lines);
+    m_splitter->setStretchFactor(1, 1);
+    const int treeWidth = std::max(treeWidthMinPx, options.treeWidth);
+    m_splitter->setSizes({treeWidth, std::max(viewWidthMinPx, 600 - treeWidth)});
+    layout->addWidget(m_splitter, 1);
 
+    // The input line: the role icon, the text and Here/Away.
+    auto* inputRow = new QHBoxLayout();
+    inputRow->setSpacing(3);
+    m_role = new QLabel(this);
+    m_role->setFixedSize(22, inputHeightPx);
+    m_role->setAccessibleName(QStringLiteral("Role"));
+    inputRow->addWidget(m_role);
     m_input = new QLineEdit(this);
     m_input->setAccessibleName(QStringLiteral("Input line"));
     m_input->setMaxLength(inputCharsMax);
+    m_input->setFixedHeight(inputHeightPx);
     m_input->installEventFilter(this);
-    layout->addWidget(m_input);
+    inputRow->addWidget(m_input, 1);
+    m_away = headerButton("veskar-tree-user", QStringLiteral("Here"), awayButtonWidthPx, this);
+    m_away->setFixedHeight(inputHeightPx);
+    inputRow->addWidget(m_away);
+    layout->addLayout(inputRow);
 
-    connect(m_menu, &QToolButton::clicked, this, &ChatPanel::menuRequested);
-    connect(m_input, &QLineEdit::returnPressed, this, [this] {
-        const QString text = m_input->text();
-        if (text.isEmpty() || m_room == 0) {
-            return;
+    connect(m_menu, &QAbstractButton::clicked, this, [this] {
+        m_menu->resetLook();
+        if (m_room != 0) {
+            emit menuRequested();
         }
-        m_input->clear();
-        emit lineEntered(text);
     });
-    showNoRoom();
+    connect(m_access, &QAbstractButton::clicked, this, [this] { runCommand(accessCommand); });
+    connect(m_conference, &QAbstractButton::clicked, this, [this] { runCommand(conferenceCommand); });
+    connect(m_leave, &QAbstractButton::clicked, this, [this] { runCommand(leaveCommand); });
+    connect(m_away, &QAbstractButton::clicked, this, [this] { runCommand(awayCommand); });
+    connect(m_input, &QLineEdit::returnPressed, this, [this] { runCommand(sendCommand); });
+    bind(nullptr);
+}
+
+core::Room* ChatPanel::boundRoom() const
+{
+    return m_room == 0 ? nullptr : findRoom(m_uses.program.networks(), m_network, m_port, m_room);
+}
+
+void ChatPanel::bind(core::Room* room)
+{
+    m_network = room != nullptr ? room->port().network().serial() : 0;
+    m_port = room != nullptr ? room->port().serial() : 0;
+    m_room = room != nullptr ? room->serial() : 0;
+    refillTree();
+    if (room == nullptr) {
+        m_lines->clear();
+    } else {
+        const QStringList kept = m_uses.linesOf ? m_uses.linesOf(room->serial()) : QStringList();
+        QStringList plain;
+        plain.reserve(kept.size());
+        for (const QString& line : kept) {
+            plain.append(withoutColourCodes(line));
+        }
+        m_lines->setPlainText(plain.join(QLatin1Char('\n')));
+        m_lines->moveCursor(QTextCursor::End);
+    }
+    refresh();
+}
+
+void ChatPanel::refillTree()
+{
+    core::Room* room = boundRoom();
+    if (m_mode == Mode::RoomWindow) {
+        m_tree->showRoomMembers(room);
+    } else if (m_showUsers) {
+        m_tree->showPortUsers(room != nullptr ? &room->port() : nullptr);
+    } else {
+        m_tree->showPortRooms(room != nullptr ? &room->port() : nullptr);
+    }
+}
+
+void ChatPanel::refresh()
+{
+    core::Room* room = boundRoom();
+    const bool hasRoom = room != nullptr;
+    m_input->setEnabled(hasRoom);
+    m_menu->setEnabled(true);
+    for (ImageButton* button : {m_access, m_conference, m_leave}) {
+        button->setEnabled(hasRoom);
+    }
+    if (!hasRoom) {
+        m_title->setText(m_mode == Mode::MainWindow ? QStringLiteral("No port is open") : QString());
+        m_subtitle->clear();
+        m_role->setPixmap(QPixmap());
+        return;
+    }
+    if (room->isMain()) {
+        m_title->setText(fromWire(core::roomDescription(*room)));
+    } else {
+        m_title->setText(fromWire(room->name()));
+        m_subtitle->setText(fromWire(core::roomDescription(room->port().mainRoom())));
+    }
+    m_menu->setImage(icon(room->isMain() ? "veskar-tree-mainroom"
+                                         : (room->privateChat ? "veskar-tree-network" : "veskar-tree-room")));
+    const bool owner = joined(*room) && holdsOwnerRight(*room);
+    m_access->setLabel(room->accessMode != 0 ? QStringLiteral("Private") : QStringLiteral("Public"));
+    m_access->setImage(icon(room->accessMode != 0 ? "veskar-tree-room-locked" : "veskar-tree-room"));
+    m_conference->setLabel(room->chatMode != 0 ? QStringLiteral("Conference") : QStringLiteral("Party"));
+    m_conference->setImage(icon(room->chatMode != 0 ? "veskar-tree-room-moderated" : "veskar-rooms"));
+    // In full colour while this instance holds the owner right, greyed otherwise.
+    m_access->setEnabled(owner);
+    m_conference->setEnabled(owner);
+    const core::RoomMember* own = ownMembership(*room);
+    const core::PeerUser* self = ownUser(room->port());
+    int role = treeImage::notInRoom;
+    if (own != nullptr && self != nullptr) {
+        role = userImage(*self, own->owner, own->talk);
+    } else if (room->isMain() && self != nullptr) {
+        role = userImage(*self, self->mainOwner, self->mainTalk);
+    }
+    m_role->setPixmap(treeIcon(role).pixmap(19, 22));
+    const bool away = m_uses.program.own().away;
+    m_away->setLabel(away ? QStringLiteral("Away") : QStringLiteral("Here"));
+    m_away->setImage(icon(away ? "veskar-tree-user-away" : "veskar-tree-user"));
+}
+
+void ChatPanel::runCommand(unsigned command)
+{
+    core::Room* room = boundRoom();
+    switch (command) {
+    case sendCommand:
+        send();
+        return;
+    case usersRoomsCommand:
+        if (m_mode != Mode::RoomWindow) {
+            m_showUsers = !m_showUsers;
+            m_usersRooms->setText(m_showUsers ? QStringLiteral("Users") : QStringLiteral("Rooms"));
+            refillTree();
+        }
+        return;
+    case awayCommand:
+        m_uses.program.rooms().toggleAway();
+        refresh();
+        return;
+    default:
+        break;
+    }
+    if (room == nullptr) {
+        return; // the other commands need a room
+    }
+    switch (command) {
+    case accessCommand:
+    case conferenceCommand:
+        if (joined(*room) && holdsOwnerRight(*room)) {
+            m_uses.program.requests().openRoomRights(*room, command == accessCommand
+                                                                ? permissions::RoomRightsKind::Access
+                                                                : permissions::RoomRightsKind::Conference);
+        }
+        return;
+    case leaveCommand:
+        if (m_mode == Mode::MainRoomWindow) {
+            emit closeWindowRequested();
+        } else {
+            m_uses.program.rooms().leaveRoom(*room);
+        }
+        return;
+    case detachCommand:
+        if (m_mode == Mode::MainWindow) {
+            emit detachRequested(room->serial());
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void ChatPanel::send()
+{
+    core::Room* room = boundRoom();
+    const QString text = m_input->text();
+    if (room == nullptr || text.isEmpty()) {
+        return;
+    }
+    const std::string wire = toWire(text);
+    m_history.sent(text.toStdString());
+    m_input->clear();
+    m_uses.program.commands().handleLine(*room, wire);
 }
 
 bool ChatPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_input && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        emit escapePressed();
-        return true;
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            emit minimizeRequested();
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const std::string shown =
+                m_history.browse(key == Qt::Key_Up ? -1 : 1, m_input->text().toStdString());
+            m_input->setText(QString::fromStdString(shown));
+            m_input->end(false);
+            return true;
+        }
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            m_history.stopBrowsing();
+        }
+    }
+    if (watched == m_input && event->type() == QEvent::FocusIn) {
+        if (core::Room* room = boundRoom()) {
+            m_uses.program.feed().markRead(*room);
+        }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void ChatPanel::showRoom(core::Serial room, const QString& title, const QStringList& lines)
-{
-    m_room = room;
-    setTitle(title);
-    QStringList plain;
-    plain.reserve(lines.size());
-    for (const QString& line : lines) {
-        plain.append(withoutColourCodes(line));
-    }
-    m_lines->setPlainText(plain.join(QLatin1Char('\n')));
-    m_lines->moveCursor(QTextCursor::End);
-    m_input->setEnabled(true);
-    m_menu->setEnabled(true);
-}
-
-void ChatPanel::showNoRoom()
-{
-    m_room = 0;
-    m_title->setText(QStringLiteral("No port is open"));
-    m_lines->clear();
-    m_input->setEnabled(false);
-    m_menu->setEnabled(true);
-}
-
-void ChatPanel::setTitle(const QString& title)
-{
-    m_title->setText(title);
-}
-
-QString ChatPanel::title() const
-{
-    return m_title->text();
 }
 
 void ChatPanel::appendLine(const QString& line)
@@ -134,6 +386,16 @@ void ChatPanel::clear()
 void ChatPanel::focusInput()
 {
     m_input->setFocus();
+}
+
+int ChatPanel::treeWidth() const
+{
+    return m_splitter->sizes().value(0);
+}
+
+QString ChatPanel::title() const
+{
+    return m_title->text();
 }
 
 } // namespace veskar::ui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/serial.h"
+#include "core/settings.h"
+#include "ui/input_history.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,54 +11,113 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QToolButton;
+class QPushButton;
+class QSplitter;
+
+namespace veskar::app {
+class Program;
+}
+namespace veskar::core {
+class Network;
+class Port;
+class Room;
+struct PeerUser;
+} // namespace veskar::core
 
 namespace veskar::ui {
+
+class ImageButton;
+class NetworkTree;
+class TreeMenus;
 
 // A chat line without its colour switches ("|K" or "|C" and a hexadecimal digit).
 QString withoutColourCodes(const QString& line);
 
-// The main window's chat panel: the header with the shown room and its menu button, the chat
-// lines and the input line. It shows one room at a time, named by serials.
+// The pane through which the user takes part in one room: the header with the room's title and
+// buttons, the member tree, the chat lines and the input line with its history and Here/Away. It
+// shows one room at a time, named by serials, and can be bound to another at any time.
 class ChatPanel final : public QWidget {
     Q_OBJECT
 public:
+    enum class Mode {
+        MainWindow,     // a port's main room in the main window: Users/Rooms row, detach button
+        MainRoomWindow, // a port's main room in a window of its own: Users/Rooms row, "Close"
+        RoomWindow,     // another room or a private chat
+    };
     static constexpr int inputCharsMax = 350;
     static constexpr int linesShownMax = 2000;
+    static constexpr int treeWidthMinPx = 120;
+    static constexpr int viewWidthMinPx = 172;
 
-    explicit ChatPanel(QWidget* parent = nullptr);
+    struct Uses {
+        app::Program& program;
+        const TreeMenus& menus;
+        // The room's lines kept so far, for a room the panel is bound to.
+        std::function<QStringList(core::Serial room)> linesOf;
+    };
 
-    // Binds the panel to a room (its lines so far given), or to none.
-    void showRoom(core::Serial room, const QString& title, const QStringList& lines);
-    void showNoRoom();
+    ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, QWidget* parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    // Binds the panel to a room, or to none.
+    void bind(core::Room* room);
     core::Serial room() const { return m_room; }
-    void setTitle(const QString& title);
+    core::Room* boundRoom() const;
+    // Redraws what depends on the room and this instance's rights and away flag there.
+    void refresh();
+
     void appendLine(const QString& line);
     void clear();
     void focusInput();
+    int treeWidth() const;
 
+    // The model's changes, for the member tree.
+    NetworkTree* memberTree() const { return m_tree; }
     QLineEdit* input() const { return m_input; }
     QPlainTextEdit* lines() const { return m_lines; }
-    QToolButton* menuButton() const { return m_menu; }
+    ImageButton* menuButton() const { return m_menu; }
     QString title() const;
+    bool showsUsers() const { return m_showUsers; }
+    // Runs one of the panel's commands (138 send, 219, 223, 224, 230, 256, 291); the others go to
+    // the holding window through the signals.
+    void runCommand(unsigned command);
 
 signals:
-    // A line typed and entered (as typed; the caller converts it).
-    void lineEntered(const QString& text);
-    // Esc in the input line.
-    void escapePressed();
-    // The header's menu button (the port menu).
-    void menuRequested();
+    void minimizeRequested();                // 146: Esc in the input line
+    void menuRequested();                    // 215: the menu button
+    void closeWindowRequested();             // 224 on a main room in its own window
+    void detachRequested(core::Serial room); // 291
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void send();
+    void refillTree();
+    void leave();
+
+    Mode m_mode;
+    Uses m_uses;
+    core::Serial m_network = 0;
+    core::Serial m_port = 0;
     core::Serial m_room = 0;
+    bool m_showUsers = true;
+    InputHistory m_history;
+
+    ImageButton* m_menu = nullptr;
+    ImageButton* m_detach = nullptr;
     QLabel* m_title = nullptr;
-    QToolButton* m_menu = nullptr;
+    QLabel* m_subtitle = nullptr;
+    ImageButton* m_access = nullptr;
+    ImageButton* m_conference = nullptr;
+    ImageButton* m_leave = nullptr;
+    QPushButton* m_usersRooms = nullptr;
+    QSplitter* m_splitter = nullptr;
+    NetworkTree* m_tree = nullptr;
     QPlainTextEdit* m_lines = nullptr;
+    QLabel* m_role = nullptr;
     QLineEdit* m_input = nullptr;
+    ImageButton* m_away = nullptr;
 };
 
 } // namespace veskar::ui

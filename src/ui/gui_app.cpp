@@ -126,9 +126,13 @@ int runGui(const GuiOptions& options, int argc, char** argv)
         .clearLines = [&frontend](core::Serial room) { frontend.clearLines(room); },
         .saveWindowOptions =
             [&host](const core::Settings& settings) { host.store().saveMainWindowOptions(settings); },
+        .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },
     });
     window = &main;
     frontend.attach(program, main);
+    frontend.saveChatWindowOptions = [&host](const core::Settings& settings) {
+        host.store().saveChatWindowOptions(settings);
+    };
 
     loop.setQuitHandler([] { QCoreApplication::exit(0); });
     QObject::connect(&main, &MainWindow::closed, &main, [&loop] { loop.quit(); });

@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include "app/program.h"
+#include "chat/rooms.h"
+#include "core/chat_feed.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/port.h"
@@ -11,8 +13,13 @@
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
 #include "ui/icons.h"
+#include "ui/list_window.h"
+#include "ui/model_lookup.h"
+#include "ui/network_tree.h"
 #include "ui/placement.h"
 #include "ui/tray_icons.h"
+#include "ui/tree_menus.h"
+#include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
@@ -47,58 +54,10 @@ constexpr int columnRightPx = 73;
 constexpr int columnWidthPx = 43;
 constexpr int columnButtonHeightPx = 76; // room for the label written upwards under the image
 constexpr int captionWidthPx = 27;
-constexpr int captionButtonWidthPx = 26;
-constexpr int captionButtonHeightPx = 25;
-// A right click this close to the right edge opens the caption menu.
-constexpr int captionMenuEdgePx = 24;
 
 const char* const versionText = "Veskar version 3.0 Ovix";
 
 } // namespace
-
-// The strip at the right edge: the active-caption colour while the program is active, the
-// inactive one otherwise, its three small buttons stacked at the top and the logo near the
-// bottom; a right click opens the caption menu.
-class CaptionStrip final : public QWidget {
-public:
-    explicit CaptionStrip(QWidget* parent) : QWidget(parent)
-    {
-        setAccessibleName(QStringLiteral("Caption"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 0, 0, 0);
-        layout->setSpacing(2);
-        m_buttons = layout;
-        layout->addStretch(1);
-    }
-    void addButton(ImageButton* button)
-    {
-        button->setFixedSize(captionButtonWidthPx, captionButtonHeightPx);
-        button->setImageSize(16);
-        m_buttons->insertWidget(m_buttons->count() - 1, button);
-    }
-    QMenu* menu = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const bool active = window()->isActiveWindow();
-        const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
-        painter.fillRect(rect(), palette().color(group, active ? QPalette::Highlight : QPalette::Mid));
-        const QIcon logo = icon("veskar-logo-vertical");
-        const int logoHeight = std::min(90, height() / 3);
-        logo.paint(&painter, QRect(3, height() - logoHeight - 10, width() - 6, logoHeight));
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        if (menu != nullptr && event->pos().x() >= width() - captionMenuEdgePx) {
-            menu->popup(event->globalPos());
-        }
-    }
-
-private:
-    QVBoxLayout* m_buttons = nullptr;
-};
 
 MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
 {
@@ -114,25 +73,53 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
     }
 
     m_tabs = new TabRow(this);
-    m_panel = new ChatPanel(this);
+    m_menus = std::make_unique<TreeMenus>(TreeMenus::Uses{
+        .program = m_uses.program,
+        .viewRoom = [this](core::Room& room) { viewRoom(room); },
+        .viewNetwork =
+            [this](core::Network& network) {
+                selectNetwork(network.serial());
+                bringForward();
+            },
+        .askPortNumber = [this](core::Serial network) { askPortNumber(network); },
+    });
+    m_panel = new ChatPanel(
+        ChatPanel::Mode::MainWindow,
+        ChatPanel::Uses{.program = m_uses.program, .menus = *m_menus, .linesOf = m_uses.linesOf}, options,
+        this);
+    core::Settings& settings = m_uses.program.settings();
+    m_userList = new ListWindow(new NetworkTree(NetworkTree::Shows::UserList, *m_menus, settings.chatColors),
+                                QStringLiteral("Users"), settings.userListOptions, this);
+    m_roomList = new ListWindow(new NetworkTree(NetworkTree::Shows::RoomList, *m_menus, settings.chatColors),
+                                QStringLiteral("Rooms"), settings.roomListOptions, this);
     m_buttonColumn = new QWidget(this);
     m_buttonColumn->setAccessibleName(QStringLiteral("Buttons"));
-    m_caption = new CaptionStrip(this);
+    m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
     buildActions();
 
     connect(m_tabs, &TabRow::tabSelected, this, [this](std::uint64_t value) {
         m_currentNetwork = value;
         bindPanel(value);
     });
-    connect(m_panel, &ChatPanel::escapePressed, this,
+    connect(m_panel, &ChatPanel::minimizeRequested, this,
             [this] { runCommand(static_cast<unsigned>(Command::MinimizeChat)); });
     connect(m_panel, &ChatPanel::menuRequested, this,
             [this] { runCommand(static_cast<unsigned>(Command::PortMenu)); });
-    connect(m_panel, &ChatPanel::lineEntered, this, [this](const QString& text) {
-        if (core::Room* room = shownRoom()) {
-            m_uses.program.commands().handleLine(*room, toWire(text));
+    connect(m_panel, &ChatPanel::detachRequested, this, [this](core::Serial room) {
+        core::Room* shown = shownRoom();
+        if (shown != nullptr && shown->serial() == room && m_uses.detachRoom) {
+            m_uses.detachRoom(*shown);
         }
     });
+    for (ListWindow* list : {m_userList, m_roomList}) {
+        const Command command = list == m_userList ? Command::Users : Command::Rooms;
+        connect(list, &ListWindow::floatingChanged, this, [this, command](bool floating) {
+            m_buttons[command]->setChecked(false);
+            m_buttons[command]->setImage(icon(command == Command::Users ? "veskar-users" : "veskar-rooms"));
+            m_buttons[command]->setDown(floating);
+            m_buttons[command]->resetLook();
+        });
+    }
     connect(&m_uses.tray, &TrayIcons::programClicked, this, &MainWindow::trayProgramClicked);
     connect(&m_uses.tray, &TrayIcons::programCommand, this, [this](unsigned command) {
         bringForward();
@@ -227,7 +214,7 @@ void MainWindow::buildActions()
     m_captionMenu->addAction(m_actions[Command::About]);
     m_captionMenu->addSeparator();
     m_captionMenu->addAction(m_actions[Command::Exit]);
-    m_caption->menu = m_captionMenu;
+    m_caption->setMenu(m_captionMenu);
 
     m_portMenu = new QMenu(this);
     m_portMenu->setAccessibleName(QStringLiteral("Port menu"));
@@ -344,13 +331,7 @@ void MainWindow::bindPanel(core::Serial network)
 {
     core::Network* found = findNetwork(network);
     core::Port* port = found != nullptr ? shownPortOf(*found) : nullptr;
-    if (port == nullptr) {
-        m_panel->showNoRoom();
-        return;
-    }
-    core::Room& room = port->mainRoom();
-    m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
-                      m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
+    m_panel->bind(port != nullptr ? &port->mainRoom() : nullptr);
 }
 
 void MainWindow::selectNetwork(core::Serial network)
@@ -376,7 +357,7 @@ void MainWindow::networkRemoved(core::Network& network)
     m_shownPort.erase(serial);
     if (m_currentNetwork == serial) {
         m_currentNetwork = 0;
-        m_panel->showNoRoom();
+        m_panel->bind(nullptr);
     }
     m_tabs->removeTab(serial); // selects and binds the tab that takes its place
 }
@@ -426,36 +407,26 @@ void MainWindow::portRemoved(core::Port& port)
     }
     if (network.serial() == m_currentNetwork) {
         core::Port* next = shownPortOf(network);
-        if (next == nullptr) {
-            m_panel->showNoRoom();
-        } else {
-            core::Room& room = next->mainRoom();
-            m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
-                              m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
-        }
+        m_panel->bind(next != nullptr ? &next->mainRoom() : nullptr);
     }
 }
 
 void MainWindow::roomChanged(core::Room& room)
 {
-    if (showsRoom(room)) {
-        m_panel->setTitle(fromWire(core::roomDescription(room)));
+    if (showsRoom(room) || (m_panel->room() != 0 && room.isMain())) {
+        m_panel->refresh();
     }
 }
 
 void MainWindow::showRoom(core::Room& room)
 {
+    if (!room.isMain()) {
+        return; // other rooms have windows of their own
+    }
     core::Port& port = room.port();
     m_shownPort[port.network().serial()] = port.serial();
-    if (room.isMain()) {
-        // The network's tab is selected without sending the command.
-        selectNetwork(port.network().serial());
-    } else {
-        m_currentNetwork = port.network().serial();
-        m_tabs->select(m_currentNetwork, false);
-        m_panel->showRoom(room.serial(), fromWire(core::roomDescription(room)),
-                          m_uses.linesOf ? m_uses.linesOf(room.serial()) : QStringList());
-    }
+    // The network's tab is selected without sending the command.
+    selectNetwork(port.network().serial());
 }
 
 void MainWindow::showLine(core::Room& room, const QString& line)
@@ -495,8 +466,10 @@ void MainWindow::trayProgramClicked()
         for (const auto& network : m_uses.program.networks().all()) {
             for (const auto& port : network->ports()) {
                 if (core::Room* room = port->findRoomBySerial(*unread)) {
-                    showRoom(*room);
-                    bringForward();
+                    m_uses.program.feed().openWindow(*room); // its window comes forward
+                    if (room->isMain()) {
+                        bringForward();
+                    }
                     return;
                 }
             }
@@ -553,8 +526,12 @@ void MainWindow::runCommand(std::uint32_t message)
         openHelp(QStringLiteral("topic1"));
         return;
     case Command::Users:
-    case Command::Rooms:
+    case Command::Rooms: {
+        ListWindow* list = command == Command::Users ? m_userList : m_roomList;
+        ImageButton* button = m_buttons[command];
+        list->toggle(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
         return;
+    }
     case Command::Mail: {
         core::Room* room = shownRoom();
         m_uses.program.messaging().composeTo(room != nullptr ? &room->port() : nullptr, nullptr);
@@ -599,7 +576,7 @@ void MainWindow::openPortMenu()
             }
         });
     }
-    const QWidget* anchor = reinterpret_cast<QWidget*>(m_panel->menuButton());
+    const QWidget* anchor = m_panel->menuButton();
     m_portMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
 }
 
@@ -618,6 +595,25 @@ void MainWindow::askPortNumber(core::Serial network)
         },
         this);
     prompt->show();
+}
+
+void MainWindow::viewRoom(core::Room& room)
+{
+    if (room.isMain()) {
+        showRoom(room);
+        bringForward();
+        return;
+    }
+    if (joined(room)) {
+        m_uses.program.feed().openWindow(room);
+    } else {
+        m_uses.program.rooms().joinRoom(room);
+    }
+}
+
+std::vector<NetworkTree*> MainWindow::trees() const
+{
+    return {m_userList->tree(), m_roomList->tree(), m_panel->memberTree()};
 }
 
 void MainWindow::openHelp(const QString& topic)
@@ -651,6 +647,7 @@ void MainWindow::saveWindowPosition()
     options.right = area.left() + area.width();
     options.bottom = area.top() + area.height();
     options.alwaysOnTop = m_onTop ? 1 : 0;
+    options.treeWidth = m_panel->treeWidth();
     if (m_uses.saveWindowOptions) {
         m_uses.saveWindowOptions(settings);
     }

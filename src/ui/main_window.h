@@ -9,7 +9,9 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -29,6 +31,9 @@ namespace veskar::ui {
 class CaptionStrip;
 class ChatPanel;
 class ImageButton;
+class ListWindow;
+class NetworkTree;
+class TreeMenus;
 class SkinDialog;
 class TabRow;
 class TrayIcons;
@@ -54,6 +59,8 @@ public:
         std::function<void(core::Serial room)> clearLines;
         // Writes "MainWindowOptions" and the list windows' options ("Save window position").
         std::function<void(const core::Settings&)> saveWindowOptions;
+        // Opens the shown main room in a window of its own (the panel's detach button).
+        std::function<void(core::Room&)> detachRoom;
     };
 
     explicit MainWindow(Uses uses);
@@ -84,6 +91,13 @@ public:
     // The room the chat panel shows, if any.
     core::Room* shownRoom() const;
     ChatPanel* panel() const { return m_panel; }
+    const TreeMenus& menus() const { return *m_menus; }
+    ListWindow* userList() const { return m_userList; }
+    ListWindow* roomList() const { return m_roomList; }
+    // Every tree of the main window (the two lists and the panel's member tree).
+    std::vector<NetworkTree*> trees() const;
+    // Opens or shows a room: a main room in this window, another in its own window.
+    void viewRoom(core::Room& room);
     TabRow* tabs() const { return m_tabs; }
     bool alwaysOnTop() const { return m_onTop; }
     // The window that asked "Hide": hidden into the tray, or minimised where there is none.
@@ -115,6 +129,9 @@ private:
     void trayProgramClicked();
 
     Uses m_uses;
+    std::unique_ptr<TreeMenus> m_menus;
+    ListWindow* m_userList = nullptr;
+    ListWindow* m_roomList = nullptr;
     TabRow* m_tabs = nullptr;
     ChatPanel* m_panel = nullptr;
     QWidget* m_buttonColumn = nullptr;

@@ -25,4 +25,31 @@ QRect mainWindowRect(const core::WindowOptions& saved, const QRect& screen)
             width, height};
 }
 
+QRect chatWindowRect(core::WindowOptions& stored, const QRect& screen)
+{
+    const int screenRight = screen.left() + screen.width();
+    const int screenBottom = screen.top() + screen.height();
+    if (stored.right != 0 && screenRight >= stored.right + chatWindowCascadePx &&
+        screenBottom >= stored.bottom + chatWindowCascadePx) {
+        stored.left += chatWindowCascadePx;
+        stored.top += chatWindowCascadePx;
+        stored.right += chatWindowCascadePx;
+        stored.bottom += chatWindowCascadePx;
+    } else {
+        int width = stored.right - stored.left;
+        int height = stored.bottom - stored.top;
+        if (width <= 0 || height <= 0) {
+            width = chatWindowWidthPx;
+            height = chatWindowHeightPx;
+        }
+        width = std::min(width, screen.width());
+        height = std::min(height, screen.height());
+        stored.left = screen.left() + (screen.width() - width) / 2;
+        stored.top = screen.top() + (screen.height() - height) / 2;
+        stored.right = stored.left + width;
+        stored.bottom = stored.top + height;
+    }
+    return {stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top};
+}
+
 } // namespace veskar::ui

@@ -15,6 +15,15 @@ inline constexpr int mainWindowHeightMinPx = 470;
 inline constexpr int mainWindowTrackWidthMinPx = 600;
 inline constexpr int mainWindowTrackHeightMinPx = 470;
 
+// A new chat window: 27 pixels right of and below the last one while the screen has room for
+// that, else the last size (600 x 450 at first) centred. The stored rectangle follows in memory.
+inline constexpr int chatWindowCascadePx = 27;
+inline constexpr int chatWindowWidthPx = 600;
+inline constexpr int chatWindowHeightPx = 450;
+inline constexpr int chatWindowTrackWidthMinPx = 550;
+inline constexpr int chatWindowTrackHeightMinPx = 450;
+QRect chatWindowRect(core::WindowOptions& stored, const QRect& screen);
+
 QRect mainWindowRect(const core::WindowOptions& saved, const QRect& screen);
 // A rectangle moved (and if need be shrunk) to lie on the screen.
 QRect clampToScreen(const QRect& wanted, const QRect& screen);

@@ -16,8 +16,12 @@
 #include "permissions/room_rights_picker.h"
 #include "relay/ovix_connect_dialog.h"
 #include "ui/boxes.h"
+#include "ui/chat_panel.h"
+#include "ui/chat_window.h"
 #include "ui/main_window.h"
+#include "ui/model_lookup.h"
 #include "ui/model_windows.h"
+#include "ui/network_tree.h"
 #include "ui/notifier.h"
 #include "ui/tray_icons.h"
 #include "ui/widgets/prompt_dialog.h"
@@ -39,6 +43,11 @@ QtFrontend::QtFrontend(TrayIcons& tray, Notifier& notifier) : m_tray(tray), m_no
 
 QtFrontend::~QtFrontend()
 {
+    for (auto& [room, window] : m_chatWindows) {
+        if (window != nullptr) {
+            delete window.data();
+        }
+    }
     for (auto& [model, window] : m_windows) {
         if (window != nullptr) {
             delete window.data();
@@ -54,8 +63,94 @@ void QtFrontend::attach(app::Program& program, MainWindow& window)
 
 void QtFrontend::detach()
 {
+    for (auto& [room, window] : m_chatWindows) {
+        if (window != nullptr) {
+            window->closeQuietly();
+        }
+    }
+    m_chatWindows.clear();
     m_program = nullptr;
     m_main = nullptr;
+}
+
+ChatWindow* QtFrontend::chatWindowOf(core::Serial room) const
+{
+    auto found = m_chatWindows.find(room);
+    return found == m_chatWindows.end() ? nullptr : found->second.data();
+}
+
+ChatWindow* QtFrontend::openChatWindow(core::Room& room)
+{
+    if (ChatWindow* open = chatWindowOf(room.serial())) {
+        return open;
+    }
+    auto* window = new ChatWindow(ChatWindow::Uses{
+                                      .program = *m_program,
+                                      .menus = m_main->menus(),
+                                      .linesOf = [this](core::Serial serial) { return linesOf(serial); },
+                                      .clearLines = [this](core::Serial serial) { clearLines(serial); },
+                                      .saveWindowOptions =
+                                          [this](const core::Settings& settings) {
+                                              if (saveChatWindowOptions) {
+                                                  saveChatWindowOptions(settings);
+                                              }
+                                          },
+                                  },
+                                  room);
+    QObject::connect(window, &ChatWindow::closeRequested, window,
+                     [this](core::Serial serial) { closeChatWindow(serial); });
+    m_chatWindows[room.serial()] = window;
+    window->show();
+    return window;
+}
+
+void QtFrontend::closeChatWindow(core::Serial room)
+{
+    auto found = m_chatWindows.find(room);
+    if (found == m_chatWindows.end()) {
+        return;
+    }
+    if (found->second != nullptr) {
+        found->second->closeQuietly();
+    }
+    m_chatWindows.erase(found);
+}
+
+void QtFrontend::detachRoom(core::Room& room)
+{
+    if (m_program == nullptr || m_main == nullptr || !room.isMain()) {
+        return;
+    }
+    ChatWindow* window = openChatWindow(room);
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+std::vector<NetworkTree*> QtFrontend::trees() const
+{
+    std::vector<NetworkTree*> all;
+    if (m_main != nullptr) {
+        all = m_main->trees();
+    }
+    for (const auto& [room, window] : m_chatWindows) {
+        if (window != nullptr) {
+            all.push_back(window->panel()->memberTree());
+        }
+    }
+    return all;
+}
+
+void QtFrontend::refreshPanels()
+{
+    if (m_main != nullptr) {
+        m_main->panel()->refresh();
+    }
+    for (const auto& [room, window] : m_chatWindows) {
+        if (window != nullptr) {
+            window->panel()->refresh();
+        }
+    }
 }
 
 QWidget* QtFrontend::parentWindow() const
@@ -135,6 +230,9 @@ void QtFrontend::showLine(core::Room& room, core::LineKind, std::string_view tex
     if (m_main != nullptr) {
         m_main->showLine(room, line);
     }
+    if (ChatWindow* window = chatWindowOf(room.serial())) {
+        window->panel()->appendLine(line);
+    }
     if (m_noticeDue.erase(room.serial()) != 0) {
         m_notifier.notify(fromWire(core::roomDescription(room)), line);
     }
@@ -180,26 +278,41 @@ void QtFrontend::promptText(std::string_view prompt, std::function<void(std::str
 
 void QtFrontend::showRoom(core::Room& room)
 {
-    if (m_main == nullptr) {
+    if (m_main == nullptr || m_program == nullptr) {
         return;
     }
-    if (!m_main->isVisible() || m_main->isMinimized()) {
+    ChatWindow* window = chatWindowOf(room.serial());
+    const bool hidden = room.isMain() && window == nullptr ? (!m_main->isVisible() || m_main->isMinimized())
+                                                           : (window == nullptr || window->isMinimized());
+    if (hidden) {
         m_noticeDue.insert(room.serial());
     }
-    m_main->showRoom(room);
-    m_main->bringForward();
+    if (room.isMain()) {
+        m_main->showRoom(room);
+        if (window == nullptr) {
+            m_main->bringForward();
+            return;
+        }
+    } else if (window == nullptr) {
+        window = openChatWindow(room);
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    window->panel()->focusInput();
 }
 
 bool QtFrontend::isInForeground(const core::Room& room) const
 {
+    if (ChatWindow* window = chatWindowOf(room.serial()); window != nullptr && window->isActiveWindow()) {
+        return true;
+    }
     return m_main != nullptr && m_main->isForeground() && m_main->showsRoom(room);
 }
 
 void QtFrontend::closeRoom(core::Room& room)
 {
-    if (m_main != nullptr && m_main->showsRoom(room) && !room.isMain()) {
-        m_main->showRoom(room.port().mainRoom());
-    }
+    closeChatWindow(room.serial());
 }
 
 bool QtFrontend::otherProgramInForeground() const
@@ -225,6 +338,9 @@ void QtFrontend::networkRenamed(core::Network& network)
     if (m_main != nullptr) {
         m_main->networkRenamed(network);
     }
+    for (NetworkTree* tree : trees()) {
+        tree->networkRenamed(network);
+    }
 }
 
 void QtFrontend::networkAdded(core::Network& network)
@@ -232,11 +348,17 @@ void QtFrontend::networkAdded(core::Network& network)
     if (m_main != nullptr) {
         m_main->networkAdded(network);
     }
+    for (NetworkTree* tree : trees()) {
+        tree->networkAdded(network);
+    }
 }
 
 void QtFrontend::networkRemoved(core::Network& network)
 {
     close(&network);
+    for (NetworkTree* tree : trees()) {
+        tree->networkRemoved(network);
+    }
     if (m_main != nullptr) {
         m_main->networkRemoved(network);
     }
@@ -244,6 +366,9 @@ void QtFrontend::networkRemoved(core::Network& network)
 
 void QtFrontend::portAdded(core::Port& port)
 {
+    for (NetworkTree* tree : trees()) {
+        tree->portAdded(port);
+    }
     if (m_main != nullptr) {
         m_main->portAdded(port);
     }
@@ -251,22 +376,95 @@ void QtFrontend::portAdded(core::Port& port)
 
 void QtFrontend::portRemoved(core::Port& port)
 {
+    closeChatWindow(port.mainRoom().serial());
+    for (NetworkTree* tree : trees()) {
+        tree->portRemoved(port);
+    }
     if (m_main != nullptr) {
         m_main->portRemoved(port);
     }
 }
 
+void QtFrontend::userAdded(core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->userAdded(user);
+    }
+}
+
+void QtFrontend::userChanged(core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->userChanged(user);
+    }
+    if (user.port != nullptr && isOwnUser(user)) {
+        refreshPanels();
+    }
+}
+
+void QtFrontend::userRemoved(core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->userRemoved(user);
+    }
+}
+
+void QtFrontend::roomAdded(core::Room& room)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->roomAdded(room);
+    }
+}
+
 void QtFrontend::roomChanged(core::Room& room)
 {
+    for (NetworkTree* tree : trees()) {
+        tree->roomChanged(room);
+    }
     if (m_main != nullptr) {
         m_main->roomChanged(room);
     }
+    refreshPanels();
 }
 
 void QtFrontend::roomRemoved(core::Room& room)
 {
+    closeChatWindow(room.serial());
+    for (NetworkTree* tree : trees()) {
+        tree->roomRemoved(room);
+    }
     m_lines.erase(room.serial());
     m_noticeDue.erase(room.serial());
+}
+
+void QtFrontend::memberAdded(core::Room& room, core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->memberAdded(room, user);
+    }
+    if (isOwnUser(user)) {
+        refreshPanels();
+    }
+}
+
+void QtFrontend::memberChanged(core::Room& room, core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->memberChanged(room, user);
+    }
+    if (isOwnUser(user)) {
+        refreshPanels();
+    }
+}
+
+void QtFrontend::memberRemoved(core::Room& room, core::PeerUser& user)
+{
+    for (NetworkTree* tree : trees()) {
+        tree->memberRemoved(room, user);
+    }
+    if (isOwnUser(user)) {
+        refreshPanels();
+    }
 }
 
 // ---------------------------------------------------------------- consent

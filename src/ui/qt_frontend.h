@@ -2,12 +2,14 @@
 
 #include "app/frontend.h"
 #include "core/serial.h"
+#include "core/settings.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 class QWidget;
 
@@ -17,7 +19,9 @@ class Program;
 
 namespace veskar::ui {
 
+class ChatWindow;
 class MainWindow;
+class NetworkTree;
 class Notifier;
 class SkinDialog;
 class TrayIcons;
@@ -63,8 +67,22 @@ public:
     void networkRemoved(core::Network& network) override;
     void portAdded(core::Port& port) override;
     void portRemoved(core::Port& port) override;
+    void userAdded(core::PeerUser& user) override;
+    void userChanged(core::PeerUser& user) override;
+    void userRemoved(core::PeerUser& user) override;
+    void roomAdded(core::Room& room) override;
     void roomChanged(core::Room& room) override;
     void roomRemoved(core::Room& room) override;
+    void memberAdded(core::Room& room, core::PeerUser& user) override;
+    void memberChanged(core::Room& room, core::PeerUser& user) override;
+    void memberRemoved(core::Room& room, core::PeerUser& user) override;
+
+    // A main room in a window of its own (the main window's detach button).
+    void detachRoom(core::Room& room);
+    // The window of a room (a main room: its own window), if open.
+    ChatWindow* chatWindowOf(core::Serial room) const;
+    // Writes "RoomWindowOptions"; the host connects it to the configuration store.
+    std::function<void(const core::Settings&)> saveChatWindowOptions;
 
     // permissions::PermissionViews
     void queryOpened(permissions::QueryDialog& dialog) override;
@@ -111,6 +129,12 @@ private:
     void close(const void* model);
     // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
     void notifyIfHidden(const QString& summary, const QString& body);
+    ChatWindow* openChatWindow(core::Room& room);
+    void closeChatWindow(core::Serial room);
+    // Every network tree: the main window's and those of the chat windows' panels.
+    std::vector<NetworkTree*> trees() const;
+    // Every chat panel showing something, for redraws after a change of rights or away.
+    void refreshPanels();
 
     TrayIcons& m_tray;
     Notifier& m_notifier;
@@ -118,6 +142,8 @@ private:
     MainWindow* m_main = nullptr;
     std::map<core::Serial, std::deque<QString>> m_lines;
     std::map<const void*, QPointer<SkinDialog>> m_windows;
+    // The windows of rooms and private chats, and of main rooms shown on their own.
+    std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;
     // Rooms shown while the program was hidden: their next line goes to the notifications.
     std::set<core::Serial> m_noticeDue;
 };

@@ -39,12 +39,26 @@ public:
               .clearLines = [this](core::Serial room) { frontend.clearLines(room); },
               .saveWindowOptions =
                   [this](const core::Settings& saved) { savedOptions.push_back(saved.mainWindowOptions); },
+              .detachRoom = [this](core::Room& room) { frontend.detachRoom(room); },
           })
     {
         frontend.attach(instance.core, window);
+        frontend.saveChatWindowOptions = [this](const core::Settings& saved) {
+            savedRoomOptions.push_back(saved.roomWindowOptions);
+        };
         QObject::connect(&window, &ui::MainWindow::closed, [this] { ++closedCount; });
     }
-    ~DesktopInstance() { frontend.detach(); }
+    ~DesktopInstance()
+    {
+        frontend.detach();
+        // The boxes this instance left open go with it.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->parent() == nullptr && top->isVisible()) {
+                top->hide();
+                top->deleteLater();
+            }
+        }
+    }
     DesktopInstance(const DesktopInstance&) = delete;
     DesktopInstance& operator=(const DesktopInstance&) = delete;
 
@@ -65,6 +79,7 @@ public:
     int shutdowns = 0;
     int closedCount = 0;
     std::vector<core::WindowOptions> savedOptions;
+    std::vector<core::WindowOptions> savedRoomOptions;
 };
 
 } // namespace veskar::testing

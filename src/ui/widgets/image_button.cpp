@@ -30,6 +30,14 @@ void ImageButton::setImage(const QIcon& image)
     update();
 }
 
+void ImageButton::setLabel(const QString& label)
+{
+    m_label = label;
+    setAccessibleName(QString(label).remove(QLatin1Char('&')));
+    setToolTip(accessibleName());
+    update();
+}
+
 void ImageButton::setPopupMenu(QMenu* menu)
 {
     m_menu = menu;
@@ -54,6 +62,10 @@ QSize ImageButton::sizeHint() const
     if (m_labelStyle == Label::Vertical) {
         const int textLength = fontMetrics().horizontalAdvance(QString(m_label).remove(QLatin1Char('&')));
         return {m_imagePx + 12, m_imagePx + verticalLabelGapPx + textLength + 14};
+    }
+    if (m_labelStyle == Label::Beside) {
+        const int textLength = fontMetrics().horizontalAdvance(QString(m_label).remove(QLatin1Char('&')));
+        return {m_imagePx + textLength + 16, m_imagePx + 8};
     }
     return {m_imagePx + 6, m_imagePx + 6};
 }
@@ -120,6 +132,15 @@ void ImageButton::paintEvent(QPaintEvent*)
             QRect(0, -textHeight / 2, area.height() - image.bottom() - verticalLabelGapPx - 6, textHeight),
             Qt::AlignLeft | Qt::AlignVCenter, text);
         painter.restore();
+        return;
+    }
+    if (m_labelStyle == Label::Beside) {
+        const QRect image(5 + shift, (area.height() - m_imagePx) / 2 + shift, m_imagePx, m_imagePx);
+        m_image.paint(&painter, image, Qt::AlignCenter, mode);
+        painter.setPen(
+            colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(QRect(image.right() + 5, shift, area.width() - image.right() - 8, area.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
     const int side = std::min({m_imagePx, area.width() - 4, area.height() - 4});

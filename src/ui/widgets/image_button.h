@@ -15,11 +15,13 @@ namespace veskar::ui {
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Label { None, Vertical };
+    enum class Label { None, Vertical, Beside };
 
     ImageButton(const QIcon& image, const QString& label, Label labelStyle, QWidget* parent = nullptr);
 
     void setImage(const QIcon& image);
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
     void setPopupMenu(QMenu* menu);
     QMenu* popupMenu() const { return m_menu; }
     void setRaisedBorder(bool raised) { m_raised = raised; }

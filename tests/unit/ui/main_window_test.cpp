@@ -32,10 +32,11 @@ core::Settings named(const std::string& nick)
     return settings;
 }
 
+// A control of the window by its accessible name (not one of the window's own tool windows).
 template <class T> T* findChild(QWidget& parent, const QString& accessibleName)
 {
     for (T* child : parent.findChildren<T*>()) {
-        if (child->accessibleName() == accessibleName) {
+        if (child->accessibleName() == accessibleName && child->window() == parent.window()) {
             return child;
         }
     }

@@ -1,0 +1,311 @@
+#include "chat/rooms.h"
+#include "core/presence.h"
+#include "permissions/requests.h"
+#include "support/desktop_instance.h"
+#include "ui/chat_panel.h"
+#include "ui/chat_window.h"
+#include "ui/input_history.h"
+#include "ui/list_window.h"
+#include "ui/model_lookup.h"
+#include "ui/network_tree.h"
+#include "ui/placement.h"
+#include "ui/widgets/image_button.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace veskar::ui {
+namespace {
+
+using platform::Ipv4Address;
+
+TEST(InputHistory, BrowsingKeepsTheUnfinishedLine)
+{
+    InputHistory history;
+    for (const char* line : {"a", "b", "c"}) {
+        history.sent(line);
+    }
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        shown.push_back(history.browse(-1, shown.empty() ? "typing" : shown.back()));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"c", "b", "a", "typing"}));
+    EXPECT_EQ(history.browse(+1, "typing"), "a"); // Down steps back towards newer entries
+    EXPECT_EQ(history.browse(+1, "a"), "b");
+
+    InputHistory full;
+    for (int i = 1; i <= 16; ++i) {
+        full.sent("line " + std::to_string(i));
+    }
+    std::string oldest;
+    for (std::size_t i = 0; i < InputHistory::entries - 1; ++i) {
+        oldest = full.browse(-1, oldest);
+    }
+    // The 16th line took the first one's place, and browsing keeps the unfinished line in the
+    // slot of the next write: 14 older lines are reachable.
+    EXPECT_EQ(oldest, "line 3");
+}
+
+TEST(Placement, ChatWindowsCascadeAndCentreAgainAtTheEdge)
+{
+    const QRect screen(0, 0, 1280, 800);
+    core::WindowOptions stored; // never saved
+    const QRect first = chatWindowRect(stored, screen);
+    EXPECT_EQ(first, QRect(340, 175, 600, 450));
+    EXPECT_EQ(chatWindowRect(stored, screen), QRect(367, 202, 600, 450));
+    EXPECT_EQ(chatWindowRect(stored, screen), QRect(394, 229, 600, 450));
+
+    core::WindowOptions nearEdge;
+    nearEdge.left = 600;
+    nearEdge.top = 300;
+    nearEdge.right = 1270;
+    nearEdge.bottom = 780;
+    EXPECT_EQ(chatWindowRect(nearEdge, screen), QRect(305, 160, 670, 480)); // the last size, centred
+}
+
+TEST(ListWindow, ADropDownListOpensBesideItsButton)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const QSize size(300, 250);
+    struct Case {
+        const char* story;
+        QRect button;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"to the right of the button", {500, 100, 43, 76}, {543, 100, 300, 250}},
+        {"near the right edge: to its left", {900, 100, 43, 76}, {600, 100, 300, 250}},
+        {"near the bottom: bottoms aligned", {500, 650, 43, 76}, {543, 476, 300, 250}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropDownRect(c.button, size, screen), c.expected) << c.story;
+    }
+}
+
+core::Settings named(const std::string& nick)
+{
+    core::Settings settings;
+    settings.nickName = nick;
+    return settings;
+}
+
+QStringList actionTexts(QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+QAction* actionNamed(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// Ann on her desktop, Bob on his console, both on port 5.
+struct RoomsOnTheDesktop : ::testing::Test {
+    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
+    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    std::unique_ptr<testing::DesktopInstance> ann;
+    testing::SimInstance bob;
+    ::testing::ScopedTrace seedTrace{
+        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
+
+    explicit RoomsOnTheDesktop(const std::string& bobsNick = "Bob")
+        : ann(std::make_unique<testing::DesktopInstance>(annHost, named("Ann"))),
+          bob(bobHost, named(bobsNick))
+    {
+        ann->window.resize(760, 520);
+        ann->window.show();
+        ann->instance.start();
+        bob.start();
+        ann->instance.open(5);
+        bob.open(5);
+        settle(permissions::requestTimeoutMs + 1000);
+    }
+    ~RoomsOnTheDesktop() override
+    {
+        ann.reset();
+        testing::DesktopInstance::settle();
+    }
+    void settle(std::uint64_t ms = 1000)
+    {
+        world.advance(ms);
+        testing::DesktopInstance::settle();
+    }
+    NetworkTree& roomList() { return *ann->window.roomList()->tree(); }
+    NetworkTree& userList() { return *ann->window.userList()->tree(); }
+    // The context menu of a tree item, as a right click opens it.
+    std::unique_ptr<QMenu> menuOf(QTreeWidgetItem* item)
+    {
+        auto menu = std::make_unique<QMenu>();
+        ann->window.menus().fill(*menu, NetworkTree::refOf(item));
+        return menu;
+    }
+};
+
+TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
+{
+    bob.type("/create Design");
+    settle();
+    core::Room* seen = ann->instance.room("Design");
+    ASSERT_NE(seen, nullptr) << "Ann's model knows Bob's room";
+    QTreeWidgetItem* design = roomList().roomItem(seen->serial());
+    ASSERT_NE(design, nullptr) << "the Room list shows Bob's room";
+
+    std::unique_ptr<QMenu> menu = menuOf(design);
+    EXPECT_EQ(actionTexts(*menu),
+              (QStringList{QStringLiteral("View room"), QStringLiteral("Add new room...")}));
+    actionNamed(*menu, QStringLiteral("View room"))->trigger(); // not joined yet: joins
+    settle();
+
+    core::Room* room = ann->instance.room("Design");
+    ASSERT_NE(room, nullptr);
+    ChatWindow* window = ann->frontend.chatWindowOf(room->serial());
+    ASSERT_NE(window, nullptr) << "joining opens the room's window";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Design (Port 05 @ LAN)"));
+    EXPECT_EQ(window->panel()->title(), QStringLiteral("Design"));
+
+    bob.type("Welcome to the design room", 5, "Design");
+    settle(500);
+    EXPECT_TRUE(window->panel()->lines()->toPlainText().contains(
+        QStringLiteral("<Bob>  Welcome to the design room")));
+    // Members: Bob and Ann, in the panel's member tree.
+    EXPECT_EQ(window->panel()->memberTree()->topLevelItemCount(), 2);
+
+    QLineEdit* input = window->panel()->input();
+    QTest::keyClicks(input, QStringLiteral("Thanks"));
+    QTest::keyClick(input, Qt::Key_Return);
+    settle(500);
+    EXPECT_TRUE(bob.saw("|K8<Ann> |KE Thanks"));
+
+    bob.type("/kick Ann", 5, "Design");
+    settle();
+    EXPECT_EQ(ann->frontend.chatWindowOf(room->serial()), nullptr) << "a kicked user's window closes";
+}
+
+TEST_F(RoomsOnTheDesktop, ClosingARoomWindowLeavesTheRoom)
+{
+    ann->instance.type("/create Plans");
+    settle();
+    core::Room* room = ann->instance.room("Plans");
+    ASSERT_NE(room, nullptr);
+    const core::Serial serial = room->serial();
+    ChatWindow* window = ann->frontend.chatWindowOf(serial);
+    ASSERT_NE(window, nullptr);
+    bob.type("/join Plans");
+    settle();
+    ASSERT_TRUE(bob.room("Plans") != nullptr);
+
+    window->close(); // the system's close request
+    settle();
+    EXPECT_EQ(ann->frontend.chatWindowOf(serial), nullptr);
+    EXPECT_TRUE(bob.saw("Ann leaves chat room"));
+}
+
+TEST_F(RoomsOnTheDesktop, ADetachedPortClosesAloneAndTheChatStaysInTheMainWindow)
+{
+    ChatPanel* panel = ann->window.panel();
+    panel->runCommand(291); // the detach button
+    settle(100);
+    core::Room& main = ann->instance.port(5)->mainRoom();
+    ChatWindow* window = ann->frontend.chatWindowOf(main.serial());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->mainRoom());
+
+    window->panel()->runCommand(224); // "Close" in a main room's own window
+    settle(100);
+    EXPECT_EQ(ann->frontend.chatWindowOf(main.serial()), nullptr);
+    ASSERT_NE(ann->instance.port(5), nullptr) << "the port stays open";
+    EXPECT_EQ(panel->title(), QStringLiteral("Port 05 @ LAN"));
+}
+
+TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
+{
+    QTreeWidgetItem* bobItem = userList().userItem(ann->instance.user("Bob")->serial);
+    ASSERT_NE(bobItem, nullptr);
+    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    EXPECT_EQ(actionTexts(*menu).mid(0, 6),
+              (QStringList{QStringLiteral("Private chat"), QStringLiteral("Get user info"),
+                           QStringLiteral("Alert user"), QStringLiteral("Mail user..."),
+                           QStringLiteral("Send file..."), QStringLiteral("Browse files...")}));
+
+    bob.core.presence().closePort(*bob.port(5), false);
+    settle();
+    EXPECT_EQ(ann->instance.user("Bob"), nullptr);
+    actionNamed(*menu, QStringLiteral("Private chat"))->trigger();
+    settle();
+    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+    for (const auto& room : ann->instance.port(5)->rooms()) {
+        EXPECT_FALSE(room->privateChat) << "no private chat was opened";
+    }
+}
+
+TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
+{
+    ann->instance.type("/create Plans");
+    settle();
+    bob.type("/join Plans");
+    settle();
+    core::Room* room = ann->instance.room("Plans");
+    ASSERT_NE(room, nullptr);
+    ChatWindow* window = ann->frontend.chatWindowOf(room->serial());
+    ASSERT_NE(window, nullptr);
+    QTreeWidgetItem* bobItem = window->panel()->memberTree()->userItem(ann->instance.user("Bob")->serial);
+    ASSERT_NE(bobItem, nullptr);
+    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    const QStringList entries = actionTexts(*menu);
+    EXPECT_TRUE(entries.contains(QStringLiteral("Kick user")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Make owner")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Make reader")) !=
+                entries.contains(QStringLiteral("Make auditor")));
+
+    // Ann's own item offers only "Get user info".
+    QTreeWidgetItem* annItem =
+        window->panel()->memberTree()->userItem(ownUser(*ann->instance.port(5))->serial);
+    ASSERT_NE(annItem, nullptr);
+    EXPECT_EQ(actionTexts(*menuOf(annItem)), QStringList{QStringLiteral("Get user info")});
+}
+
+struct HostileNick : RoomsOnTheDesktop {
+    // Markup, a C1 control the code page leaves undefined and a low control byte.
+    static std::string nick() { return std::string("<b>x</b>\x81\x01"); }
+    HostileNick() : RoomsOnTheDesktop(nick()) {}
+};
+
+TEST_F(HostileNick, ShowsAsTheBytesItIs)
+{
+    core::PeerUser* hostile = ann->instance.user(nick());
+    ASSERT_NE(hostile, nullptr);
+    QTreeWidgetItem* item = userList().userItem(hostile->serial);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("<b>x</b>")));
+    EXPECT_EQ(item->text(0).size(), 10); // every byte is one character, none dropped or interpreted
+
+    bob.type("hello");
+    settle(500);
+    const QString shown = ann->window.panel()->lines()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<<b>x</b>"))) << shown.toStdString();
+    for (QLabel* label : ann->window.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace veskar::ui
