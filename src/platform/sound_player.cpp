@@ -4,19 +4,45 @@
 
 #ifdef VESKAR_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #endif
 
 namespace veskar::platform {
 
 #ifdef VESKAR_HAVE_CANBERRA
 
+namespace {
+
+void quietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library under the desktop's sound server reports every device it cannot open on the
+// terminal ("ALSA lib ... Unknown PCM default"), several lines per sound. Its reports go nowhere:
+// a sound that cannot be played comes back as a failed play, and the program says so once.
+void silenceSoundLibrary()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    // Kept loaded, so the handler stays in place when the sound backend loads the same library.
+    static void* const library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+        return;
+    }
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) {
+        set(&quietSoundLibrary);
+    }
+}
+
+} // namespace
+
 struct EventSoundPlayer::Context {
     ca_context* context = nullptr;
     bool open = false;
+    bool openFailed = false;
 };
 
 EventSoundPlayer::EventSoundPlayer(std::string_view applicationName) : m_context(std::make_unique<Context>())
 {
+    silenceSoundLibrary();
     if (ca_context_create(&m_context->context) != CA_SUCCESS) {
         m_context->context = nullptr;
         return;
@@ -41,6 +67,7 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
     // again on each sound until it works.
     if (!m_context->open) {
         m_context->open = ca_context_open(m_context->context) == CA_SUCCESS;
+        m_context->openFailed = !m_context->open;
         if (!m_context->open) {
             return false;
         }
@@ -58,6 +85,11 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
     return false;
 }
 
+bool EventSoundPlayer::soundOff() const
+{
+    return !m_context->context || m_context->openFailed;
+}
+
 #else
 
 struct EventSoundPlayer::Context {};
@@ -69,6 +101,11 @@ EventSoundPlayer::~EventSoundPlayer() = default;
 bool EventSoundPlayer::play(std::initializer_list<std::string_view>)
 {
     return false;
+}
+
+bool EventSoundPlayer::soundOff() const
+{
+    return true;
 }
 
 #endif
