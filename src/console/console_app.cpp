@@ -8,6 +8,7 @@
 #include "platform/poll_loop.h"
 #include "platform/posix_net.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
@@ -61,6 +62,21 @@ bool startsHidden(std::string_view arg)
     return true;
 }
 
+// A server started with its input or output closed must not find a descriptor of its own in their
+// place: it would read commands from its own socket, or print into it.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options, std::string& message,
@@ -91,6 +107,7 @@ bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options,
 
 int runConsole(const ConsoleOptions& options)
 {
+    holdStandardDescriptors();
     platform::SystemClock clock;
     platform::PollLoop loop(clock);
     platform::PosixNetStack net(loop);

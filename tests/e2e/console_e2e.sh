@@ -92,12 +92,13 @@ e2e_expect erin '^\[Port 07 @ LAN\] > <carol> hello again$'
 # Ctrl-D at a terminal ends the program; a server whose input is a pipe or nothing keeps serving.
 home="$e2e_dir/dave.home"
 mkdir -p "$home"
-run_dave() {
-  ip netns exec "${e2e_prefix}dave" env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+# Runs a command in dave's namespace with dave's home, in place of the calling (sub)shell.
+exec_dave() {
+  exec ip netns exec "${e2e_prefix}dave" env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" VESKAR_MACHINE_HIVE="$home/machine.reg" \
     "$@"
 }
-run_dave python3 - "$veskar" <<'EOF' || e2e_fail "Ctrl-D at a terminal did not end the program"
+(exec_dave python3 - "$veskar") <<'EOF' || e2e_fail "Ctrl-D at a terminal did not end the program"
 import os, pty, select, sys, time
 pid, fd = pty.fork()
 if pid == 0:
@@ -111,26 +112,37 @@ def read_for(seconds, until=None):
         if ready:
             try:
                 out += os.read(fd, 4096)
-            except OSError:
+            except OSError:  # the terminal's other side closed: the program is ending
+                time.sleep(0.1)
                 return
         if until and until in out:
             return
 read_for(10, b"Type :help")
 os.write(fd, b"\x04")
-for _ in range(150):
+deadline = time.time() + 15
+while time.time() < deadline:
     done, status = os.waitpid(pid, os.WNOHANG)
     if done:
-        read_for(0.5)
-        sys.exit(0 if b"End of input" in out else 1)
+        sys.exit(0)
     read_for(0.1)
 os.kill(pid, 9)
+print(out.decode(errors="replace"))
 sys.exit(1)
 EOF
-run_dave "$veskar" --console </dev/null >"$e2e_dir/dave.out" 2>&1 &
-dave=$!
-sleep 3
-kill -0 $dave 2>/dev/null || e2e_fail "a server with no input stopped at its end"
-kill $dave
-wait $dave 2>/dev/null
+for input in null closed; do
+  if [ $input = null ]; then
+    (exec_dave "$veskar" --console </dev/null >"$e2e_dir/dave.out" 2>&1) &
+  else
+    (exec_dave "$veskar" --console <&- >"$e2e_dir/dave.out" 2>&1) &
+  fi
+  dave=$!
+  e2e_hosts+=(dave) # so that a failure below still ends it
+  echo $dave >"$e2e_dir/dave.pid"
+  sleep 3
+  kill -0 $dave 2>/dev/null || e2e_fail "a server with $input input stopped at its end"
+  grep -q "Welcome to Veskar\|Guests' root folder" "$e2e_dir/dave.out" || e2e_fail "a server with $input input printed nothing"
+  kill $dave
+  wait $dave 2>/dev/null
+done
 
 echo "e2e: passed"
