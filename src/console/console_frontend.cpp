@@ -126,9 +126,12 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
 
 void ConsoleFrontend::progressOpened(files::ProgressWindow& window)
 {
-    // A transfer is no question: it is listed by :transfers and stopped with :stop N.
+    // A transfer is no question: it is listed by :transfers and stopped with :stop N. A window
+    // brought forward again keeps its number.
     m_progressShown[&window] = 0;
-    const int number = m_nextTransfer++;
+    const auto known = std::find_if(m_transfers.begin(), m_transfers.end(),
+                                    [&](const auto& entry) { return entry.second == &window; });
+    const int number = known != m_transfers.end() ? known->first : m_nextTransfer++;
     m_transfers[number] = &window;
     print(transferLine(number, window) + "  (:stop " + std::to_string(number) + " stops it)");
 }

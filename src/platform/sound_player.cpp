@@ -1,5 +1,6 @@
 #include "platform/sound_player.h"
 
+#include <atomic>
 #include <string>
 
 #ifdef VESKAR_HAVE_CANBERRA
@@ -13,7 +14,13 @@ namespace veskar::platform {
 
 namespace {
 
-void quietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+// Set when the sound library reported a failure: a device that cannot be opened.
+std::atomic<bool> soundLibraryFailed{false};
+
+void quietSoundLibrary(const char*, int, const char*, int, const char*, ...)
+{
+    soundLibraryFailed = true;
+}
 
 // The sound library under the desktop's sound server reports every device it cannot open on the
 // terminal ("ALSA lib ... Unknown PCM default"), several lines per sound. Its reports go nowhere:
@@ -38,6 +45,7 @@ struct EventSoundPlayer::Context {
     ca_context* context = nullptr;
     bool open = false;
     bool openFailed = false;
+    bool deviceFailed = false; // the last sound failed because no device could be opened
 };
 
 EventSoundPlayer::EventSoundPlayer(std::string_view applicationName) : m_context(std::make_unique<Context>())
@@ -72,6 +80,7 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
             return false;
         }
     }
+    soundLibraryFailed = false;
     for (std::string_view name : names) {
         const std::string id(name);
         // ca_context_play hands the sound over and returns; the theme look-up is done here, so an
@@ -79,15 +88,17 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
         const int result = ca_context_play(m_context->context, 0, CA_PROP_EVENT_ID, id.c_str(),
                                            CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
         if (result == CA_SUCCESS) {
+            m_context->deviceFailed = false;
             return true;
         }
     }
+    m_context->deviceFailed = soundLibraryFailed;
     return false;
 }
 
 bool EventSoundPlayer::soundOff() const
 {
-    return !m_context->context || m_context->openFailed;
+    return !m_context->context || m_context->openFailed || m_context->deviceFailed;
 }
 
 #else

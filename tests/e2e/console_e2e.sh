@@ -77,6 +77,7 @@ e2e_start carol "$veskar"
 e2e_say carol ":open 7"
 e2e_say carol ":open 9"
 e2e_expect carol 'Port 07 @ LAN\] . Connection established'
+e2e_expect carol 'Port 09 @ LAN\] . Connection established'
 e2e_say carol "/nick carol"
 e2e_expect carol 'is known as carol'
 e2e_say carol ":quit"
@@ -85,6 +86,7 @@ mkdir -p "$e2e_dir/erin.home"
 cp -r "$e2e_dir/carol.home/.config" "$e2e_dir/carol.home/.local" "$e2e_dir/erin.home/" 2>/dev/null
 cp "$e2e_dir/carol.home/machine.reg" "$e2e_dir/erin.home/" 2>/dev/null
 e2e_start erin "$veskar"
+e2e_expect erin 'Port 07 @ LAN\] . Connection established'
 e2e_expect erin 'Port 09 @ LAN\] . Connection established'
 e2e_say erin "hello again"
 e2e_expect erin '^\[Port 07 @ LAN\] > <carol> hello again$'
