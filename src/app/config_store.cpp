@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <span>
 
 namespace veskar::app {
@@ -198,6 +199,9 @@ core::Settings ConfigStore::defaults() const
     const std::string home = m_host.homeDir();
     settings.downloadsDirectory = home + "/" + std::string(downloadsFolderName);
     settings.logChatFile = home + "/" + std::string(logFileName);
+    // A stored empty root still means the whole file system, as it always did; a configuration
+    // that never stored one shares the desktop's public folder only.
+    settings.baseDirectory = m_host.publicShareDir();
     return settings;
 }
 
@@ -211,6 +215,11 @@ core::Settings ConfigStore::load()
         readMachineKey(*machineKey, settings);
     }
     settings.localIpAtStart = settings.localIp;
+    if (settings.baseDirectory == m_host.publicShareDir()) {
+        // Guests are pointed at it from the first start, so it has to be there.
+        std::error_code ignored;
+        std::filesystem::create_directories(settings.baseDirectory, ignored);
+    }
     return settings;
 }
 

@@ -7,7 +7,7 @@ namespace veskar::app {
 Program::Program(Platform platform, core::Settings settings, relay::RelayConfig relayConfig)
     : m_platform(platform), m_settings(std::move(settings)),
       m_own(core::OwnIdentity::derive(m_settings, platform.host.loginName(), platform.host.computerName())),
-      m_sounds(platform.sound, platform.frontend), m_notify(platform.frontend),
+      m_sounds(platform.sound, platform.frontend, *this), m_notify(platform.frontend),
       m_chatLog(platform.loop.clock()),
       m_transports(std::make_unique<core::LanTransports>(platform.loop, platform.net, m_own,
                                                          [this](const std::string& text) { logLine(text); })),

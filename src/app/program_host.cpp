@@ -51,16 +51,88 @@ void ProgramHost::shutdown(std::function<void()> done)
     });
 }
 
+void ProgramHost::saveSettings()
+{
+    m_store.save(m_program->settings());
+}
+
+void ProgramHost::saveOpenPorts()
+{
+    m_store.saveStartupNetworks(openNetworks());
+}
+
+SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view wireText)
+{
+    Program& program = *m_program;
+    core::Settings changed = program.settings();
+    SettingValues::Change change = SettingValues::set(changed, name, wireText);
+    if (!change.ok) {
+        return change;
+    }
+    using Effect = SettingValues::Effect;
+    if (change.effect == Effect::NickChanged) {
+        // Stores it, derives the nick in force and announces it in every open network.
+        program.presence().changeNick(changed.nickName);
+    } else {
+        program.settings() = changed;
+    }
+    switch (change.effect) {
+    case Effect::LogChanged:
+        program.chatLog().closeLog();
+        if (program.settings().logChat) {
+            program.chatLog().openLog(program.settings());
+        }
+        break;
+    case Effect::DownloadsChanged:
+        program.notifyState().refreshFilesIcon(program.settings().downloadsDirectory);
+        break;
+    case Effect::NextStart:
+        program.frontend().messageBox(nextStartText);
+        break;
+    case Effect::None:
+    case Effect::NickChanged:
+        break;
+    }
+    saveSettings();
+    return change;
+}
+
+std::vector<StartupNetwork> ProgramHost::openNetworks() const
+{
+    std::vector<StartupNetwork> networks;
+    for (const auto& network : m_program->networks().all()) {
+        StartupNetwork saved;
+        if (!network->isLan()) {
+            saved.server = network->serverAddress;
+            saved.proxy = network->proxyAddress;
+        }
+        for (const auto& port : network->ports()) {
+            if (port->number() <= startupPortNumberMax) {
+                saved.ports.push_back(static_cast<std::uint8_t>(port->number()));
+            }
+        }
+        networks.push_back(std::move(saved));
+    }
+    return networks;
+}
+
 std::string ProgramHost::helpBookPath()
 {
+    // The book installed beside this program, else the one installed where this build installs,
+    // and only without either the copy in the sources it was built from.
+    std::vector<std::string> candidates;
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         std::string installed(self, static_cast<std::size_t>(length));
         installed = installed.substr(0, installed.rfind('/'));
         installed = installed.substr(0, installed.rfind('/')) + "/share/veskar/help/index.html";
-        if (access(installed.c_str(), R_OK) == 0) {
-            return installed;
+        candidates.push_back(installed);
+    }
+    candidates.emplace_back(VESKAR_INSTALLED_HELP);
+    for (const std::string& candidate : candidates) {
+        if (access(candidate.c_str(), R_OK) == 0) {
+            return candidate;
         }
     }
     return VESKAR_SOURCE_HELP;

@@ -2,6 +2,7 @@
 
 #include "app/config_store.h"
 #include "app/program.h"
+#include "app/setting_values.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "platform/sound_player.h"
@@ -9,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veskar::app {
 
@@ -17,6 +20,10 @@ namespace veskar::app {
 // ends build one on their own loop and network stack; everything past that is the front end's.
 class ProgramHost {
 public:
+    static constexpr std::string_view nextStartText =
+        "Some changes will not be applied until next startup. If you want to apply these changes now close "
+        "and restart Veskar";
+
     struct Platform {
         platform::EventLoop& loop;
         platform::NetStack& net;
@@ -38,6 +45,17 @@ public:
     // Saves what the running program changed that a restart must keep, then shuts the program
     // down; done runs when it is over.
     void shutdown(std::function<void()> done);
+
+    // The saving points of the setup sheet: "O&k" writes every setting, "Save ports for next
+    // startup" the networks and ports open now.
+    void saveSettings();
+    void saveOpenPorts();
+    // Changes one setting by its stored name as the setup sheet would, with the same checks, acts
+    // on it at once where the sheet does, and saves every setting.
+    SettingValues::Change changeSetting(std::string_view name, std::string_view wireText);
+
+    // The open networks and their ports (255 left out), in the order they are listed.
+    std::vector<StartupNetwork> openNetworks() const;
 
     // The help book: beside the installed program, else in the source tree it was built from.
     static std::string helpBookPath();

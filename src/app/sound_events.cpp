@@ -1,9 +1,11 @@
 #include "app/sound_events.h"
 
 #include "app/frontend.h"
+#include "core/log_sink.h"
 #include "platform/sound_player.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace veskar::app {
@@ -45,6 +47,10 @@ void SoundEvents::playSound(std::string_view eventName)
     const std::string_view fallback = fallbackSoundName(eventName);
     const bool played = fallback.empty() ? m_player.play({eventName}) : m_player.play({eventName, fallback});
     if (!played) {
+        if (!m_toldOff && m_player.soundOff()) {
+            m_toldOff = true;
+            m_log.logLine(std::string(soundOffText));
+        }
         m_frontend.beep();
     }
 }

@@ -6,6 +6,9 @@
 namespace veskar::platform {
 class SoundPlayer;
 }
+namespace veskar::core {
+class LogSink;
+}
 
 namespace veskar::app {
 
@@ -34,13 +37,21 @@ bool chatLineSoundWanted(std::uint8_t chatBeep, bool chatInForeground);
 // Never waits for the sound to finish.
 class SoundEvents {
 public:
-    SoundEvents(platform::SoundPlayer& player, Frontend& frontend) : m_player(player), m_frontend(frontend) {}
+    static constexpr std::string_view soundOffText = "Sound is off: no sound device can be opened";
 
+    SoundEvents(platform::SoundPlayer& player, Frontend& frontend, core::LogSink& log)
+        : m_player(player), m_frontend(frontend), m_log(log)
+    {
+    }
+
+    // Without any sound the log says so once; each sound is then the front end's beep.
     void playSound(std::string_view eventName);
 
 private:
     platform::SoundPlayer& m_player;
     Frontend& m_frontend;
+    core::LogSink& m_log;
+    bool m_toldOff = false;
 };
 
 } // namespace veskar::app

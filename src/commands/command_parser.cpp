@@ -97,6 +97,22 @@ void CommandParser::openPort(core::Room& room, std::string_view text)
     m_uses.presence.openPort(room.port().network(), number);
 }
 
+void CommandParser::askPathToGet(core::Port& port, const core::PeerUser& user)
+{
+    // The user may leave while the question waits: it is found again by its nick.
+    const core::Serial network = port.network().serial();
+    const core::Serial portSerial = port.serial();
+    const std::string nick = user.nick;
+    m_uses.view.promptText("Enter the path of the file to get from " + nick,
+                           [this, network, portSerial, nick](std::string path) {
+                               core::Port* still = m_uses.networks.findPort(network, portSerial);
+                               core::PeerUser* user = still ? still->findUserByNick(nick) : nullptr;
+                               if (user && !path.empty()) {
+                                   m_uses.files.requestFile(*user, path, {});
+                               }
+                           });
+}
+
 void CommandParser::sysinfo(core::Room& room)
 {
     const core::OwnIdentity& own = m_uses.own;
@@ -223,7 +239,10 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
                 line.word(3), &room);
         }
     } else if (sameWord(command, "get")) {
-        if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
+        core::PeerUser* user = userByNick(room, first);
+        if (user && line.word(2).empty()) {
+            askPathToGet(port, *user);
+        } else if (user) {
             m_uses.files.requestFile(*user, line.word(2), line.word(3));
         }
     } else if (sameWord(command, "exec")) {

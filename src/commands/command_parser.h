@@ -66,6 +66,8 @@ private:
     void createOrJoin(core::Port& port, const std::string& name, bool create);
     void openPort(core::Room& room, std::string_view number);
     void sysinfo(core::Room& room);
+    // "/get NICK" without a path: the path is asked for, as the file dialog would for "/send".
+    void askPathToGet(core::Port& port, const core::PeerUser& user);
 
     Uses m_uses;
 };

@@ -8,9 +8,11 @@
 #include "platform/poll_loop.h"
 #include "platform/posix_net.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
+#include <string>
 #include <string_view>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -31,7 +33,8 @@ const char* usageText =
     "\n"
     "  --console       use the terminal front end even where a desktop is\n"
     "  --quit-at-eof   leave every port and end when standard input ends; without it the program\n"
-    "                  keeps serving with its input closed (for servers)\n"
+    "                  keeps serving with its input closed (for servers), except that the end of\n"
+    "                  input typed at a terminal (Ctrl-D) always ends it\n"
     "  /HIDE           start hidden (any case; accepted for the log-on command line)\n"
     "  --help          this text\n";
 
@@ -58,6 +61,21 @@ bool startsHidden(std::string_view arg)
         }
     }
     return true;
+}
+
+// A server started with its input or output closed must not find a descriptor of its own in their
+// place: it would read commands from its own socket, or print into it.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -91,6 +109,7 @@ bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options,
 
 int runConsole(const ConsoleOptions& options)
 {
+    holdStandardDescriptors();
     platform::SystemClock clock;
     platform::PollLoop loop(clock);
     platform::PosixNetStack net(loop);
@@ -151,7 +170,13 @@ int runConsole(const ConsoleOptions& options)
     signal(SIGPIPE, SIG_IGN);
 
     std::string pending;
+    bool skippingLongLine = false;
+    auto refuseLongLine = [] {
+        writeLine("A line of more than " + std::to_string(inputLineBytesMax) +
+                  " bytes was not taken; nothing of it was sent.");
+    };
     platform::WatchId inputWatch = 0;
+    const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     inputWatch = loop.watch(STDIN_FILENO, platform::fdWatch::readable, [&](std::uint8_t) {
         char buffer[4096];
@@ -162,29 +187,43 @@ int runConsole(const ConsoleOptions& options)
             while ((newline = pending.find('\n')) != std::string::npos) {
                 const std::string line = pending.substr(0, newline);
                 pending.erase(0, newline + 1);
-                frontend.handleInput(line);
+                if (skippingLongLine) {
+                    skippingLongLine = false; // the end of the line already refused
+                } else if (line.size() > inputLineBytesMax) {
+                    refuseLongLine();
+                } else {
+                    frontend.handleInput(line);
+                }
             }
             if (pending.size() > inputLineBytesMax) {
-                pending.clear(); // a line longer than any chat line can be is dropped
+                // A line longer than any chat line can be is dropped whole, its end included.
+                pending.clear();
+                if (!skippingLongLine) {
+                    refuseLongLine();
+                }
+                skippingLongLine = true;
             }
             return;
         }
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
             return;
         }
-        // End of input: a server keeps serving; with --quit-at-eof the program ends.
+        // End of input: a person at a terminal who typed Ctrl-D wants to leave, and so does a
+        // script run with --quit-at-eof; a server fed from a pipe or from nothing keeps serving.
         loop.unwatch(inputWatch);
-        if (!pending.empty()) {
+        if (!pending.empty() && !skippingLongLine) {
             frontend.handleInput(pending);
             pending.clear();
         }
-        if (options.quitAtEof) {
+        if (options.quitAtEof || inputIsTerminal) {
+            writeLine("End of input: leaving every port.");
             loop.post(stop);
         }
     });
 
     writeLine("Veskar version 3.0 Ovix - console. Type :help for the console's commands.");
     host.start();
+    frontend.started(host);
     loop.run();
     if (signalFd >= 0) {
         close(signalFd);

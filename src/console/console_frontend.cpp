@@ -126,11 +126,14 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
 
 void ConsoleFrontend::progressOpened(files::ProgressWindow& window)
 {
+    // A transfer is no question: it is listed by :transfers and stopped with :stop N. A window
+    // brought forward again keeps its number.
     m_progressShown[&window] = 0;
-    ask(&window,
-        "(transfer) File: " + utf8(window.fileText()) + "  " + window.peerLabel() + " " +
-            utf8(window.peerText()),
-        {{"stop", [&window](std::string_view) { window.stop(); }}});
+    const auto known = std::find_if(m_transfers.begin(), m_transfers.end(),
+                                    [&](const auto& entry) { return entry.second == &window; });
+    const int number = known != m_transfers.end() ? known->first : m_nextTransfer++;
+    m_transfers[number] = &window;
+    print(transferLine(number, window) + "  (:stop " + std::to_string(number) + " stops it)");
 }
 
 void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
@@ -149,7 +152,7 @@ void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
 void ConsoleFrontend::progressClosed(files::ProgressWindow& window)
 {
     m_progressShown.erase(&window);
-    forget(&window);
+    std::erase_if(m_transfers, [&](const auto& entry) { return entry.second == &window; });
 }
 
 void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
@@ -191,11 +194,13 @@ void ConsoleFrontend::showFilesIcon(app::FilesIcon icon)
 
 // ---- questions ----
 
-int ConsoleFrontend::ask(const void* dialog, std::string text, std::map<std::string, Answer> answers)
+int ConsoleFrontend::ask(const void* dialog, std::string text, std::map<std::string, Answer> answers,
+                         std::string staysOpenOn)
 {
     // A dialog asked for again (brought forward) stands for one question, not two.
     forget(dialog);
-    const QuestionBroker::QuestionId id = m_questions.ask(std::move(text), std::move(answers));
+    const QuestionBroker::QuestionId id =
+        m_questions.ask(std::move(text), std::move(answers), std::move(staysOpenOn));
     if (dialog) {
         m_dialogQuestions[dialog] = id;
     }
@@ -217,7 +222,8 @@ void ConsoleFrontend::queryOpened(permissions::QueryDialog& dialog)
     ask(&dialog, utf8(dialog.text()),
         {{"allow", [&dialog](std::string_view) { dialog.allow(); }},
          {"deny", [&dialog](std::string_view) { dialog.deny(); }},
-         {"info", [&dialog](std::string_view) { dialog.getUserInfo(); }}});
+         {"info", [&dialog](std::string_view) { dialog.getUserInfo(); }}},
+        "info");
 }
 
 void ConsoleFrontend::queryClosed(permissions::QueryDialog& dialog)
@@ -275,20 +281,16 @@ void ConsoleFrontend::handleInput(std::string_view line)
     }
     if (line.front() == '#') {
         m_questions.answer(line);
-        return;
-    }
-    if (line.front() == ':') {
+    } else if (line.front() == ':') {
         consoleCommand(line.substr(1));
-        return;
-    }
-    core::Room* room = currentRoom();
-    if (!room) {
+    } else if (core::Room* room = currentRoom()) {
+        if (!roomLineHandled(*room, line) && roomInput) {
+            roomInput(*room, platform::CodePage::windows1252().fromUtf8(line));
+        }
+    } else {
         print("No room is current: open a port first (:open N).");
-        return;
     }
-    if (roomInput) {
-        roomInput(*room, platform::CodePage::windows1252().fromUtf8(line));
-    }
+    keepChanges();
 }
 
 // The console's own commands: the one table both :help and the dispatcher read.
@@ -303,7 +305,13 @@ const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
         {"room", "N", "make room N of that list current (0: the main room)", &ConsoleFrontend::cmdRoom},
         {"users", "", "list the users of the current port", &ConsoleFrontend::cmdUsers},
         {"questions", "", "list the questions waiting for an answer", &ConsoleFrontend::cmdQuestions},
+        {"transfers", "", "list the file transfers under way (numbered)", &ConsoleFrontend::cmdTransfers},
+        {"stop", "N", "stop transfer N of that list", &ConsoleFrontend::cmdStop},
         {"about", "", "the program's version", &ConsoleFrontend::cmdAbout},
+        {"settings", "", "list every setting with its value (passwords as set or unset)",
+         &ConsoleFrontend::cmdSettings},
+        {"set", "NAME VALUE", "change a setting and save it (:set NAME alone empties a text)",
+         &ConsoleFrontend::cmdSet},
         {"messages", "", "list the received messages (* marks the selected one)",
          &ConsoleFrontend::cmdMessages},
         {"read", "N", "show message N", &ConsoleFrontend::cmdRead},
@@ -339,9 +347,9 @@ std::string ConsoleFrontend::helpText()
         usage.resize(std::max(usage.size() + 1, usageColumns), ' ');
         text += "  " + usage + std::string(command.help) + "\n";
     }
-    text += "Messages: /msg NICK TEXT and /alert NICK [TEXT] work in any room.\n"
-            "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
-            "Everything else is typed into the current room: chat text, or a /command.";
+    text += "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
+            "Everything else is typed into the current room: chat text, or a /command.\n";
+    text += slashHelpText();
     return text;
 }
 
@@ -376,18 +384,34 @@ void ConsoleFrontend::cmdOpen(std::string_view rest)
     if (rest.empty() || std::from_chars(rest.data(), rest.data() + rest.size(), number).ec != std::errc{}) {
         number = -1;
     }
-    if (m_app && m_app->lan()) {
-        m_app->presence().openPort(*m_app->lan(), number);
+    core::Network* lan = m_app ? m_app->lan() : nullptr;
+    if (!lan) {
+        print("The LAN is not open.");
+        return;
+    }
+    const core::OpenPortResult result = m_app->presence().openPort(*lan, number);
+    if (result == core::OpenPortResult::InvalidNumber) {
+        return; // the message box has said why
+    }
+    if (core::Room* room = currentRoom()) {
+        print((result == core::OpenPortResult::AlreadyOpen ? "Already open; current room: "
+                                                           : "Current room: ") +
+              describe(*room));
     }
 }
 
 void ConsoleFrontend::cmdClose(std::string_view)
 {
     core::Room* room = currentRoom();
-    if (room) {
-        m_app->presence().closePort(room->port(), false);
-    } else {
+    if (!room) {
         print("No room is current.");
+        return;
+    }
+    const std::string description = describe(room->port().mainRoom());
+    // A port that is not closed now has said why (its own notice, or a question).
+    if (m_app->presence().closePort(room->port(), false)) {
+        core::Room* now = currentRoom();
+        print("Closed " + description + "." + (now ? " Current room: " + describe(*now) : std::string()));
     }
 }
 
@@ -467,6 +491,9 @@ void ConsoleFrontend::listUsers()
     if (!room) {
         print("No room is current.");
         return;
+    }
+    if (room->port().users().empty()) {
+        print("No users on " + describe(room->port().mainRoom()) + " yet.");
     }
     for (const auto& user : room->port().users()) {
         print(user->id.toString() + " " + utf8(user->displayName) + (user->away ? " (away)" : "") +

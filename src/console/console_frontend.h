@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/config_blocks.h"
 #include "app/frontend.h"
 #include "console/question_broker.h"
 #include "core/serial.h"
@@ -14,7 +15,8 @@
 
 namespace veskar::app {
 class Program;
-}
+class ProgramHost;
+} // namespace veskar::app
 
 namespace veskar::console {
 
@@ -33,6 +35,11 @@ public:
     ~ConsoleFrontend() override;
 
     void attach(app::Program& app) { m_app = &app; }
+    // The program has started with its saved networks: the first LAN port's main room becomes
+    // current, the console says what guests may reach, and from now on what the user changes with
+    // /nick or by opening and closing ports is kept for the next start, as the setup sheet's
+    // saving points keep it.
+    void started(app::ProgramHost& host);
     RoomInput roomInput;
     // Set by ":quit".
     std::function<void()> quitRequested;
@@ -44,6 +51,8 @@ public:
     std::size_t openQuestions() const { return m_questions.waiting().size(); }
     // Every console command with its arguments and help, as :help prints them.
     static std::string helpText();
+    // The commands typed into a room ("/join NAME"...), as :help and /help print them.
+    static std::string slashHelpText();
 
     // ---- app::Frontend ----
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
@@ -86,6 +95,7 @@ public:
     void remoteFolderClosed(files::RemoteFolderWindow& window) override;
     void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
     void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
+    void relayConnectionEvent(std::string_view text) override;
     void beep() override;
 
 private:
@@ -102,9 +112,19 @@ private:
 
     // Asks a numbered question; with a dialog given, the question is withdrawn when that dialog
     // closes (the dialog's address is valid from its opened call to its closed call).
-    int ask(const void* dialog, std::string text, std::map<std::string, Answer> answers);
+    int ask(const void* dialog, std::string text, std::map<std::string, Answer> answers,
+            std::string staysOpenOn = {});
     void forget(const void* dialog);
     void consoleCommand(std::string_view input);
+    // After each line the user typed: saves the nick and the open ports when they changed.
+    void keepChanges();
+    // Room input the console answers itself: "/help", and a line too long for one chat line.
+    bool roomLineHandled(core::Room& room, std::string_view utf8Line);
+    void cmdSettings(std::string_view rest);
+    void cmdTransfers(std::string_view rest);
+    void cmdStop(std::string_view rest);
+    std::string transferLine(int number, const files::ProgressWindow& window) const;
+    void cmdSet(std::string_view rest);
     void print(std::string_view utf8) const { m_out(utf8); }
     std::string utf8(std::string_view wire) const;
     std::string describe(const core::Room& room) const;
@@ -143,6 +163,9 @@ private:
 
     Writer m_out;
     app::Program* m_app = nullptr;
+    app::ProgramHost* m_host = nullptr;
+    std::string m_savedNick;
+    std::vector<app::StartupNetwork> m_savedPorts;
     core::Serial m_currentNetwork = 0;
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
@@ -150,8 +173,10 @@ private:
     // The question each open dialog stands for; erased when the dialog closes.
     std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
     std::map<const void*, std::uint32_t> m_progressShown; // last percent printed per transfer
-    std::size_t m_messagesShown = 0;                      // messages already announced
-    std::vector<messaging::ComposeWindow*> m_drafts;      // open compose windows, the newest current
+    std::map<int, files::ProgressWindow*> m_transfers;    // open progress windows by their number
+    int m_nextTransfer = 1;
+    std::size_t m_messagesShown = 0;                 // messages already announced
+    std::vector<messaging::ComposeWindow*> m_drafts; // open compose windows, the newest current
 };
 
 } // namespace veskar::console

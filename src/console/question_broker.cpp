@@ -7,22 +7,16 @@
 
 namespace veskar::console {
 
-QuestionBroker::QuestionId QuestionBroker::ask(std::string text, std::map<std::string, Answer> answers)
+QuestionBroker::QuestionId QuestionBroker::ask(std::string text, std::map<std::string, Answer> answers,
+                                               std::string staysOpenOn)
 {
     if (m_questions.size() >= openQuestionsMax) {
         m_questions.erase(m_questions.begin());
     }
-    Question question{m_nextId++, std::move(text), std::move(answers)};
+    Question question{m_nextId++, std::move(text), std::move(answers), std::move(staysOpenOn)};
     print(question);
     m_questions.push_back(std::move(question));
     return m_questions.back().id;
-}
-
-void QuestionBroker::keep(QuestionId id, std::string text, std::map<std::string, Answer> answers)
-{
-    Question question{id, std::move(text), std::move(answers)};
-    print(question);
-    m_questions.push_back(std::move(question));
 }
 
 void QuestionBroker::print(const Question& question) const
@@ -61,6 +55,15 @@ void QuestionBroker::answer(std::string_view input)
         return;
     }
     Answer run = action->second;
+    if (action->first == it->staysOpenOn) {
+        run(argument);
+        // The answer may have closed the dialog behind the question; otherwise it still waits.
+        if (std::any_of(m_questions.begin(), m_questions.end(),
+                        [&](const Question& q) { return q.id == id; })) {
+            m_print("Question #" + std::to_string(id) + " still waits for an answer.");
+        }
+        return;
+    }
     m_questions.erase(it);
     run(argument);
 }

@@ -25,20 +25,21 @@ public:
         QuestionId id = 0;
         std::string text;
         std::map<std::string, Answer> answers; // by lower-case answer word
+        std::string staysOpenOn;               // an answer that does not settle it, or none
     };
 
     explicit QuestionBroker(Print print) : m_print(std::move(print)) {}
 
     // Prints the question and returns its number (0 when too many wait: the oldest then goes, so
     // the newest can always be answered).
-    QuestionId ask(std::string text, std::map<std::string, Answer> answers);
+    // staysOpenOn names an answer that only helps to decide (asking for information): the question
+    // still waits after it.
+    QuestionId ask(std::string text, std::map<std::string, Answer> answers, std::string staysOpenOn = {});
     // Forgets a question that can no longer be answered; nothing when it is gone already.
     void withdraw(QuestionId id);
     // "#N word argument": runs that answer. The question is forgotten before the answer runs (the
     // answer may close its dialog or ask again). A wrong number or word is told, nothing else.
     void answer(std::string_view input);
-    // Keeps a question open after an answer that does not settle it (e.g. asking for information).
-    void keep(QuestionId id, std::string text, std::map<std::string, Answer> answers);
 
     const std::vector<Question>& waiting() const { return m_questions; }
 

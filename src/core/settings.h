@@ -99,7 +99,7 @@ struct Settings {
     std::string fileDirPassword;
 
     std::string downloadsDirectory; // the configuration store fills in "$HOME/Veskar files"
-    std::string baseDirectory;      // root folder for guests; empty: none
+    std::string baseDirectory;      // root folder for guests; empty: the whole file system
     bool logChat = false;
     std::string logChatFile; // the configuration store fills in "$HOME/Veskar.log"
     bool showAlerts = true;

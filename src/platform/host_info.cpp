@@ -1,7 +1,9 @@
 #include "platform/host_info.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <pwd.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace veskar::platform {
@@ -58,6 +60,37 @@ std::string SystemHostInfo::dataDir() const
 std::string SystemHostInfo::runtimeDir() const
 {
     return envOr("XDG_RUNTIME_DIR", "/tmp/veskar-" + std::to_string(geteuid())) + "/veskar";
+}
+
+std::string SystemHostInfo::publicShareDir() const
+{
+    // The line the desktop's folder list keeps for it: XDG_PUBLICSHARE_DIR="$HOME/Public".
+    const std::string home = homeDir();
+    const std::string fallback = home + "/Public";
+    std::ifstream list(envOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
+    static constexpr std::string_view key = "XDG_PUBLICSHARE_DIR=\"";
+    static constexpr std::string_view homeMark = "$HOME";
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.compare(0, key.size(), key) != 0 || line.size() < key.size() + 1 || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.compare(0, homeMark.size(), homeMark) == 0) {
+            value = home + value.substr(homeMark.size());
+        }
+        while (value.size() > 1 && value.back() == '/') {
+            value.pop_back();
+        }
+        // A folder list that switches the folder off points it at the home folder itself; sharing
+        // the whole home is never what that means.
+        if (value.empty() || value.front() != '/' || value == home ||
+            value.find("/..") != std::string::npos) {
+            return fallback;
+        }
+        return value;
+    }
+    return fallback;
 }
 
 } // namespace veskar::platform

@@ -15,6 +15,9 @@ public:
     virtual std::string configDir() const = 0;  // $XDG_CONFIG_HOME/veskar
     virtual std::string dataDir() const = 0;    // $XDG_DATA_HOME/veskar
     virtual std::string runtimeDir() const = 0; // $XDG_RUNTIME_DIR/veskar (or a private temp folder)
+    // The desktop's folder for files shared with others ("Public" in the home folder unless the
+    // user's folder list names another one).
+    virtual std::string publicShareDir() const { return homeDir() + "/Public"; }
 };
 
 class SystemHostInfo final : public HostInfo {
@@ -25,6 +28,7 @@ public:
     std::string configDir() const override;
     std::string dataDir() const override;
     std::string runtimeDir() const override;
+    std::string publicShareDir() const override;
 };
 
 } // namespace veskar::platform

@@ -1,22 +1,56 @@
 #include "platform/sound_player.h"
 
+#include <atomic>
 #include <string>
 
 #ifdef VESKAR_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #endif
 
 namespace veskar::platform {
 
 #ifdef VESKAR_HAVE_CANBERRA
 
+namespace {
+
+// Set when the sound library reported a failure: a device that cannot be opened.
+std::atomic<bool> soundLibraryFailed{false};
+
+void quietSoundLibrary(const char*, int, const char*, int, const char*, ...)
+{
+    soundLibraryFailed = true;
+}
+
+// The sound library under the desktop's sound server reports every device it cannot open on the
+// terminal ("ALSA lib ... Unknown PCM default"), several lines per sound. Its reports go nowhere:
+// a sound that cannot be played comes back as a failed play, and the program says so once.
+void silenceSoundLibrary()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    // Kept loaded, so the handler stays in place when the sound backend loads the same library.
+    static void* const library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+        return;
+    }
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) {
+        set(&quietSoundLibrary);
+    }
+}
+
+} // namespace
+
 struct EventSoundPlayer::Context {
     ca_context* context = nullptr;
     bool open = false;
+    bool openFailed = false;
+    bool deviceFailed = false; // the last sound failed because no device could be opened
 };
 
 EventSoundPlayer::EventSoundPlayer(std::string_view applicationName) : m_context(std::make_unique<Context>())
 {
+    silenceSoundLibrary();
     if (ca_context_create(&m_context->context) != CA_SUCCESS) {
         m_context->context = nullptr;
         return;
@@ -41,10 +75,12 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
     // again on each sound until it works.
     if (!m_context->open) {
         m_context->open = ca_context_open(m_context->context) == CA_SUCCESS;
+        m_context->openFailed = !m_context->open;
         if (!m_context->open) {
             return false;
         }
     }
+    soundLibraryFailed = false;
     for (std::string_view name : names) {
         const std::string id(name);
         // ca_context_play hands the sound over and returns; the theme look-up is done here, so an
@@ -52,10 +88,17 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
         const int result = ca_context_play(m_context->context, 0, CA_PROP_EVENT_ID, id.c_str(),
                                            CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
         if (result == CA_SUCCESS) {
+            m_context->deviceFailed = false;
             return true;
         }
     }
+    m_context->deviceFailed = soundLibraryFailed;
     return false;
+}
+
+bool EventSoundPlayer::soundOff() const
+{
+    return !m_context->context || m_context->openFailed || m_context->deviceFailed;
 }
 
 #else
@@ -69,6 +112,11 @@ EventSoundPlayer::~EventSoundPlayer() = default;
 bool EventSoundPlayer::play(std::initializer_list<std::string_view>)
 {
     return false;
+}
+
+bool EventSoundPlayer::soundOff() const
+{
+    return true;
 }
 
 #endif

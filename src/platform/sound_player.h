@@ -14,6 +14,9 @@ public:
     // Starts the first of names that the theme has; false when none could be started (no such
     // sound, no sound server, no device), so the caller can give a plain beep instead.
     virtual bool play(std::initializer_list<std::string_view> names) = 0;
+    // True once it is known that no sound can be played at all (no sound system or device), as
+    // opposed to one name missing from the theme.
+    virtual bool soundOff() const { return false; }
 };
 
 // The desktop's event sounds through libcanberra, where the program was built with it; without
@@ -26,6 +29,7 @@ public:
     EventSoundPlayer& operator=(const EventSoundPlayer&) = delete;
 
     bool play(std::initializer_list<std::string_view> names) override;
+    bool soundOff() const override;
 
 private:
     struct Context;

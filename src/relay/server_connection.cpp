@@ -26,7 +26,7 @@ ServerConnection::ServerConnection(const RelayUses& uses, RelayConfig config,
       m_client(std::make_unique<RelayStream>(uses.loop, std::move(stream), true))
 {
     m_client->setFrameHandler([this](const RelayFrame& frame) { onFrame(frame); });
-    m_client->setEndHandler([this](RelayStream::End) { close(); });
+    m_client->setEndHandler([this](RelayStream::End end) { onEnd(end, "client"); });
     const std::weak_ptr<bool> alive = m_alive;
     m_handshakeTimer = m_uses.loop.startOneShot(handshakeTimeoutMs, [this, alive] {
         if (!alive.expired()) {
@@ -105,7 +105,7 @@ void ServerConnection::onFirstFrame(const RelayFrame& frame)
         }
         m_state = State::Serving;
         m_client->send(RelayFrame::hello(handshakePortByte, m_uses.own.computerName));
-        m_uses.log.logLine("Ovix server: Incoming connection from " + m_peerAddress);
+        report("Ovix server: Incoming connection from " + m_peerAddress);
         return;
     }
     if (!m_uses.settings.acceptOvixProxy) {
@@ -114,8 +114,7 @@ void ServerConnection::onFirstFrame(const RelayFrame& frame)
     }
     m_state = State::Relaying;
     const std::string server = frame.text();
-    m_uses.log.logLine("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " +
-                       server);
+    report("Ovix proxy server: Incoming connection from " + m_peerAddress + " to server " + server);
     startRelaying(server);
 }
 
@@ -184,7 +183,7 @@ void ServerConnection::startRelaying(const std::string& serverAddress)
             m_client->send(frame); // the server's frames go back unchanged
         }
     });
-    m_outgoing->setEndHandler([this](RelayStream::End) { close(); });
+    m_outgoing->setEndHandler([this](RelayStream::End end) { onEnd(end, "server"); });
     if (m_outgoing->connect(platform::SocketAddress{*address, m_config.tcpPort}) != NetError::None) {
         answerAndClose(RelayFrame::connectFailed(handshakePortByte));
     }
@@ -228,6 +227,24 @@ void ServerConnection::forwardEvent(std::uint8_t portNumber, LinkEvent event, st
 
 // ---- closing ----
 
+void ServerConnection::report(const std::string& text)
+{
+    m_uses.log.logLine(text);
+    m_uses.view.relayConnectionEvent(text);
+}
+
+void ServerConnection::onEnd(RelayStream::End end, std::string_view side)
+{
+    if (!m_closing && end == RelayStream::End::Overflow) {
+        report("Ovix server: Dropping connection from " + m_peerAddress + ": the " + std::string(side) +
+               " stopped reading and its send queue is full");
+    } else if (!m_closing && end == RelayStream::End::BadLength) {
+        report("Ovix server: Dropping connection from " + m_peerAddress + ": the " + std::string(side) +
+               " sent a frame of impossible length");
+    }
+    close();
+}
+
 void ServerConnection::close()
 {
     if (m_closing) {
@@ -239,9 +256,9 @@ void ServerConnection::close()
         m_handshakeTimer = 0;
     }
     if (m_state == State::Serving) {
-        m_uses.log.logLine("Ovix server: Closing connection from " + m_peerAddress);
+        report("Ovix server: Closing connection from " + m_peerAddress);
     } else if (m_state == State::Relaying) {
-        m_uses.log.logLine("Ovix proxy server: Closing connection from " + m_peerAddress);
+        report("Ovix proxy server: Closing connection from " + m_peerAddress);
     }
     if (m_outgoing) {
         m_outgoing->close();

@@ -62,6 +62,10 @@ private:
     void onOutgoingConnected(platform::NetError outcome);
     // Answers with a handshake frame and closes; the client reads the answer before the close.
     void answerAndClose(const core::RelayFrame& answer);
+    // A stream of this connection ended: a client that stopped reading is dropped with its reason.
+    void onEnd(RelayStream::End end, std::string_view side);
+    // Written to the chat log and shown.
+    void report(const std::string& text);
 
     RelayUses m_uses;
     RelayConfig m_config;

@@ -116,6 +116,7 @@ public:
         }
     }
     void ovixDialogClosed(relay::OvixConnectDialog& dialog) override { std::erase(ovixDialogs, &dialog); }
+    void relayConnectionEvent(std::string_view text) override { relayEvents.emplace_back(text); }
 
     // --- the program's icons ---
     void showProgramIcon(app::ProgramIcon icon) override { programIcons.push_back(icon); }
@@ -152,6 +153,7 @@ public:
     std::vector<messaging::ComposeWindow*> composers;
     int addressBooksOpened = 0;
     std::vector<relay::OvixConnectDialog*> ovixDialogs;
+    std::vector<std::string> relayEvents; // what the relay server said about its connections
     std::vector<app::ProgramIcon> programIcons;
     std::vector<app::FilesIcon> filesIcons;
     int beeps = 0;

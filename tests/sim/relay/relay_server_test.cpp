@@ -1,6 +1,7 @@
 #include "core/packet.h"
 #include "relay_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -48,6 +49,10 @@ TEST_F(RelayServerTest, TwoClientsAndTheServersUserMeetOnTheOvixPort)
     EXPECT_EQ(ann.saw("Welcome to Ovix server srv"), 1u);
     EXPECT_TRUE(srv.logged("Ovix server: Incoming connection from 10.0.0.2"));
     EXPECT_TRUE(srv.logged("Ovix server: Incoming connection from 10.0.0.3"));
+    EXPECT_EQ(srv.frontend.relayEvents,
+              (std::vector<std::string>{"Ovix server: Incoming connection from 10.0.0.2",
+                                        "Ovix server: Incoming connection from 10.0.0.3"}))
+        << "a server without a chat log shows them too";
     EXPECT_EQ(srv.relay->server().openConnectionCount(), 2u);
 }
 
@@ -192,6 +197,12 @@ TEST_F(RelayServerTest, StalledClientIsDroppedAndTheOthersKeepTalking)
     settle();
     EXPECT_EQ(srv.relay->server().connectionCount(), 2u);
     EXPECT_TRUE(srv.logged("Ovix server: Closing connection from 10.0.0.9"));
+    const std::string dropped = "Ovix server: Dropping connection from 10.0.0.9: the client stopped reading "
+                                "and its send queue is full";
+    EXPECT_TRUE(srv.logged(dropped));
+    const auto& shown = srv.frontend.relayEvents;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), dropped), shown.end());
+    EXPECT_EQ(shown.back(), "Ovix server: Closing connection from 10.0.0.9");
     EXPECT_TRUE(RelayInstance::active(ann.ovixPort(255)));
     EXPECT_TRUE(RelayInstance::active(cy.ovixPort(255)));
 

@@ -85,6 +85,7 @@ TEST_F(ConfigStoreTest, ReadingRules)
              Settings expected;
              expected.downloadsDirectory = home() + "/Veskar files";
              expected.logChatFile = home() + "/Veskar.log";
+             expected.baseDirectory = home() + "/Public";
              EXPECT_EQ(s, expected);
              EXPECT_EQ(s.webUrl, "http://www.");
              EXPECT_EQ(s.chatPrivacy, 2);
@@ -158,6 +159,53 @@ TEST_F(ConfigStoreTest, ReadingRules)
             writeFile(machineHivePath(), keyHeader + c.machine);
         }
         c.check(loadFresh());
+    }
+}
+
+// Guests of a new configuration see the public folder only; an old configuration that stored an
+// empty root keeps sharing what it always shared.
+TEST_F(ConfigStoreTest, GuestRootOfANewConfigurationIsThePublicFolder)
+{
+    const std::string publicFolder = home() + "/Public";
+    const struct {
+        const char* what;
+        std::string user;
+        std::string root;
+    } cases[] = {
+        {"no user hive", "", publicFolder},
+        {"a hive without the value", "\"NickName\"=\"ann\"\n", publicFolder},
+        {"a stored empty root", "\"BaseDirectory\"=\"\"\n", ""},
+        {"a stored folder", "\"BaseDirectory\"=\"/srv/files\"\n", "/srv/files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(publicFolder);
+        std::filesystem::remove(userHivePath());
+        if (!c.user.empty()) {
+            writeFile(userHivePath(), keyHeader + c.user);
+        }
+        EXPECT_EQ(loadFresh().baseDirectory, c.root);
+        EXPECT_EQ(std::filesystem::is_directory(publicFolder), c.root == publicFolder);
+    }
+}
+
+TEST_F(ConfigStoreTest, PublicFolderComesFromTheDesktopFolderList)
+{
+    const std::string list = home() + "/.config/user-dirs.dirs";
+    const struct {
+        std::string line;
+        std::string folder;
+    } cases[] = {
+        {"", home() + "/Public"},
+        {"XDG_PUBLICSHARE_DIR=\"$HOME/Shared files\"", home() + "/Shared files"},
+        {"XDG_PUBLICSHARE_DIR=\"/srv/public/\"", "/srv/public"},
+        {"XDG_PUBLICSHARE_DIR=\"$HOME/\"", home() + "/Public"},
+        {"XDG_PUBLICSHARE_DIR=\"relative\"", home() + "/Public"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(list, "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line + "\n");
+        EXPECT_EQ(platform::SystemHostInfo().publicShareDir(), c.folder);
     }
 }
 

@@ -1,9 +1,13 @@
 #include "app/sound_events.h"
 #include "platform/sound_player.h"
 #include "support/recording_frontend.h"
+#include "support/sim_instance.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace veskar::app {
@@ -23,15 +27,19 @@ public:
         return false;
     }
 
+    bool soundOff() const override { return off; }
+
     std::vector<std::string> available;
     std::vector<std::string> tried;
+    bool off = false;
 };
 
 TEST(SoundEvents, OwnSoundThenStandardSoundThenBeep)
 {
     veskar::testing::RecordingFrontend frontend;
     FakeSoundPlayer player;
-    SoundEvents sounds(player, frontend);
+    veskar::testing::RecordingLog log;
+    SoundEvents sounds(player, frontend, log);
 
     player.available = {"VskKick"};
     sounds.playSound(soundKick);
@@ -49,6 +57,48 @@ TEST(SoundEvents, OwnSoundThenStandardSoundThenBeep)
         sounds.playSound(event);
     }
     EXPECT_EQ(frontend.beeps, 6);
+}
+
+TEST(SoundEvents, WithoutAnySoundTheLogSaysSoOnce)
+{
+    veskar::testing::RecordingFrontend frontend;
+    FakeSoundPlayer player;
+    veskar::testing::RecordingLog log;
+    SoundEvents sounds(player, frontend, log);
+
+    sounds.playSound(soundChat); // a theme without the name is no reason to say anything
+    EXPECT_TRUE(log.lines.empty());
+    player.off = true;
+    for (int i = 0; i < 3; ++i) {
+        sounds.playSound(soundChat);
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{std::string(SoundEvents::soundOffText)});
+    EXPECT_EQ(frontend.beeps, 4);
+}
+
+// On a machine without a sound device the desktop's sound library writes its complaints to the
+// terminal unless it is told not to: nothing may reach standard error.
+TEST(SoundEvents, RealPlayerWritesNothingToTheTerminal)
+{
+    char path[] = "/tmp/veskar-stderr-XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    {
+        platform::EventSoundPlayer player("Veskar test");
+        for (int i = 0; i < 2; ++i) {
+            player.play({"message-new-instant", "bell"});
+        }
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const off_t written = lseek(capture, 0, SEEK_END);
+    close(capture);
+    unlink(path);
+    EXPECT_EQ(written, 0);
 }
 
 TEST(SoundEvents, ChatBeepSetting)
