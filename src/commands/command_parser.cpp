@@ -1,6 +1,7 @@
 #include "commands/command_parser.h"
 
 #include "chat/rooms.h"
+#include "commands/user_lookup.h"
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
 #include "core/lan_transport.h"
@@ -39,13 +40,25 @@ void CommandParser::notAvailable(core::Room& room)
     notice(room, "This command is not available in this version");
 }
 
-core::PeerUser* CommandParser::userByNick(core::Room& room, const std::string& nick)
+CommandParser::UserArgument CommandParser::userArgument(core::Room& room, const CommandLine& line)
 {
-    core::PeerUser* user = nick.empty() ? nullptr : room.port().findUserByNick(nick);
-    if (!user) {
+    const core::Port& port = room.port();
+    const std::string& typed = line.word(1);
+    UserLookup found = lookUpUser(port, typed);
+    // A shared nick may be followed by its computer in parentheses, as the display name shows it:
+    // the arguments after the name then start one word later.
+    const std::string& next = line.word(2);
+    if (found.ambiguous() && next.size() > 2 && next.front() == '(' && next.back() == ')') {
+        if (UserLookup picked = lookUpUser(port, typed + " " + next); picked.user) {
+            return {picked.user, 3};
+        }
+    }
+    if (found.ambiguous()) {
+        notice(room, ambiguousUserText(typed, found.candidates));
+    } else if (!found.user) {
         notice(room, "Unknown user name");
     }
-    return user;
+    return {found.user, 2};
 }
 
 void CommandParser::handleLine(core::Room& room, std::string_view line)
@@ -176,7 +189,7 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             m_uses.presence.changeNick(first);
         }
     } else if (sameWord(command, "whois")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
+        if (auto [user, next] = userArgument(room, line); user) {
             m_uses.presence.requestWhois(port, *user);
         }
     } else if (sameWord(command, "chat")) {
@@ -184,7 +197,7 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             notice(room, "Parameter required");
             return;
         }
-        core::PeerUser* user = userByNick(room, first);
+        auto [user, next] = userArgument(room, line);
         if (!user) {
             return;
         }
@@ -192,47 +205,45 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             notice(room, "Impossible to chat with yourself");
             return;
         }
-        m_uses.rooms.openPrivateChat(port, *user, line.word(2));
+        m_uses.rooms.openPrivateChat(port, *user, line.word(next));
     } else if (sameWord(command, "msg")) {
         if (first.empty()) {
-            m_uses.rooms.sendInstantMessage(room, {}, {});
+            m_uses.messaging.composeTo(&port, nullptr);
             return;
         }
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string text = line.restFrom(2);
-            m_uses.rooms.sendInstantMessage(room, user->nick, text);
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.rooms.sendInstantMessage(room, *user, line.restFrom(next));
         }
     } else if (sameWord(command, "alert")) {
         if (first.empty()) {
             notice(room, "Parameter required");
             return;
         }
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string text = line.restFrom(2);
-            m_uses.messaging.sendAlert(port, *user, room, text);
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.messaging.sendAlert(port, *user, room, line.restFrom(next));
         }
     } else if (sameWord(command, "kick")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            m_uses.rooms.kick(room, *user, line.restFrom(2));
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.rooms.kick(room, *user, line.restFrom(next));
         }
     } else if (sameWord(command, "send")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string& path = line.word(2);
+        if (auto [user, next] = userArgument(room, line); user) {
+            const std::string& path = line.word(next);
             m_uses.files.offerFile(
                 *user, path.empty() ? std::nullopt : std::optional<std::string>(files::toLocal(path)),
-                line.word(3), &room);
+                line.word(next + 1), &room);
         }
     } else if (sameWord(command, "get")) {
-        if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
-            m_uses.files.requestFile(*user, line.word(2), line.word(3));
+        if (auto [user, next] = userArgument(room, line); user && !line.word(next).empty()) {
+            m_uses.files.requestFile(*user, line.word(next), line.word(next + 1));
         }
     } else if (sameWord(command, "exec")) {
-        if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
-            m_uses.files.executeRemote(*user, line.word(2), line.restFrom(3), {});
+        if (auto [user, next] = userArgument(room, line); user && !line.word(next).empty()) {
+            m_uses.files.executeRemote(*user, line.word(next), line.restFrom(next + 1), {});
         }
     } else if (sameWord(command, "dir")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            m_uses.files.browseFolder(*user, line.word(2), true);
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.files.browseFolder(*user, line.word(next), true);
         }
     } else if (sameWord(command, "port")) {
         if (first.empty()) {

@@ -62,7 +62,12 @@ private:
     void runCommand(core::Room& room, const CommandLine& line);
     void notice(core::Room& room, std::string_view text);
     void notAvailable(core::Room& room);
-    core::PeerUser* userByNick(core::Room& room, const std::string& nick);
+    // The user that word 1 names (and where its arguments start), or nullptr after telling why.
+    struct UserArgument {
+        core::PeerUser* user = nullptr;
+        std::size_t next = 2;
+    };
+    UserArgument userArgument(core::Room& room, const CommandLine& line);
     void createOrJoin(core::Port& port, const std::string& name, bool create);
     void openPort(core::Room& room, std::string_view number);
     void sysinfo(core::Room& room);
