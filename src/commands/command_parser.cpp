@@ -243,7 +243,8 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
         }
     } else if (sameWord(command, "dir")) {
         if (auto [user, next] = userArgument(room, line); user) {
-            m_uses.files.browseFolder(*user, line.word(next), true);
+            // The first listing asks the owner; while its window is open, the grant holds.
+            m_uses.files.browseFolder(*user, line.word(next), !m_uses.files.remoteFolderOf(*user));
         }
     } else if (sameWord(command, "port")) {
         if (first.empty()) {

@@ -23,7 +23,17 @@ namespace {
 
 } // namespace
 
-ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)), m_questions(m_out) {}
+ConsoleFrontend::ConsoleFrontend(Writer out)
+    : m_out(std::move(out)), m_questions(m_out),
+      m_folders(m_out, [this](std::string_view wire) { return utf8(wire); })
+{
+}
+
+void ConsoleFrontend::attach(app::Program& app)
+{
+    m_app = &app;
+    m_folders.attach(app.files());
+}
 
 ConsoleFrontend::~ConsoleFrontend() = default;
 
@@ -161,12 +171,12 @@ void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<vo
 
 void ConsoleFrontend::remoteFolderOpened(files::RemoteFolderWindow& window)
 {
-    remoteFolderChanged(window);
+    m_folders.opened(window);
 }
 
 void ConsoleFrontend::remoteFolderChanged(files::RemoteFolderWindow& window)
 {
-    print("(folder) " + utf8(window.currentFolder()) + ": " + utf8(window.statusText()));
+    m_folders.changed(window);
 }
 
 void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)
@@ -304,6 +314,14 @@ const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
         {"users", "", "list the users of the current port", &ConsoleFrontend::cmdUsers},
         {"questions", "", "list the questions waiting for an answer", &ConsoleFrontend::cmdQuestions},
         {"about", "", "the program's version", &ConsoleFrontend::cmdAbout},
+        {"folders", "", "list the open remote folders (* marks the current one)",
+         &ConsoleFrontend::cmdFolders},
+        {"folder", "[N]", "show the current remote folder, or folder N of that list",
+         &ConsoleFrontend::cmdFolder},
+        {"cd", "N|..", "open folder row N of the remote folder, or go up", &ConsoleFrontend::cmdCd},
+        {"fetch", "N", "fetch file row N of the remote folder", &ConsoleFrontend::cmdFetch},
+        {"run", "N", "ask the owner's machine to run file row N", &ConsoleFrontend::cmdRun},
+        {"closefolder", "", "close the current remote folder", &ConsoleFrontend::cmdCloseFolder},
         {"messages", "", "list the received messages (* marks the selected one)",
          &ConsoleFrontend::cmdMessages},
         {"read", "N", "show message N", &ConsoleFrontend::cmdRead},
@@ -340,6 +358,7 @@ std::string ConsoleFrontend::helpText()
         text += "  " + usage + std::string(command.help) + "\n";
     }
     text += "Messages: /msg NICK TEXT and /alert NICK [TEXT] work in any room.\n"
+            "Remote folders: /dir NICK [FOLDER] lists another user's folder for guests.\n"
             "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
             "Everything else is typed into the current room: chat text, or a /command.";
     return text;
@@ -790,6 +809,7 @@ void ConsoleFrontend::chooseFilesToSend(std::string_view title,
 void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
 {
     forget(&window);
+    m_folders.closed(window);
 }
 
 void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)

@@ -2,6 +2,7 @@
 
 #include "app/frontend.h"
 #include "console/question_broker.h"
+#include "console/remote_folder_view.h"
 #include "core/serial.h"
 
 #include <functional>
@@ -32,7 +33,7 @@ public:
     explicit ConsoleFrontend(Writer out);
     ~ConsoleFrontend() override;
 
-    void attach(app::Program& app) { m_app = &app; }
+    void attach(app::Program& app);
     RoomInput roomInput;
     // Set by ":quit".
     std::function<void()> quitRequested;
@@ -123,6 +124,12 @@ private:
     void cmdUsers(std::string_view rest);
     void cmdAbout(std::string_view rest);
     void cmdQuestions(std::string_view rest);
+    void cmdFolders(std::string_view rest) { m_folders.list(rest); }
+    void cmdFolder(std::string_view rest) { m_folders.show(rest); }
+    void cmdCd(std::string_view rest) { m_folders.enter(rest); }
+    void cmdFetch(std::string_view rest) { m_folders.fetch(rest); }
+    void cmdRun(std::string_view rest) { m_folders.run(rest); }
+    void cmdCloseFolder(std::string_view rest) { m_folders.close(rest); }
     void cmdMessages(std::string_view rest);
     void cmdRead(std::string_view rest);
     void cmdReply(std::string_view rest);
@@ -147,6 +154,7 @@ private:
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
     QuestionBroker m_questions;
+    RemoteFolderView m_folders;
     // The question each open dialog stands for; erased when the dialog closes.
     std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
     std::map<const void*, std::uint32_t> m_progressShown; // last percent printed per transfer

@@ -5,7 +5,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
-#include "support/recording_frontend.h"
+#include "support/sim_console.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -18,45 +18,7 @@ namespace {
 
 using platform::Ipv4Address;
 
-// One console instance: what it prints is kept, what the user types goes through handleInput.
-struct Console {
-    Console(sim::SimHost& host, core::Settings settings)
-        : frontend([this](std::string_view line) { out.emplace_back(line); }),
-          core(app::Program::Platform{.loop = host.loop(),
-                                      .net = host.net(),
-                                      .host = host.info(),
-                                      .sound = player,
-                                      .frontend = frontend},
-               std::move(settings))
-    {
-        frontend.attach(core);
-        frontend.roomInput = [this](core::Room& room, std::string_view text) {
-            core.commands().handleLine(room, text);
-        };
-        core.messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
-        core.start();
-    }
-    void type(const std::string& line) { frontend.handleInput(line); }
-    bool printed(const std::string& line) const
-    {
-        return std::find(out.begin(), out.end(), line) != out.end();
-    }
-    // The number of the newest question whose text starts with prefix.
-    std::string questionFor(const std::string& prefix) const
-    {
-        for (auto it = out.rbegin(); it != out.rend(); ++it) {
-            if (it->starts_with("?") && it->find(prefix) != std::string::npos) {
-                return it->substr(1, it->find(' ') - 1);
-            }
-        }
-        return {};
-    }
-
-    std::vector<std::string> out;
-    ConsoleFrontend frontend;
-    testing::RecordingSoundPlayer player;
-    app::Program core;
-};
+using Console = testing::SimConsole;
 
 struct ConsoleMessages : ::testing::Test {
     sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/program.h"
+#include "console/console_frontend.h"
+#include "messaging/messaging.h"
+#include "sim/sim_host.h"
+#include "sim/sim_host_info.h"
+#include "sim/sim_loop.h"
+#include "sim/sim_net_stack.h"
+#include "support/recording_frontend.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace veskar::testing {
+
+// One instance of the program with the console front end on a simulated host: what it prints is
+// kept, what the user types goes through the console as from the terminal.
+struct SimConsole {
+    SimConsole(sim::SimHost& host, core::Settings settings)
+        : frontend([this](std::string_view line) { out.emplace_back(line); }),
+          core(app::Program::Platform{.loop = host.loop(),
+                                      .net = host.net(),
+                                      .host = host.info(),
+                                      .sound = player,
+                                      .frontend = frontend},
+               std::move(settings))
+    {
+        frontend.attach(core);
+        frontend.roomInput = [this](core::Room& room, std::string_view text) {
+            core.commands().handleLine(room, text);
+        };
+        core.messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
+        core.start();
+    }
+    void type(const std::string& line) { frontend.handleInput(line); }
+    bool printed(const std::string& line) const
+    {
+        return std::find(out.begin(), out.end(), line) != out.end();
+    }
+    // The number of the newest question whose text holds the words.
+    std::string questionFor(const std::string& words) const
+    {
+        for (auto it = out.rbegin(); it != out.rend(); ++it) {
+            if (it->starts_with("?") && it->find(words) != std::string::npos) {
+                return it->substr(1, it->find(' ') - 1);
+            }
+        }
+        return {};
+    }
+
+    std::vector<std::string> out;
+    console::ConsoleFrontend frontend;
+    RecordingSoundPlayer player;
+    app::Program core;
+};
+
+} // namespace veskar::testing
