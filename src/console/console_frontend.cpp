@@ -1,6 +1,7 @@
 #include "console/console_frontend.h"
 
 #include "app/program.h"
+#include "commands/user_lookup.h"
 #include "console/console_text.h"
 #include "files/progress_window.h"
 #include "files/remote_folder_window.h"
@@ -40,6 +41,21 @@ ConsoleFrontend::~ConsoleFrontend() = default;
 std::string ConsoleFrontend::utf8(std::string_view wire) const
 {
     return platform::CodePage::windows1252().toUtf8(wire);
+}
+
+std::optional<std::string> ConsoleFrontend::wireText(std::string_view typed) const
+{
+    const platform::CodePage& page = platform::CodePage::windows1252();
+    const std::vector<std::string> missing = page.missingCharacters(typed);
+    if (missing.empty()) {
+        return page.fromUtf8(typed);
+    }
+    std::string characters;
+    for (const std::string& character : missing) {
+        characters += (characters.empty() ? "" : " ") + character;
+    }
+    print("The network text (" + page.name() + ") cannot carry " + characters + ". Nothing was taken.");
+    return std::nullopt;
 }
 
 std::string ConsoleFrontend::describe(const core::Room& room) const
@@ -297,7 +313,9 @@ void ConsoleFrontend::handleInput(std::string_view line)
         return;
     }
     if (roomInput) {
-        roomInput(*room, platform::CodePage::windows1252().fromUtf8(line));
+        if (const auto refusal = roomInput(*room, line)) {
+            print(*refusal);
+        }
     }
 }
 
@@ -672,8 +690,18 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 {
     core::Room* room = currentRoom();
     core::Port* port = room ? &room->port() : nullptr;
-    const std::string nick = platform::CodePage::windows1252().fromUtf8(rest);
-    core::PeerUser* user = port && !nick.empty() ? port->findUserByNick(nick) : nullptr;
+    const auto typed = wireText(rest);
+    if (!typed) {
+        return;
+    }
+    const std::string& nick = *typed;
+    const commands::UserLookup found =
+        port && !nick.empty() ? commands::lookUpUser(*port, nick) : commands::UserLookup{};
+    if (found.ambiguous()) {
+        print(utf8(commands::ambiguousUserText(nick, found.candidates)));
+        return;
+    }
+    core::PeerUser* user = found.user;
     messaging::ComposeWindow* opened = m_app->messaging().composeTo(port, user);
     if (!opened) {
         print("Too many drafts are open.");
@@ -686,25 +714,31 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 void ConsoleFrontend::cmdTo(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        const auto& codePage = platform::CodePage::windows1252();
         auto [nick, computer] = splitWord(rest);
-        current->addressBookEntry(codePage.fromUtf8(nick), codePage.fromUtf8(computer));
-        printDraft(*current);
+        const auto wireNick = wireText(nick);
+        const auto wireComputer = wireNick ? wireText(computer) : std::nullopt;
+        if (wireComputer) {
+            current->addressBookEntry(*wireNick, *wireComputer);
+            printDraft(*current);
+        }
     }
 }
 
 void ConsoleFrontend::cmdSubject(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        current->setSubject(platform::CodePage::windows1252().fromUtf8(rest));
+        if (const auto subject = wireText(rest)) {
+            current->setSubject(*subject);
+        }
     }
 }
 
 void ConsoleFrontend::cmdText(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        const std::string line = platform::CodePage::windows1252().fromUtf8(rest);
-        current->setText(current->text().empty() ? line : current->text() + "\r\n" + line);
+        if (const auto line = wireText(rest)) {
+            current->setText(current->text().empty() ? *line : current->text() + "\r\n" + *line);
+        }
     }
 }
 

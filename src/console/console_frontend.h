@@ -27,8 +27,9 @@ namespace veskar::console {
 class ConsoleFrontend final : public app::Frontend {
 public:
     using Writer = std::function<void(std::string_view utf8Line)>;
-    // The current room's parser: slash commands and chat text, in wire text.
-    using RoomInput = std::function<void(core::Room& room, std::string_view wireText)>;
+    // The current room's parser: slash commands and chat text, as typed (UTF-8). What it answers
+    // is why nothing was sent (text the network cannot carry), for the console to print.
+    using RoomInput = std::function<std::optional<std::string>(core::Room& room, std::string_view utf8Text)>;
 
     explicit ConsoleFrontend(Writer out);
     ~ConsoleFrontend() override;
@@ -108,6 +109,9 @@ private:
     void consoleCommand(std::string_view input);
     void print(std::string_view utf8) const { m_out(utf8); }
     std::string utf8(std::string_view wire) const;
+    // The wire text for what the user typed; nothing, after saying which characters the network
+    // text cannot carry, when it has such characters.
+    std::optional<std::string> wireText(std::string_view utf8) const;
     std::string describe(const core::Room& room) const;
     void listRooms();
     void listUsers();

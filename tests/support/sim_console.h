@@ -29,7 +29,7 @@ struct SimConsole {
     {
         frontend.attach(core);
         frontend.roomInput = [this](core::Room& room, std::string_view text) {
-            core.commands().handleLine(room, text);
+            return core.commands().handleTypedLine(room, text);
         };
         core.messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
         core.start();
