@@ -181,9 +181,10 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
         port.link() && UserId{packet.targetAddress(), packet.targetSlot()} == ownId(port);
 
     if (key.isMainRoom()) {
-        if (answersMyAnnounce && body.u8(userRecord::ownerOffset) && port.mainRoom().owned) {
-            // This instance took the owner right only because nobody answered its admission in
-            // time; the owner who was here first keeps it.
+        // This instance took the owner right only because nobody answered its admission in time;
+        // the owner who was here first keeps it. One that came at the same moment was already
+        // heard announcing itself and is known by now: neither then gives way to the other.
+        if (answersMyAnnounce && !user && body.u8(userRecord::ownerOffset) && port.mainRoom().owned) {
             sendMemberState(port, port.mainRoom(), ownId(port), 0, unchangedByte, unchangedByte);
         }
         if (user) {
