@@ -255,8 +255,14 @@ void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
 {
     ask(&prompt, utf8(prompt.text()),
         {{"password",
-          [&prompt](std::string_view typed) {
-              prompt.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+          [this, &prompt](std::string_view typed) {
+              // Two passwords of characters the network lacks would both travel as "??".
+              const auto password = wireText(typed);
+              if (!password) {
+                  passwordPromptOpened(prompt);
+                  return;
+              }
+              prompt.setPassword(*password);
               prompt.ok();
           }},
          {"cancel", [&prompt](std::string_view) { prompt.cancel(); }}});
@@ -286,8 +292,14 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
 {
     ask(nullptr, utf8(prompt),
-        {{"text", [done = std::move(done)](
-                      std::string_view typed) { done(platform::CodePage::windows1252().fromUtf8(typed)); }},
+        {{"text",
+          [this, wirePrompt = std::string(prompt), done](std::string_view typed) {
+              if (const auto text = wireText(typed)) {
+                  done(*text);
+              } else {
+                  promptText(wirePrompt, done); // asked again
+              }
+          }},
          {"cancel", [](std::string_view) {}}});
 }
 
@@ -805,11 +817,16 @@ void ConsoleFrontend::networkRenamed(core::Network& network)
 void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
 {
     using permissions::PrivacyMode;
-    auto choose = [&picker](PrivacyMode mode) {
-        return [&picker, mode](std::string_view typed) {
+    auto choose = [this, &picker](PrivacyMode mode) {
+        return [this, &picker, mode](std::string_view typed) {
+            std::optional<std::string> password;
+            if (mode == PrivacyMode::AllowWithPassword && !(password = wireText(typed))) {
+                roomRightsOpened(picker); // asked again
+                return;
+            }
             picker.chooseMode(mode);
-            if (mode == PrivacyMode::AllowWithPassword) {
-                picker.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+            if (password) {
+                picker.setPassword(*password);
             }
             picker.ok();
         };

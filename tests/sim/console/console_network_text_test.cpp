@@ -86,6 +86,18 @@ TEST_F(ConsoleNetworkText, WhatTheNetworkTextCannotCarryIsNamedAndNothingIsSent)
     ann->type("caf\u00E9 au lait");
     world.advance(1000);
     EXPECT_TRUE(bob->printed("[Port 05 @ LAN]   <ann> caf\u00E9 au lait"));
+
+    // A question that takes text asks again; so do the draft's commands, which keep the draft.
+    ann->type("/create");
+    ann->type("#" + ann->questionFor("Enter room name to create in") + " text \u65E5\u672C");
+    EXPECT_TRUE(
+        ann->printed("The network text (" + codePage + ") cannot carry \u65E5 \u672C. Nothing was taken."));
+    ann->type("#" + ann->questionFor("Enter room name to create in") + " text Tea");
+    world.advance(1000);
+    EXPECT_NE(ann->core.lan()->findPort(5)->findRoomByName("Tea"), nullptr);
+    ann->type(":compose bob");
+    ann->type(":subject \u8A9E");
+    EXPECT_TRUE(ann->printed("The network text (" + codePage + ") cannot carry \u8A9E. Nothing was taken."));
 }
 
 TEST_F(ConsoleNetworkText, ALocalPathIsTakenAsTypedAndOnlyTheFileNameMustTravel)
