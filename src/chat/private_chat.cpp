@@ -119,23 +119,14 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
 
 // ---- instant messages ----
 
-void Rooms::sendInstantMessage(Room& typedIn, std::string_view nick, std::string_view text)
+void Rooms::sendInstantMessage(Room& typedIn, PeerUser& to, std::string_view text)
 {
     Port& port = typedIn.port();
-    if (nick.empty()) {
-        m_uses.messages.openCompose(port, nullptr);
-        return;
-    }
-    PeerUser* user = port.findUserByNick(nick);
-    if (!user) {
-        m_feed.notice(typedIn, unknownUserText, true);
-        return;
-    }
     if (text.empty()) {
-        m_uses.messages.openCompose(port, user);
+        m_uses.messages.openCompose(port, &to);
         return;
     }
-    m_uses.messages.sendMessage(port, *user, std::string(), std::string(text), false);
+    m_uses.messages.sendMessage(port, to, std::string(), std::string(text), false);
 }
 
 void Rooms::onInstantMessage(Port& port, const UserId& sender, std::span<const std::uint8_t> record)

@@ -102,7 +102,7 @@ public:
     void chatWith(core::Room& typedIn, std::string_view nick, std::string_view password = {});
     void openPrivateChat(core::Port& port, core::PeerUser& user, std::string_view password = {});
     // The msg command: sends the text to the user, or opens the compose window.
-    void sendInstantMessage(core::Room& typedIn, std::string_view nick, std::string_view text);
+    void sendInstantMessage(core::Room& typedIn, core::PeerUser& to, std::string_view text);
     void toggleAway();
     static bool isPrivateChat(const core::Room& room) { return room.privateChat; }
 

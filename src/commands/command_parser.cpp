@@ -1,6 +1,7 @@
 #include "commands/command_parser.h"
 
 #include "chat/rooms.h"
+#include "commands/user_lookup.h"
 #include "core/chat_feed.h"
 #include "core/chat_view.h"
 #include "core/lan_transport.h"
@@ -13,10 +14,13 @@
 #include "files/local_names.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
+#include "platform/code_page.h"
 #include "relay/ovix_argument.h"
 #include "relay/relay_service.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 namespace veskar::commands {
 
@@ -25,6 +29,20 @@ namespace {
 bool sameWord(std::string_view a, std::string_view b)
 {
     return core::sameName(a, b);
+}
+
+std::string join(const std::vector<std::string>& characters)
+{
+    std::string text;
+    for (const std::string& character : characters) {
+        text += (text.empty() ? "" : " ") + character;
+    }
+    return text;
+}
+
+std::string uncarriedText(const platform::CodePage& page, const std::vector<std::string>& missing)
+{
+    return "The network text (" + page.name() + ") cannot carry " + join(missing) + ". Nothing was sent.";
 }
 
 } // namespace
@@ -39,16 +57,89 @@ void CommandParser::notAvailable(core::Room& room)
     notice(room, "This command is not available in this version");
 }
 
-core::PeerUser* CommandParser::userByNick(core::Room& room, const std::string& nick)
+CommandParser::UserPick CommandParser::pickUser(const core::Port& port, const CommandLine& line)
 {
-    core::PeerUser* user = nick.empty() ? nullptr : room.port().findUserByNick(nick);
-    if (!user) {
+    const std::string& typed = line.word(1);
+    UserLookup found = lookUpUser(port, typed);
+    // A shared nick may be followed by its computer in parentheses, as the display name shows it:
+    // the arguments after the name then start one word later.
+    const std::string& next = line.word(2);
+    if (found.ambiguous() && next.size() > 2 && next.front() == '(' && next.back() == ')') {
+        if (UserLookup picked = lookUpUser(port, typed + " " + next); picked.user) {
+            return {std::move(picked), 3};
+        }
+    }
+    return {std::move(found), 2};
+}
+
+CommandParser::UserArgument CommandParser::userArgument(core::Room& room, const CommandLine& line)
+{
+    const UserPick pick = pickUser(room.port(), line);
+    if (pick.found.ambiguous()) {
+        notice(room, ambiguousUserText(line.word(1), pick.found.candidates));
+    } else if (!pick.found.user) {
         notice(room, "Unknown user name");
     }
-    return user;
+    return {pick.found.user, pick.next};
 }
 
 void CommandParser::handleLine(core::Room& room, std::string_view line)
+{
+    handleWireLine(room, line, nullptr);
+}
+
+std::optional<std::string> CommandParser::handleTypedLine(core::Room& room, std::string_view typed)
+{
+    const platform::CodePage& page = platform::CodePage::windows1252();
+    const std::string wire = page.fromUtf8(typed);
+    const core::Port& port = room.port();
+    const bool active = port.link() && port.link()->active();
+    if (!active || typed.empty() || typed.front() != '/') {
+        if (const auto missing = page.missingCharacters(typed); active && !missing.empty()) {
+            return uncarriedText(page, missing);
+        }
+        handleWireLine(room, wire, nullptr);
+        return std::nullopt;
+    }
+    // The file that "send" offers is a path of this machine: it is taken as typed, never through
+    // the network's code page. Only its name travels.
+    const CommandLine local(typed.substr(1));
+    const CommandLine words(std::string_view(wire).substr(1));
+    std::optional<std::size_t> pathWord;
+    if (sameWord(words.word(0), "send") && !words.word(1).empty()) {
+        pathWord = pickUser(port, words).next;
+    }
+    std::vector<std::string> missing;
+    if (!pathWord) {
+        missing = page.missingCharacters(typed);
+    }
+    for (std::size_t i = 0; pathWord && i < local.wordCount(); ++i) {
+        if (i == *pathWord) {
+            continue;
+        }
+        for (std::string& character : page.missingCharacters(local.word(i))) {
+            if (std::find(missing.begin(), missing.end(), character) == missing.end()) {
+                missing.push_back(std::move(character));
+            }
+        }
+    }
+    if (!missing.empty()) {
+        return uncarriedText(page, missing);
+    }
+    std::string localPath;
+    if (pathWord && !local.word(*pathWord).empty()) {
+        localPath = local.word(*pathWord);
+        const std::string name = std::filesystem::path(localPath).filename().string();
+        if (const auto lacking = page.missingCharacters(name); !lacking.empty()) {
+            return "The file " + name + " cannot be sent: its name has characters the network text (" +
+                   page.name() + ") cannot carry: " + join(lacking) + ". Nothing was sent.";
+        }
+    }
+    handleWireLine(room, wire, localPath.empty() ? nullptr : &localPath);
+    return std::nullopt;
+}
+
+void CommandParser::handleWireLine(core::Room& room, std::string_view line, const std::string* localPath)
 {
     core::Port& port = room.port();
     if (!port.link() || !port.link()->active()) {
@@ -64,7 +155,7 @@ void CommandParser::handleLine(core::Room& room, std::string_view line)
         notice(room, "Unrecognized command");
         return;
     }
-    runCommand(room, words);
+    runCommand(room, words, localPath);
 }
 
 void CommandParser::createOrJoin(core::Port& port, const std::string& name, bool create)
@@ -129,7 +220,7 @@ void CommandParser::sysinfo(core::Room& room)
     notice(room, "<SysInfo> Delayed messages in this port : " + std::to_string(stored));
 }
 
-void CommandParser::runCommand(core::Room& room, const CommandLine& line)
+void CommandParser::runCommand(core::Room& room, const CommandLine& line, const std::string* localPath)
 {
     const std::string& command = line.word(0);
     const std::string& first = line.word(1);
@@ -192,7 +283,7 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             m_uses.presence.changeNick(first);
         }
     } else if (sameWord(command, "whois")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
+        if (auto [user, next] = userArgument(room, line); user) {
             m_uses.presence.requestWhois(port, *user);
         }
     } else if (sameWord(command, "chat")) {
@@ -200,7 +291,7 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             notice(room, "Parameter required");
             return;
         }
-        core::PeerUser* user = userByNick(room, first);
+        auto [user, next] = userArgument(room, line);
         if (!user) {
             return;
         }
@@ -208,50 +299,52 @@ void CommandParser::runCommand(core::Room& room, const CommandLine& line)
             notice(room, "Impossible to chat with yourself");
             return;
         }
-        m_uses.rooms.openPrivateChat(port, *user, line.word(2));
+        m_uses.rooms.openPrivateChat(port, *user, line.word(next));
     } else if (sameWord(command, "msg")) {
         if (first.empty()) {
-            m_uses.rooms.sendInstantMessage(room, {}, {});
+            m_uses.messaging.composeTo(&port, nullptr);
             return;
         }
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string text = line.restFrom(2);
-            m_uses.rooms.sendInstantMessage(room, user->nick, text);
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.rooms.sendInstantMessage(room, *user, line.restFrom(next));
         }
     } else if (sameWord(command, "alert")) {
         if (first.empty()) {
             notice(room, "Parameter required");
             return;
         }
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string text = line.restFrom(2);
-            m_uses.messaging.sendAlert(port, *user, room, text);
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.messaging.sendAlert(port, *user, room, line.restFrom(next));
         }
     } else if (sameWord(command, "kick")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            m_uses.rooms.kick(room, *user, line.restFrom(2));
+        if (auto [user, next] = userArgument(room, line); user) {
+            m_uses.rooms.kick(room, *user, line.restFrom(next));
         }
     } else if (sameWord(command, "send")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            const std::string& path = line.word(2);
-            m_uses.files.offerFile(
-                *user, path.empty() ? std::nullopt : std::optional<std::string>(files::toLocal(path)),
-                line.word(3), &room);
+        if (auto [user, next] = userArgument(room, line); user) {
+            const std::string& path = line.word(next);
+            std::optional<std::string> local;
+            if (localPath) {
+                local = *localPath;
+            } else if (!path.empty()) {
+                local = files::toLocal(path);
+            }
+            m_uses.files.offerFile(*user, std::move(local), line.word(next + 1), &room);
         }
     } else if (sameWord(command, "get")) {
-        core::PeerUser* user = userByNick(room, first);
-        if (user && line.word(2).empty()) {
+        if (auto [user, next] = userArgument(room, line); user && line.word(next).empty()) {
             askPathToGet(port, *user);
         } else if (user) {
-            m_uses.files.requestFile(*user, line.word(2), line.word(3));
+            m_uses.files.requestFile(*user, line.word(next), line.word(next + 1));
         }
     } else if (sameWord(command, "exec")) {
-        if (core::PeerUser* user = userByNick(room, first); user && !line.word(2).empty()) {
-            m_uses.files.executeRemote(*user, line.word(2), line.restFrom(3), {});
+        if (auto [user, next] = userArgument(room, line); user && !line.word(next).empty()) {
+            m_uses.files.executeRemote(*user, line.word(next), line.restFrom(next + 1), {});
         }
     } else if (sameWord(command, "dir")) {
-        if (core::PeerUser* user = userByNick(room, first)) {
-            m_uses.files.browseFolder(*user, line.word(2), true);
+        if (auto [user, next] = userArgument(room, line); user) {
+            // The first listing asks the owner; while its window is open, the grant holds.
+            m_uses.files.browseFolder(*user, line.word(next), !m_uses.files.remoteFolderOf(*user));
         }
     } else if (sameWord(command, "port")) {
         if (first.empty()) {

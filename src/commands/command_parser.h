@@ -1,8 +1,10 @@
 #pragma once
 
 #include "commands/command_line.h"
+#include "commands/user_lookup.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,12 +59,29 @@ public:
 
     // The typed line (wire text) and the room it was typed in.
     void handleLine(core::Room& room, std::string_view line);
+    // The line as the user typed it (UTF-8). A line with characters the network text cannot
+    // carry is not sent, and neither is a file whose name it cannot carry: the answer says why,
+    // in UTF-8, for the front end to show. A local path is used as typed.
+    std::optional<std::string> handleTypedLine(core::Room& room, std::string_view typed);
 
 private:
-    void runCommand(core::Room& room, const CommandLine& line);
+    // localPath: the file of "send" as typed, when the line came from the user.
+    void handleWireLine(core::Room& room, std::string_view line, const std::string* localPath);
+    void runCommand(core::Room& room, const CommandLine& line, const std::string* localPath);
     void notice(core::Room& room, std::string_view text);
     void notAvailable(core::Room& room);
-    core::PeerUser* userByNick(core::Room& room, const std::string& nick);
+    // The user that word 1 names (and where its arguments start), or nullptr after telling why.
+    struct UserArgument {
+        core::PeerUser* user = nullptr;
+        std::size_t next = 2;
+    };
+    UserArgument userArgument(core::Room& room, const CommandLine& line);
+    // The same without telling anything.
+    struct UserPick {
+        UserLookup found;
+        std::size_t next = 2;
+    };
+    static UserPick pickUser(const core::Port& port, const CommandLine& line);
     void createOrJoin(core::Port& port, const std::string& name, bool create);
     void openPort(core::Room& room, std::string_view number);
     void sysinfo(core::Room& room);

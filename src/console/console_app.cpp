@@ -139,7 +139,7 @@ int runConsole(const ConsoleOptions& options)
     app::Program& program = host.program();
     frontend.attach(program);
     frontend.roomInput = [&](core::Room& room, std::string_view text) {
-        program.commands().handleLine(room, text);
+        return program.commands().handleTypedLine(room, text);
     };
 
     bool stopping = false;

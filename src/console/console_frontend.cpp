@@ -1,6 +1,7 @@
 #include "console/console_frontend.h"
 
 #include "app/program.h"
+#include "commands/user_lookup.h"
 #include "console/console_text.h"
 #include "files/progress_window.h"
 #include "files/remote_folder_window.h"
@@ -23,13 +24,38 @@ namespace {
 
 } // namespace
 
-ConsoleFrontend::ConsoleFrontend(Writer out) : m_out(std::move(out)), m_questions(m_out) {}
+ConsoleFrontend::ConsoleFrontend(Writer out)
+    : m_out(std::move(out)), m_questions(m_out),
+      m_folders(m_out, [this](std::string_view wire) { return utf8(wire); })
+{
+}
+
+void ConsoleFrontend::attach(app::Program& app)
+{
+    m_app = &app;
+    m_folders.attach(app.files());
+}
 
 ConsoleFrontend::~ConsoleFrontend() = default;
 
 std::string ConsoleFrontend::utf8(std::string_view wire) const
 {
     return platform::CodePage::windows1252().toUtf8(wire);
+}
+
+std::optional<std::string> ConsoleFrontend::wireText(std::string_view typed) const
+{
+    const platform::CodePage& page = platform::CodePage::windows1252();
+    const std::vector<std::string> missing = page.missingCharacters(typed);
+    if (missing.empty()) {
+        return page.fromUtf8(typed);
+    }
+    std::string characters;
+    for (const std::string& character : missing) {
+        characters += (characters.empty() ? "" : " ") + character;
+    }
+    print("The network text (" + page.name() + ") cannot carry " + characters + ". Nothing was taken.");
+    return std::nullopt;
 }
 
 std::string ConsoleFrontend::describe(const core::Room& room) const
@@ -164,12 +190,12 @@ void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<vo
 
 void ConsoleFrontend::remoteFolderOpened(files::RemoteFolderWindow& window)
 {
-    remoteFolderChanged(window);
+    m_folders.opened(window);
 }
 
 void ConsoleFrontend::remoteFolderChanged(files::RemoteFolderWindow& window)
 {
-    print("(folder) " + utf8(window.currentFolder()) + ": " + utf8(window.statusText()));
+    m_folders.changed(window);
 }
 
 void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)
@@ -235,8 +261,14 @@ void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
 {
     ask(&prompt, utf8(prompt.text()),
         {{"password",
-          [&prompt](std::string_view typed) {
-              prompt.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+          [this, &prompt](std::string_view typed) {
+              // Two passwords of characters the network lacks would both travel as "??".
+              const auto password = wireText(typed);
+              if (!password) {
+                  passwordPromptOpened(prompt);
+                  return;
+              }
+              prompt.setPassword(*password);
               prompt.ok();
           }},
          {"cancel", [&prompt](std::string_view) { prompt.cancel(); }}});
@@ -266,8 +298,14 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
 {
     ask(nullptr, utf8(prompt),
-        {{"text", [done = std::move(done)](
-                      std::string_view typed) { done(platform::CodePage::windows1252().fromUtf8(typed)); }},
+        {{"text",
+          [this, wirePrompt = std::string(prompt), done](std::string_view typed) {
+              if (const auto text = wireText(typed)) {
+                  done(*text);
+              } else {
+                  promptText(wirePrompt, done); // asked again
+              }
+          }},
          {"cancel", [](std::string_view) {}}});
 }
 
@@ -285,7 +323,9 @@ void ConsoleFrontend::handleInput(std::string_view line)
         consoleCommand(line.substr(1));
     } else if (core::Room* room = currentRoom()) {
         if (!roomLineHandled(*room, line) && roomInput) {
-            roomInput(*room, platform::CodePage::windows1252().fromUtf8(line));
+            if (const auto refusal = roomInput(*room, line)) {
+                print(*refusal);
+            }
         }
     } else {
         print("No room is current: open a port first (:open N).");
@@ -312,6 +352,14 @@ const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
          &ConsoleFrontend::cmdSettings},
         {"set", "NAME VALUE", "change a setting and save it (:set NAME alone empties a text)",
          &ConsoleFrontend::cmdSet},
+        {"folders", "", "list the open remote folders (* marks the current one)",
+         &ConsoleFrontend::cmdFolders},
+        {"folder", "[N]", "show the current remote folder, or folder N of that list",
+         &ConsoleFrontend::cmdFolder},
+        {"cd", "N|..", "open folder row N of the remote folder, or go up", &ConsoleFrontend::cmdCd},
+        {"fetch", "N", "fetch file row N of the remote folder", &ConsoleFrontend::cmdFetch},
+        {"run", "N", "ask the owner's machine to run file row N", &ConsoleFrontend::cmdRun},
+        {"closefolder", "", "close the current remote folder", &ConsoleFrontend::cmdCloseFolder},
         {"messages", "", "list the received messages (* marks the selected one)",
          &ConsoleFrontend::cmdMessages},
         {"read", "N", "show message N", &ConsoleFrontend::cmdRead},
@@ -347,7 +395,9 @@ std::string ConsoleFrontend::helpText()
         usage.resize(std::max(usage.size() + 1, usageColumns), ' ');
         text += "  " + usage + std::string(command.help) + "\n";
     }
-    text += "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
+    text += "Messages: /msg NICK TEXT and /alert NICK [TEXT] work in any room.\n"
+            "Remote folders: /dir NICK [FOLDER] lists another user's folder for guests.\n"
+            "Answering a question ?N: #N followed by one of the answers it offers, e.g. #3 allow.\n"
             "Everything else is typed into the current room: chat text, or a /command.\n";
     text += slashHelpText();
     return text;
@@ -680,8 +730,18 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 {
     core::Room* room = currentRoom();
     core::Port* port = room ? &room->port() : nullptr;
-    const std::string nick = platform::CodePage::windows1252().fromUtf8(rest);
-    core::PeerUser* user = port && !nick.empty() ? port->findUserByNick(nick) : nullptr;
+    const auto typed = wireText(rest);
+    if (!typed) {
+        return;
+    }
+    const std::string& nick = *typed;
+    const commands::UserLookup found =
+        port && !nick.empty() ? commands::lookUpUser(*port, nick) : commands::UserLookup{};
+    if (found.ambiguous()) {
+        print(utf8(commands::ambiguousUserText(nick, found.candidates)));
+        return;
+    }
+    core::PeerUser* user = found.user;
     messaging::ComposeWindow* opened = m_app->messaging().composeTo(port, user);
     if (!opened) {
         print("Too many drafts are open.");
@@ -694,25 +754,31 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 void ConsoleFrontend::cmdTo(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        const auto& codePage = platform::CodePage::windows1252();
         auto [nick, computer] = splitWord(rest);
-        current->addressBookEntry(codePage.fromUtf8(nick), codePage.fromUtf8(computer));
-        printDraft(*current);
+        const auto wireNick = wireText(nick);
+        const auto wireComputer = wireNick ? wireText(computer) : std::nullopt;
+        if (wireComputer) {
+            current->addressBookEntry(*wireNick, *wireComputer);
+            printDraft(*current);
+        }
     }
 }
 
 void ConsoleFrontend::cmdSubject(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        current->setSubject(platform::CodePage::windows1252().fromUtf8(rest));
+        if (const auto subject = wireText(rest)) {
+            current->setSubject(*subject);
+        }
     }
 }
 
 void ConsoleFrontend::cmdText(std::string_view rest)
 {
     if (messaging::ComposeWindow* current = needDraft()) {
-        const std::string line = platform::CodePage::windows1252().fromUtf8(rest);
-        current->setText(current->text().empty() ? line : current->text() + "\r\n" + line);
+        if (const auto line = wireText(rest)) {
+            current->setText(current->text().empty() ? *line : current->text() + "\r\n" + *line);
+        }
     }
 }
 
@@ -779,11 +845,16 @@ void ConsoleFrontend::networkRenamed(core::Network& network)
 void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
 {
     using permissions::PrivacyMode;
-    auto choose = [&picker](PrivacyMode mode) {
-        return [&picker, mode](std::string_view typed) {
+    auto choose = [this, &picker](PrivacyMode mode) {
+        return [this, &picker, mode](std::string_view typed) {
+            std::optional<std::string> password;
+            if (mode == PrivacyMode::AllowWithPassword && !(password = wireText(typed))) {
+                roomRightsOpened(picker); // asked again
+                return;
+            }
             picker.chooseMode(mode);
-            if (mode == PrivacyMode::AllowWithPassword) {
-                picker.setPassword(platform::CodePage::windows1252().fromUtf8(typed));
+            if (password) {
+                picker.setPassword(*password);
             }
             picker.ok();
         };
@@ -817,6 +888,7 @@ void ConsoleFrontend::chooseFilesToSend(std::string_view title,
 void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
 {
     forget(&window);
+    m_folders.closed(window);
 }
 
 void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)

@@ -3,6 +3,7 @@
 #include "app/config_blocks.h"
 #include "app/frontend.h"
 #include "console/question_broker.h"
+#include "console/remote_folder_view.h"
 #include "core/serial.h"
 
 #include <functional>
@@ -28,13 +29,14 @@ namespace veskar::console {
 class ConsoleFrontend final : public app::Frontend {
 public:
     using Writer = std::function<void(std::string_view utf8Line)>;
-    // The current room's parser: slash commands and chat text, in wire text.
-    using RoomInput = std::function<void(core::Room& room, std::string_view wireText)>;
+    // The current room's parser: slash commands and chat text, as typed (UTF-8). What it answers
+    // is why nothing was sent (text the network cannot carry), for the console to print.
+    using RoomInput = std::function<std::optional<std::string>(core::Room& room, std::string_view utf8Text)>;
 
     explicit ConsoleFrontend(Writer out);
     ~ConsoleFrontend() override;
 
-    void attach(app::Program& app) { m_app = &app; }
+    void attach(app::Program& app);
     // The program has started with its saved networks: the first LAN port's main room becomes
     // current, the console says what guests may reach, and from now on what the user changes with
     // /nick or by opening and closing ports is kept for the next start, as the setup sheet's
@@ -127,6 +129,9 @@ private:
     void cmdSet(std::string_view rest);
     void print(std::string_view utf8) const { m_out(utf8); }
     std::string utf8(std::string_view wire) const;
+    // The wire text for what the user typed; nothing, after saying which characters the network
+    // text cannot carry, when it has such characters.
+    std::optional<std::string> wireText(std::string_view utf8) const;
     std::string describe(const core::Room& room) const;
     void listRooms();
     void listUsers();
@@ -143,6 +148,12 @@ private:
     void cmdUsers(std::string_view rest);
     void cmdAbout(std::string_view rest);
     void cmdQuestions(std::string_view rest);
+    void cmdFolders(std::string_view rest) { m_folders.list(rest); }
+    void cmdFolder(std::string_view rest) { m_folders.show(rest); }
+    void cmdCd(std::string_view rest) { m_folders.enter(rest); }
+    void cmdFetch(std::string_view rest) { m_folders.fetch(rest); }
+    void cmdRun(std::string_view rest) { m_folders.run(rest); }
+    void cmdCloseFolder(std::string_view rest) { m_folders.close(rest); }
     void cmdMessages(std::string_view rest);
     void cmdRead(std::string_view rest);
     void cmdReply(std::string_view rest);
@@ -170,6 +181,7 @@ private:
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
     QuestionBroker m_questions;
+    RemoteFolderView m_folders;
     // The question each open dialog stands for; erased when the dialog closes.
     std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
     std::map<const void*, std::uint32_t> m_progressShown; // last percent printed per transfer

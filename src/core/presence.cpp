@@ -175,8 +175,21 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
     BodyReader body(packet);
     PeerUser* user = port.findUser(sender);
 
+    // A record addressed to this instance alone answers its own announce: its sender was on the
+    // port first, so its owner right stands against this newcomer's (it clears the newcomer's).
+    const bool answersMyAnnounce =
+        port.link() && UserId{packet.targetAddress(), packet.targetSlot()} == ownId(port);
+
     if (key.isMainRoom()) {
+        // This instance took the owner right only because nobody answered its admission in time;
+        // the owner who was here first keeps it. One that came at the same moment was already
+        // heard announcing itself and is known by now: neither then gives way to the other.
+        if (answersMyAnnounce && !user && body.u8(userRecord::ownerOffset) && port.mainRoom().owned) {
+            sendMemberState(port, port.mainRoom(), ownId(port), 0, unchangedByte, unchangedByte);
+        }
         if (user) {
+            checkClaimedRights(port, port.mainRoom(), *user, body.u8(userRecord::ownerOffset),
+                               body.u8(userRecord::talkOffset), false, answersMyAnnounce);
             return;
         }
         PeerUser record;
@@ -187,14 +200,9 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
         record.portFlags = body.u32(userRecord::portFlagsOffset);
         const bool own = isOwn(port, sender);
         const std::uint8_t claimsOwner = body.u8(userRecord::ownerOffset);
-        PeerUser& added = port.addUser(record, claimsOwner, body.u8(userRecord::talkOffset), own);
-        // The main room's first owner does not accept a second one arriving either.
-        if (!own && claimsOwner && port.mainRoom().owned && port.me) {
-            RoomMember* first = port.mainRoom().owner();
-            if (first && first->user == port.me) {
-                sendMemberState(port, port.mainRoom(), added.id, 0, unchangedByte, unchangedByte);
-            }
-        }
+        const std::uint8_t claimsTalk = body.u8(userRecord::talkOffset);
+        PeerUser& added = port.addUser(record, claimsOwner, claimsTalk, own);
+        checkClaimedRights(port, port.mainRoom(), added, claimsOwner, claimsTalk, true, answersMyAnnounce);
         if (own) {
             m_uses.feed.systemNotice(port.mainRoom(), "Connection established");
             if (port.portFlags & PortFlag::delayedMsgServer) {
@@ -212,23 +220,46 @@ void Presence::onUserInfo(Port& port, const Packet& packet)
         room->chatMode = body.u8(membershipRecord::chatModeOffset);
     }
     const std::uint8_t claimsOwner = body.u8(membershipRecord::ownerOffset);
+    const std::uint8_t claimsTalk = body.u8(membershipRecord::talkOffset);
     // Nobody else enters a private chat by claiming to be in it.
     if (user && room->privateChat && user != room->privatePeer && user != port.me) {
         return;
     }
     if (user) {
-        port.addMember(*room, *user, claimsOwner, body.u8(membershipRecord::talkOffset));
-    }
-    // An owner who is the room's first owner does not accept a second one arriving.
-    if (user && !isOwn(port, sender) && room->owned && claimsOwner && port.me) {
-        RoomMember* first = room->owner();
-        if (first && first->user == port.me) {
-            sendMemberState(port, *room, sender, 0, unchangedByte, unchangedByte);
-        }
+        const bool arriving = room->findMember(*user) == nullptr;
+        port.addMember(*room, *user, claimsOwner, claimsTalk);
+        checkClaimedRights(port, *room, *user, claimsOwner, claimsTalk, arriving, answersMyAnnounce);
     }
     // A room that an unknown user named and nobody is in is not kept.
     if (room->members().empty()) {
         port.deleteRoom(*room);
+    }
+}
+
+void Presence::checkClaimedRights(Port& port, Room& room, const PeerUser& sender, std::uint8_t claimsOwner,
+                                  std::uint8_t claimsTalk, bool arriving, bool answersMyAnnounce)
+{
+    // Only the room's first owner speaks for the room's rights.
+    if (&sender == port.me || !room.owned || !port.me) {
+        return;
+    }
+    const RoomMember* first = room.owner();
+    const RoomMember* member = room.findMember(sender);
+    if (!first || first->user != port.me || !member) {
+        return;
+    }
+    std::uint8_t owner = unchangedByte;
+    std::uint8_t talk = unchangedByte;
+    if (claimsOwner && !answersMyAnnounce) {
+        owner = 0;
+    }
+    // A member already known holds the rights this instance saw it given; a record that claims
+    // the talk right beyond them is told what it holds. A newcomer's talk right is its own record's.
+    if (!arriving && claimsTalk && !member->talk) {
+        talk = 0;
+    }
+    if (owner != unchangedByte || talk != unchangedByte) {
+        sendMemberState(port, room, sender.id, owner, talk, unchangedByte);
     }
 }
 

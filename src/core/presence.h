@@ -93,6 +93,11 @@ public:
 private:
     void onAnnounce(Port& port, const Packet& packet);
     void onUserInfo(Port& port, const Packet& packet);
+    // The owner check of a user or membership record: when this instance is the room's first
+    // owner, a claim of the owner right, or of a talk right the member was not given, is answered
+    // with a MemberState that takes it back.
+    void checkClaimedRights(Port& port, Room& room, const PeerUser& sender, std::uint8_t claimsOwner,
+                            std::uint8_t claimsTalk, bool arriving, bool answersMyAnnounce);
     void onAlive(Port& port, const Packet& packet);
     void onRoomLeave(Port& port, const Packet& packet);
     void onBye(Port& port, const Packet& packet);

@@ -33,6 +33,8 @@ constexpr std::string_view keepPartialText =
     ": File was not completely received. Do you want to keep target file for later resume?";
 constexpr std::string_view fileTooLargeText = ": File too large. Files of 4 GB or more cannot be transferred";
 constexpr std::string_view noSuchFileText = "No such file";
+constexpr std::string_view nameNotCarriedText =
+    ": The file name has characters the network text cannot carry. Rename the file to send it";
 constexpr std::string_view defaultDownloadsName = "/Veskar files";
 
 std::vector<std::uint8_t> pathExtra(std::string_view wirePath)
@@ -370,7 +372,13 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
         m_uses.feed.systemNotice(where, noSuchFileText);
         return;
     }
-    const std::string name = toWire(full.filename().string());
+    const std::string localName = full.filename().string();
+    const std::string name = toWire(localName);
+    if (toLocal(name) != localName) {
+        // The receiver would get another name, or none it could open again for a resume.
+        m_uses.feed.systemNotice(where, name + std::string(nameNotCarriedText), true);
+        return;
+    }
     if (static_cast<std::uint64_t>(info.st_size) >= fileSizeLimitBytes) {
         m_uses.feed.systemNotice(where, name + std::string(fileTooLargeText), true);
         return;

@@ -124,6 +124,9 @@ public:
     void onFolderList(core::Port& port, const core::Packet& packet);
     void onFolderListing(core::Port& port, const core::LargePacket& listing);
     RemoteFolderWindow* findRemoteFolder(core::Serial window) const;
+    // The user's open remote-folder window, if any. A listing asked of a user while its window is
+    // open is a move inside that window: the owner's grant still holds, so it is not asked again.
+    RemoteFolderWindow* remoteFolderOf(const core::PeerUser& user) const;
     void closeRemoteFolder(core::Serial window);
 
     // --- for transfers ---

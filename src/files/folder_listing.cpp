@@ -5,6 +5,7 @@
 #include "files/local_names.h"
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,11 +130,15 @@ std::vector<ListingEntry> listDirectory(platform::UniqueFd directory)
 
 std::string normalizeListingPath(std::string_view wirePath)
 {
+    // A peer on this system may write "/" where the wire has "\"; both separate, and the path
+    // that goes back uses "\" only, so the requester can go up from it.
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
     std::size_t start = 0;
-    while (start < wirePath.size() && wirePath[start] == '\\') {
+    while (start < wirePath.size() && separator(wirePath[start])) {
         ++start;
     }
     std::string path = platform::CodePage::windows1252().toUpper(wirePath.substr(start));
+    std::replace(path.begin(), path.end(), '/', '\\');
     while (!path.empty() && path.back() == '\\') {
         path.pop_back();
     }

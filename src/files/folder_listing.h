@@ -56,8 +56,8 @@ std::optional<FolderListing> parseFolderListing(std::span<const std::uint8_t> re
 // is neither a file nor a folder left out; names converted to wire text.
 std::vector<ListingEntry> listDirectory(platform::UniqueFd directory);
 
-// The path of a FolderList as the owner understands it: leading "\" skipped, upper case, trailing
-// "\" removed.
+// The path of a FolderList as the owner understands it: leading separators ("\" or "/") skipped,
+// upper case, "/" written as "\", trailing separators removed.
 std::string normalizeListingPath(std::string_view wirePath);
 
 } // namespace veskar::files

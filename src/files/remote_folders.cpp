@@ -145,6 +145,16 @@ RemoteFolderWindow* FileServices::findRemoteFolder(core::Serial serial) const
     return found;
 }
 
+RemoteFolderWindow* FileServices::remoteFolderOf(const core::PeerUser& user) const
+{
+    for (const auto& window : files::portFiles(*user.port).remoteFolders) {
+        if (window->userSerial() == user.serial) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
 void FileServices::closeRemoteFolder(core::Serial serial)
 {
     forEachPort([&](core::Port& port) {

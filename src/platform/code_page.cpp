@@ -324,6 +324,25 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
     return out;
 }
 
+std::vector<std::string> CodePage::missingCharacters(std::string_view utf8) const
+{
+    std::vector<std::string> missing;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        const char32_t c = decodeUtf8(utf8, pos);
+        if (c != replacementCharacter && byteFor(c) >= 0) {
+            continue;
+        }
+        const std::string character =
+            c == replacementCharacter ? std::string("\uFFFD") : std::string(utf8.substr(start, pos - start));
+        if (std::find(missing.begin(), missing.end(), character) == missing.end()) {
+            missing.push_back(character);
+        }
+    }
+    return missing;
+}
+
 std::string CodePage::toUpper(std::string_view text) const
 {
     std::string out(text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace veskar::platform {
 
@@ -34,6 +35,9 @@ public:
     std::string toUtf8(std::string_view bytes) const;
     // Characters the code page lacks, and malformed UTF-8, become '?'.
     std::string fromUtf8(std::string_view utf8) const;
+    // The characters of a UTF-8 text that the code page lacks, each once and in the order they
+    // first come (malformed UTF-8 as U+FFFD), so the user can be told before anything is lost.
+    std::vector<std::string> missingCharacters(std::string_view utf8) const;
 
     char32_t codePoint(std::uint8_t byte) const { return m_codePoints[byte]; }
     // The byte for a character; -1 when the code page lacks it.

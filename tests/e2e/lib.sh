@@ -99,3 +99,17 @@ e2e_expect() {
 e2e_count() {
   grep -cE -- "$2" "$e2e_dir/$1.out" || true
 }
+
+# e2e_answer NAME PATTERN ANSWER: waits for a question ("?N ...") matching the pattern and answers
+# it with "#N ANSWER".
+e2e_answer() {
+  local name=$1 pattern=$2 answer=$3 number
+  e2e_expect "$name" "^\?[0-9]+ .*$pattern"
+  number=$(grep -E -- "^\?[0-9]+ .*$pattern" "$e2e_dir/$name.out" | tail -n 1 | sed -E 's/^\?([0-9]+) .*/\1/')
+  e2e_say "$name" "#$number $answer"
+}
+
+# e2e_row NAME PATTERN: the number of the newest remote-folder row matching the pattern.
+e2e_row() {
+  grep -E -- "^\(folder\) +[0-9]+  $2" "$e2e_dir/$1.out" | tail -n 1 | sed -E 's/^\(folder\) +([0-9]+) .*/\1/'
+}

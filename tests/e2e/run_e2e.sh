@@ -10,6 +10,14 @@ e2e_host alice 10.77.0.1/24
 e2e_host bob 10.77.0.2/24
 e2e_host carol 10.77.0.3/24
 
+# alice shares a folder for guests (the root of what others may browse and fetch).
+alice_guests="$e2e_dir/alice.guests"
+mkdir -p "$alice_guests/share/docs" "$e2e_dir/alice.home/.config/veskar"
+printf 'hello' >"$alice_guests/share/report.txt"
+printf 'the plan' >"$alice_guests/share/docs/plan.txt"
+printf 'REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n"BaseDirectory"="%s"\n' "$alice_guests" \
+  >"$e2e_dir/alice.home/.config/veskar/user.reg"
+
 e2e_start alice "$veskar"
 e2e_start bob "$veskar"
 e2e_start carol "$veskar"
@@ -42,6 +50,31 @@ e2e_say alice "/join games"
 e2e_say bob "/join GAMES"
 e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(alice\) joins chat room'
 e2e_expect carol '\[Games \(Port 05 @ LAN\)\] . root \(bob\) joins chat room'
+
+# bob browses alice's shared folder: alice is asked once, the rows show with their sizes, bob
+# moves through them and fetches a file by its number (alice is asked for the file as well). All
+# three users are called root, so bob names alice with her computer.
+e2e_say bob "/dir root (alice) /share"
+e2e_answer alice 'User root from bob requires permission to browse your folder /share' allow
+e2e_expect bob '^\(folder\) Remote folder - root \(alice\): SHARE$'
+e2e_expect bob '^\(folder\) +[0-9]+  report\.txt  5 bytes$'
+e2e_expect bob '^\(folder\) +[0-9]+  docs\\  <folder>$'
+e2e_say bob ":cd $(e2e_row bob 'docs')"
+e2e_expect bob '^\(folder\) Remote folder - root \(alice\): SHARE\\DOCS$'
+e2e_expect bob '^\(folder\) +[0-9]+  plan\.txt  8 bytes$'
+e2e_say bob ":cd .."
+e2e_expect bob '^\(folder\) 2 file\(s\)$'
+sleep 1
+e2e_say bob ":fetch $(e2e_row bob 'report\.txt')"
+e2e_answer alice 'requires permission to receive your file report\.txt' allow
+for try in $(seq 1 100); do
+  [ "$(cat "$e2e_dir/bob.home/Veskar files/report.txt" 2>/dev/null)" = "hello" ] && break
+  sleep 0.1
+done
+[ "$(cat "$e2e_dir/bob.home/Veskar files/report.txt" 2>/dev/null)" = "hello" ] ||
+  e2e_fail "bob did not fetch report.txt from alice's shared folder"
+[ "$(e2e_count alice 'requires permission to browse your folder')" -eq 1 ] ||
+  e2e_fail "alice was asked again for a move inside bob's open remote folder"
 
 # Ovix: every instance serves as an Ovix server by default; bob joins alice's over TCP 77 and the
 # two meet on the Ovix port, where bob's line reaches alice's own Ovix port.

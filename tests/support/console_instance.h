@@ -15,7 +15,7 @@
 namespace veskar::testing {
 
 // One instance of the program with the console front end on a simulated host: what it prints is
-// kept, what the user types goes through the console's input.
+// kept, what the user types goes through the console as from the terminal.
 struct ConsoleInstance {
     ConsoleInstance(sim::SimHost& host, core::Settings settings)
         : frontend([this](std::string_view line) { out.emplace_back(line); }),
@@ -28,7 +28,7 @@ struct ConsoleInstance {
     {
         frontend.attach(core);
         frontend.roomInput = [this](core::Room& room, std::string_view text) {
-            core.commands().handleLine(room, text);
+            return core.commands().handleTypedLine(room, text);
         };
         core.messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
         core.start();

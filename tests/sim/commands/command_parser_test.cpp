@@ -134,6 +134,36 @@ TEST_F(ParserFixture, MsgWithoutAUserOpensTheComposeWindowAndWithOneSendsOrDraft
     EXPECT_EQ(bob.core.messaging().messagesWindow().messages()[0].messageText, "see you at noon");
 }
 
+TEST_F(ParserFixture, ASharedNickIsRefusedUntilTheComputerPicksOne)
+{
+    // A second bob, on PC3, arrives on port 5.
+    sim::SimHost& thirdHost = world.addHost({"PC3", "bob", {Ipv4Address::fromOctets(10, 0, 0, 3)}});
+    testing::SimInstance otherBob{thirdHost, core::Settings{}};
+    otherBob.start();
+    otherBob.open(5);
+    world.advance(2000);
+    auto received = [](testing::SimInstance& who) {
+        std::vector<std::string> texts;
+        for (const auto& message : who.core.messaging().messagesWindow().messages()) {
+            texts.push_back(message.messageText);
+        }
+        return texts;
+    };
+
+    const std::string refusal =
+        " names 2 users: bob (PC2), bob (PC3). Name one with its computer, as in bob (PC2).";
+    EXPECT_EQ(type("/msg bob are you there"), "bob" + refusal);
+    EXPECT_EQ(type("/alert BOB wake up"), "BOB" + refusal);
+    EXPECT_EQ(type("/msg bob (PC9) hello"), "bob" + refusal);
+
+    type("/msg bob (PC3) hello pc3");
+    type("/msg \"bob (pc2)\" hello pc2");
+    type("/msg 0A.00.00.03#00 by id");
+    EXPECT_EQ(received(bob), (std::vector<std::string>{"hello pc2"}));
+    EXPECT_EQ(received(otherBob), (std::vector<std::string>{"hello pc3", "by id"}));
+    EXPECT_EQ(type("/whois nobody (PC3)"), "Unknown user name");
+}
+
 TEST_F(ParserFixture, LeaveInTheMainRoomClosesThePortWithTheReason)
 {
     type("/leave see you");

@@ -188,8 +188,9 @@ TEST_F(RoomFixture, InstantMessagesAndReceipts)
     meetOnPort5();
     Room& main = ann.port(5)->mainRoom();
 
-    ann.rooms().sendInstantMessage(main, "bob", "see you at noon");
-    ann.rooms().sendInstantMessage(main, "bob", std::string(600, 'y')); // travels as a large packet
+    ann.rooms().sendInstantMessage(main, *ann.user("bob"), "see you at noon");
+    ann.rooms().sendInstantMessage(main, *ann.user("bob"),
+                                   std::string(600, 'y')); // travels as a large packet
     exchange();
     // They arrive in bob's messages window.
     const auto& arrived = bob.core.messaging().messagesWindow().messages();
@@ -200,11 +201,11 @@ TEST_F(RoomFixture, InstantMessagesAndReceipts)
     EXPECT_EQ(bob.sounds, (std::vector<std::string>{"VskMessage", "VskMessage"}));
     EXPECT_EQ(ann.count("bob receives your message"), 2u);
 
-    ann.rooms().sendInstantMessage(main, "nobody", "hello");
+    ann.type("/msg nobody hello");
     EXPECT_EQ(ann.frontend.lines.back().text, "Unknown user name");
     // Without a text the compose window opens: to bob, then to nobody yet.
-    ann.rooms().sendInstantMessage(main, "bob", "");
-    ann.rooms().sendInstantMessage(main, "", "");
+    ann.rooms().sendInstantMessage(main, *ann.user("bob"), "");
+    ann.type("/msg");
     ASSERT_EQ(ann.frontend.composers.size(), 2u);
     const auto chosen = [](const messaging::ComposeWindow& window) -> core::Serial {
         return window.chosenUser() ? window.userRows()[*window.chosenUser()].user : 0;

@@ -1,6 +1,7 @@
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
 #include "room_fixture.h"
+#include "support/sim_test.h"
 
 namespace veskar::core::testing {
 namespace {
@@ -192,6 +193,89 @@ TEST_F(RoomFixture, FirstOwnerOfAPortClearsAnArrivingOwnersRight)
     EXPECT_EQ(eve->mainOwner, 0);
     EXPECT_EQ(eve->mainTalk, 1);
     EXPECT_EQ(port.mainRoom().owner()->user, port.me);
+}
+
+TEST_F(RoomFixture, AKnownUserClaimingRightsItWasNotGivenIsToldWhatItHolds)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2);
+    ann.open(30);
+    world.advance(6000); // ann owns port 30
+    bob.open(30);
+    exchange(); // ann admits bob
+    Room& annMain = ann.port(30)->mainRoom();
+    ann.rooms().makeReader(annMain, *ann.user("bob", 30));
+    exchange();
+    Room& bobMain = bob.port(30)->mainRoom();
+    ASSERT_EQ(bobMain.owned, 0);
+    ASSERT_EQ(bobMain.myTalk, 0);
+
+    // bob's program claims both rights in its user record and in a room's membership record.
+    ann.rooms().joinRoomByName(*ann.port(30), &annMain, "Games");
+    exchange();
+    bob.rooms().joinRoom(*bob.room("Games", 30));
+    exchange();
+    ann.rooms().makeReader(*ann.room("Games", 30), *ann.user("bob", 30));
+    exchange();
+    Room& bobGames = *bob.room("Games", 30);
+    for (Room* claimed : {&bobMain, &bobGames}) {
+        claimed->owned = 1;
+        claimed->myTalk = 1;
+    }
+    bob.core.presence().sendOwnRecord(*bob.port(30), std::nullopt);
+    bob.core.presence().sendMembershipRecord(*bob.port(30), bobGames, std::nullopt);
+    exchange();
+
+    for (Room* claimed : {&bobMain, &bobGames}) {
+        SCOPED_TRACE(claimed->name());
+        EXPECT_EQ(claimed->owned, 0);
+        EXPECT_EQ(claimed->myTalk, 0);
+        const RoomMember* seen =
+            (claimed == &bobMain ? annMain : *ann.room("Games", 30)).findMember(*ann.user("bob", 30));
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->owner, 0);
+        EXPECT_EQ(seen->talk, 0);
+    }
+}
+
+// Two instances that open one owned port within the same admission wait: neither hears the other's
+// request (a port that is not active answers nothing), both time out and come on as owners. The
+// seed draws the second one's start and the LAN's jitter so that its own record comes back before
+// the first one's answer to its announce.
+struct OwnerRace : sim::testing::SimTest {
+    static constexpr std::uint64_t raceSeed = 4;
+    OwnerRace() : SimTest(raceSeed) {}
+
+    std::unique_ptr<Instance> add(const std::string& login, std::uint8_t lastOctet)
+    {
+        sim::SimHost& host = world().addHost(
+            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        return std::make_unique<Instance>(host, core::Settings{});
+    }
+};
+
+TEST_F(OwnerRace, TheInstanceThatCameFirstKeepsThePortWhenBothWaitedOutTheirAdmission)
+{
+    world().addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24,
+                       sim::SegmentFaults{.latencyMsMin = 1, .latencyMsMax = 40});
+    auto ann = add("ann", 1);
+    auto bob = add("bob", 2);
+    ann->open(21);
+    world().advance(world().random().between(1, permissions::requestTimeoutMs - 1));
+    bob->open(21);
+    world().advance(permissions::requestTimeoutMs + 5000);
+
+    ASSERT_TRUE(bob->port(21)->link()->active());
+    for (Instance* who : {ann.get(), bob.get()}) {
+        SCOPED_TRACE(who->host.computerName());
+        Room& main = who->port(21)->mainRoom();
+        ASSERT_NE(main.owner(), nullptr);
+        EXPECT_EQ(main.owner()->user->nick, "ann");
+        EXPECT_EQ(who->user("bob", 21)->mainOwner, 0);
+    }
+    EXPECT_EQ(ann->port(21)->mainRoom().owned, 1);
+    EXPECT_EQ(bob->port(21)->mainRoom().owned, 0);
+    EXPECT_FALSE(ann->saw("bob changes your permissions"));
 }
 
 } // namespace

@@ -54,6 +54,9 @@ TEST(FolderListingCodec, PathIsUpperCasedWithoutOuterBackslashes)
     EXPECT_EQ(normalizeListingPath("\\\\docs\\sub\\\\"), "DOCS\\SUB");
     EXPECT_EQ(normalizeListingPath(""), "");
     EXPECT_EQ(normalizeListingPath("\\"), "");
+    // A path typed the way of this system names the same folder below the guests' root.
+    EXPECT_EQ(normalizeListingPath("/share/"), "SHARE");
+    EXPECT_EQ(normalizeListingPath("/share/docs"), "SHARE\\DOCS");
 }
 
 TEST(ShellRunnerArguments, ParametersBecomeSeparateArgumentsNeverShellText)

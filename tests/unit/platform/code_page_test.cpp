@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace veskar::platform {
 namespace {
@@ -63,6 +64,15 @@ TEST(CodePage, WhatTheCodePageLacksOrIsNotUtf8BecomesQuestionMarks)
     for (const auto& c : cases) {
         EXPECT_EQ(cp1252.fromUtf8(c.utf8), c.expected) << c.utf8;
     }
+}
+
+TEST(CodePage, TheCharactersItLacksAreNamedOnceEach)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(cp1252.missingCharacters("caf\u00E9 \u20AC"), Names{}) << "all in Windows-1252";
+    EXPECT_EQ(cp1252.missingCharacters("\u65E5\u672C\u8A9E \u65E5\u672C"),
+              (Names{"\u65E5", "\u672C", "\u8A9E"}));
+    EXPECT_EQ(cp1252.missingCharacters("a\xC3 \xF0\x9F\x98\x80"), (Names{"\uFFFD", "\xF0\x9F\x98\x80"}));
 }
 
 TEST(CodePage, CaseTableOfWindows1252)
