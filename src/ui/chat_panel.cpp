@@ -340,10 +340,13 @@ void ChatPanel::send()
     if (room == nullptr || text.isEmpty()) {
         return;
     }
-    const std::string wire = toWire(text);
+    // Characters the network text cannot carry are refused with their names, never sent as "?".
+    if (const auto refusal = m_uses.program.commands().handleTypedLine(*room, text.toStdString())) {
+        m_lines->appendPlainText(QString::fromStdString(*refusal));
+        return; // the line stays in the input for the user to change
+    }
     m_history.sent(text.toStdString());
     m_input->clear();
-    m_uses.program.commands().handleLine(*room, wire);
 }
 
 bool ChatPanel::eventFilter(QObject* watched, QEvent* event)

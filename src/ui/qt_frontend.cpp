@@ -683,6 +683,13 @@ void QtFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)
     close(&dialog);
 }
 
+void QtFrontend::relayConnectionEvent(std::string_view text)
+{
+    if (m_main != nullptr) {
+        m_main->panel()->appendLine(QStringLiteral("(ovix) ") + fromWire(text));
+    }
+}
+
 // ---------------------------------------------------------------- icons
 
 void QtFrontend::showProgramIcon(app::ProgramIcon icon)

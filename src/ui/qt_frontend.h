@@ -116,6 +116,8 @@ public:
     // relay::RelayViews
     void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
     void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
+    // The Ovix server's connection events: a line in the chat shown in the main window.
+    void relayConnectionEvent(std::string_view text) override;
 
     // app::Frontend
     void showProgramIcon(app::ProgramIcon icon) override;

@@ -8,6 +8,9 @@
 #include "support/desktop_instance.h"
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
+#include "ui/chat_window.h"
+#include "ui/list_window.h"
+#include "ui/network_tree.h"
 #include "ui/model_windows.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
@@ -84,6 +87,43 @@ int main(int argc, char** argv)
     world.advance(500);
     ann->window.panel()->input()->setText(QStringLiteral("Sure, see you there"));
     shoot(ann->window, QStringLiteral("main-window-chat"));
+
+    // A room of Bob's that Ann joined, in its own window, with its member tree.
+    bob.type("/create Design");
+    world.advance(1000);
+    ann->instance.type("/join Design");
+    world.advance(1000);
+    bob.type("Here are the sketches for the new lobby", 5, "Design");
+    world.advance(500);
+    if (core::Room* design = ann->instance.room("Design")) {
+        if (ui::ChatWindow* window = ann->frontend.chatWindowOf(design->serial())) {
+            window->resize(640, 450);
+            shoot(*window, QStringLiteral("chat-window-room"));
+            window->windowMenu()->popup(QPoint(200, 200));
+            shoot(*window->windowMenu(), QStringLiteral("chat-window-menu"));
+            window->windowMenu()->hide();
+            window->hide();
+        }
+    }
+
+    // The two lists, floating, and a user's menu.
+    for (ui::ListWindow* list : {ann->window.userList(), ann->window.roomList()}) {
+        list->tearOff();
+        list->resize(260, 300);
+        list->tree()->expandAll();
+        shoot(*list, list == ann->window.userList() ? QStringLiteral("user-list") : QStringLiteral("room-list"));
+        list->hide();
+    }
+    if (core::PeerUser* bobSeen = ann->instance.user("Bob")) {
+        QMenu menu;
+        ann->window.menus().fill(menu, ui::NetworkTree::refOf(ann->window.userList()->tree()->userItem(bobSeen->serial)));
+        menu.popup(QPoint(100, 100));
+        shoot(menu, QStringLiteral("user-menu"));
+        menu.hide();
+    }
+    ann->window.panel()->runCommand(256); // the member tree lists the port's rooms
+    shoot(ann->window, QStringLiteral("main-window-rooms-view"));
+    ann->window.panel()->runCommand(256);
 
     // Many networks: the tab row scrolls.
     ui::TabRow* tabs = ann->window.tabs();
