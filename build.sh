@@ -111,6 +111,9 @@ case "$cmd" in
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs" --target veskar_bench
     build/tests/veskar_bench "$@"
+    if cmake --build build -j "$jobs" --target veskar_view_bench 2>/dev/null; then
+      build/tests/veskar_view_bench "$@"
+    fi
     ;;
   soak)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
