@@ -3,9 +3,12 @@
 #include "app/program.h"
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
+#include "core/line_store.h"
 #include "core/presence.h"
 #include "permissions/requests.h"
 #include "permissions/room_rights_picker.h"
+#include "ui/boxes.h"
+#include "ui/chat_view.h"
 #include "ui/icons.h"
 #include "ui/model_lookup.h"
 #include "ui/network_tree.h"
@@ -17,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -46,13 +48,6 @@ constexpr unsigned awayCommand = 230;
 constexpr unsigned usersRoomsCommand = 256;
 constexpr unsigned detachCommand = 291;
 
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 ImageButton* headerButton(const char* image, const QString& label, int width, QWidget* parent)
 {
     auto* button = new ImageButton(icon(image), label, ImageButton::Label::Beside, parent);
@@ -62,24 +57,6 @@ ImageButton* headerButton(const char* image, const QString& label, int width, QW
 }
 
 } // namespace
-
-QString withoutColourCodes(const QString& line)
-{
-    QString plain;
-    plain.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const bool code =
-            line[i] == QLatin1Char('|') && i + 2 < line.size() &&
-            (line[i + 1].toUpper() == QLatin1Char('K') || line[i + 1].toUpper() == QLatin1Char('C')) &&
-            isHexDigit(line[i + 2]);
-        if (code) {
-            i += 2;
-            continue;
-        }
-        plain.append(line[i]);
-    }
-    return plain;
-}
 
 ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, QWidget* parent)
     : QWidget(parent), m_mode(mode), m_uses(std::move(uses))
@@ -155,14 +132,13 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
                              m_uses.menus, m_uses.program.settings().chatColors, left);
     leftLayout->addWidget(m_tree, 1);
     left->setMinimumWidth(treeWidthMinPx);
-    m_lines = new QPlainTextEdit(m_splitter);
-    m_lines->setReadOnly(true);
-    m_lines->setAccessibleName(QStringLiteral("Chat text"));
-    m_lines->setMaximumBlockCount(linesShownMax);
-    m_lines->setMinimumWidth(viewWidthMinPx);
-    m_lines->setFocusPolicy(Qt::ClickFocus);
+    m_view = new ChatView(m_splitter);
+    m_view->setAccessibleName(QStringLiteral("Chat text"));
+    m_view->setMinimumWidth(viewWidthMinPx);
+    m_view->setColors(m_uses.program.settings().chatColors);
+    m_view->setDock(options.systemMessagesDocked != 0, options.dockAnimation != 0, options.dockedPaneHeight);
     m_splitter->addWidget(left);
-    m_splitter->addWidget(m_lines);
+    m_splitter->addWidget(m_view);
     m_splitter->setStretchFactor(1, 1);
     const int treeWidth = std::max(treeWidthMinPx, options.treeWidth);
     m_splitter->setSizes({treeWidth, std::max(viewWidthMinPx, 600 - treeWidth)});
@@ -211,18 +187,10 @@ void ChatPanel::bind(core::Room* room)
     m_port = room != nullptr ? room->port().serial() : 0;
     m_room = room != nullptr ? room->serial() : 0;
     refillTree();
-    if (room == nullptr) {
-        m_lines->clear();
-    } else {
-        const QStringList kept = m_uses.linesOf ? m_uses.linesOf(room->serial()) : QStringList();
-        QStringList plain;
-        plain.reserve(kept.size());
-        for (const QString& line : kept) {
-            plain.append(withoutColourCodes(line));
-        }
-        m_lines->setPlainText(plain.join(QLatin1Char('\n')));
-        m_lines->moveCursor(QTextCursor::End);
-    }
+    core::LineStore* store = room != nullptr && m_uses.storeOf
+                                 ? m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)
+                                 : nullptr;
+    m_view->bind(store);
     refresh();
 }
 
@@ -342,7 +310,8 @@ void ChatPanel::send()
     }
     // Characters the network text cannot carry are refused with their names, never sent as "?".
     if (const auto refusal = m_uses.program.commands().handleTypedLine(*room, text.toStdString())) {
-        m_lines->appendPlainText(QString::fromStdString(*refusal));
+        auto* box = new MessageBoxWindow(QString::fromStdString(*refusal), window());
+        box->show();
         return; // the line stays in the input for the user to change
     }
     m_history.sent(text.toStdString());
@@ -376,14 +345,14 @@ bool ChatPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ChatPanel::appendLine(const QString& line)
-{
-    m_lines->appendPlainText(withoutColourCodes(line));
-}
-
 void ChatPanel::clear()
 {
-    m_lines->clear();
+    core::Room* room = boundRoom();
+    if (room != nullptr && m_uses.storeOf) {
+        if (core::LineStore* store = m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)) {
+            store->clear();
+        }
+    }
 }
 
 void ChatPanel::focusInput()

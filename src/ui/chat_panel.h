@@ -18,6 +18,7 @@ namespace veskar::app {
 class Program;
 }
 namespace veskar::core {
+class LineStore;
 class Network;
 class Port;
 class Room;
@@ -26,12 +27,10 @@ struct PeerUser;
 
 namespace veskar::ui {
 
+class ChatView;
 class ImageButton;
 class NetworkTree;
 class TreeMenus;
-
-// A chat line without its colour switches ("|K" or "|C" and a hexadecimal digit).
-QString withoutColourCodes(const QString& line);
 
 // The pane through which the user takes part in one room: the header with the room's title and
 // buttons, the member tree, the chat lines and the input line with its history and Here/Away. It
@@ -45,15 +44,15 @@ public:
         RoomWindow,     // another room or a private chat
     };
     static constexpr int inputCharsMax = 350;
-    static constexpr int linesShownMax = 2000;
     static constexpr int treeWidthMinPx = 120;
     static constexpr int viewWidthMinPx = 172;
 
     struct Uses {
         app::Program& program;
         const TreeMenus& menus;
-        // The room's lines kept so far, for a room the panel is bound to.
-        std::function<QStringList(core::Serial room)> linesOf;
+        // The line store a panel shows for a room: its first, or (second) the one of a main room
+        // shown in a window of its own; nullptr when the room has none.
+        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
     };
 
     ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, QWidget* parent = nullptr);
@@ -66,7 +65,7 @@ public:
     // Redraws what depends on the room and this instance's rights and away flag there.
     void refresh();
 
-    void appendLine(const QString& line);
+    // Empties the line store the panel shows ("Clear chat").
     void clear();
     void focusInput();
     int treeWidth() const;
@@ -74,7 +73,7 @@ public:
     // The model's changes, for the member tree.
     NetworkTree* memberTree() const { return m_tree; }
     QLineEdit* input() const { return m_input; }
-    QPlainTextEdit* lines() const { return m_lines; }
+    ChatView* view() const { return m_view; }
     ImageButton* menuButton() const { return m_menu; }
     QString title() const;
     bool showsUsers() const { return m_showUsers; }
@@ -114,7 +113,7 @@ private:
     QPushButton* m_usersRooms = nullptr;
     QSplitter* m_splitter = nullptr;
     NetworkTree* m_tree = nullptr;
-    QPlainTextEdit* m_lines = nullptr;
+    ChatView* m_view = nullptr;
     QLabel* m_role = nullptr;
     QLineEdit* m_input = nullptr;
     ImageButton* m_away = nullptr;

@@ -51,7 +51,7 @@ ChatWindow::ChatWindow(Uses uses, core::Room& room)
 
     m_panel = new ChatPanel(
         m_mainRoom ? ChatPanel::Mode::MainRoomWindow : ChatPanel::Mode::RoomWindow,
-        ChatPanel::Uses{.program = m_uses.program, .menus = m_uses.menus, .linesOf = m_uses.linesOf}, options,
+        ChatPanel::Uses{.program = m_uses.program, .menus = m_uses.menus, .storeOf = m_uses.storeOf}, options,
         this);
     m_panel->bind(&room);
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
@@ -150,9 +150,6 @@ void ChatWindow::runCommand(unsigned command)
     }
     case clearCommand:
         m_panel->clear();
-        if (m_uses.clearLines) {
-            m_uses.clearLines(m_room);
-        }
         return;
     case minimizeCommand:
     case minimizeChatCommand:

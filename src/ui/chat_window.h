@@ -24,8 +24,7 @@ public:
     struct Uses {
         app::Program& program;
         const TreeMenus& menus;
-        std::function<QStringList(core::Serial room)> linesOf;
-        std::function<void(core::Serial room)> clearLines;
+        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "RoomWindowOptions" ("Save window position").
         std::function<void(const core::Settings&)> saveWindowOptions;
     };

@@ -122,8 +122,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
         .tray = tray,
         .helpBook = app::ProgramHost::helpBookPath(),
         .shutdownProgram = [&host](std::function<void()> done) { host.shutdown(std::move(done)); },
-        .linesOf = [&frontend](core::Serial room) { return frontend.linesOf(room); },
-        .clearLines = [&frontend](core::Serial room) { frontend.clearLines(room); },
+        .storeOf = [&frontend](core::Serial room, bool second) { return frontend.storeOf(room, second); },
         .saveWindowOptions =
             [&host](const core::Settings& settings) { host.store().saveMainWindowOptions(settings); },
         .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },

@@ -85,7 +85,7 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
     });
     m_panel = new ChatPanel(
         ChatPanel::Mode::MainWindow,
-        ChatPanel::Uses{.program = m_uses.program, .menus = *m_menus, .linesOf = m_uses.linesOf}, options,
+        ChatPanel::Uses{.program = m_uses.program, .menus = *m_menus, .storeOf = m_uses.storeOf}, options,
         this);
     core::Settings& settings = m_uses.program.settings();
     m_userList = new ListWindow(new NetworkTree(NetworkTree::Shows::UserList, *m_menus, settings.chatColors),
@@ -431,9 +431,8 @@ void MainWindow::showRoom(core::Room& room)
 
 void MainWindow::showLine(core::Room& room, const QString& line)
 {
-    if (showsRoom(room)) {
-        m_panel->appendLine(line);
-    }
+    (void)room; // the panel's view follows the room's line store
+    (void)line;
 }
 
 void MainWindow::hideChat()
@@ -497,9 +496,6 @@ void MainWindow::runCommand(std::uint32_t message)
     case Command::ClearChat:
         if (core::Room* room = shownRoom(); room != nullptr || m_panel->room() != 0) {
             m_panel->clear();
-            if (m_uses.clearLines) {
-                m_uses.clearLines(m_panel->room());
-            }
         }
         return;
     case Command::Configuration: {

@@ -21,6 +21,7 @@ class Program;
 } // namespace veskar::app
 
 namespace veskar::core {
+class LineStore;
 class Network;
 class Port;
 class Room;
@@ -54,9 +55,8 @@ public:
         // Shuts the program down; done runs when its sends have drained.
         std::function<void(std::function<void()> done)> shutdownProgram;
         // The room's lines kept so far, for a room the panel switches to.
-        std::function<QStringList(core::Serial room)> linesOf;
-        // Clears a room's kept lines ("Clear chat").
-        std::function<void(core::Serial room)> clearLines;
+        // The line store a panel shows for a room (second: a main room's own window's).
+        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "MainWindowOptions" and the list windows' options ("Save window position").
         std::function<void(const core::Settings&)> saveWindowOptions;
         // Opens the shown main room in a window of its own (the panel's detach button).

@@ -84,19 +84,19 @@ ChatWindow* QtFrontend::openChatWindow(core::Room& room)
     if (ChatWindow* open = chatWindowOf(room.serial())) {
         return open;
     }
-    auto* window = new ChatWindow(ChatWindow::Uses{
-                                      .program = *m_program,
-                                      .menus = m_main->menus(),
-                                      .linesOf = [this](core::Serial serial) { return linesOf(serial); },
-                                      .clearLines = [this](core::Serial serial) { clearLines(serial); },
-                                      .saveWindowOptions =
-                                          [this](const core::Settings& settings) {
-                                              if (saveChatWindowOptions) {
-                                                  saveChatWindowOptions(settings);
-                                              }
-                                          },
-                                  },
-                                  room);
+    auto* window = new ChatWindow(
+        ChatWindow::Uses{
+            .program = *m_program,
+            .menus = m_main->menus(),
+            .storeOf = [this](core::Serial serial, bool second) { return storeOf(serial, second); },
+            .saveWindowOptions =
+                [this](const core::Settings& settings) {
+                    if (saveChatWindowOptions) {
+                        saveChatWindowOptions(settings);
+                    }
+                },
+        },
+        room);
     QObject::connect(window, &ChatWindow::closeRequested, window,
                      [this](core::Serial serial) { closeChatWindow(serial); });
     m_chatWindows[room.serial()] = window;
@@ -111,15 +111,24 @@ void QtFrontend::closeChatWindow(core::Serial room)
         return;
     }
     if (found->second != nullptr) {
+        found->second->panel()->bind(nullptr);
         found->second->closeQuietly();
     }
     m_chatWindows.erase(found);
+    // A main room's own window takes its second store with it.
+    if (auto stores = m_stores.find(room); stores != m_stores.end()) {
+        stores->second.second.reset();
+    }
 }
 
 void QtFrontend::detachRoom(core::Room& room)
 {
     if (m_program == nullptr || m_main == nullptr || !room.isMain()) {
         return;
+    }
+    RoomStores& stores = m_stores[room.serial()];
+    if (!stores.second) {
+        stores.second = std::make_unique<core::LineStore>();
     }
     ChatWindow* window = openChatWindow(room);
     window->showNormal();
@@ -158,21 +167,31 @@ QWidget* QtFrontend::parentWindow() const
     return m_main;
 }
 
+core::LineStore* QtFrontend::storeOf(core::Serial room, bool second)
+{
+    if (second) {
+        auto found = m_stores.find(room);
+        return found != m_stores.end() ? found->second.second.get() : nullptr;
+    }
+    RoomStores& stores = m_stores[room];
+    if (!stores.first) {
+        stores.first = std::make_unique<core::LineStore>();
+    }
+    return stores.first.get();
+}
+
 QStringList QtFrontend::linesOf(core::Serial room) const
 {
     QStringList lines;
-    auto found = m_lines.find(room);
-    if (found != m_lines.end()) {
-        for (const QString& line : found->second) {
-            lines.append(line);
-        }
+    auto found = m_stores.find(room);
+    if (found == m_stores.end() || !found->second.first) {
+        return lines;
+    }
+    const core::LineStore& store = *found->second.first;
+    for (core::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
+        lines.append(fromWire(store.text(line)));
     }
     return lines;
-}
-
-void QtFrontend::clearLines(core::Serial room)
-{
-    m_lines.erase(room);
 }
 
 SkinDialog* QtFrontend::windowOf(const void* model) const
@@ -219,20 +238,14 @@ void QtFrontend::notifyIfHidden(const QString& summary, const QString& body)
 
 // ---------------------------------------------------------------- chat
 
-void QtFrontend::showLine(core::Room& room, core::LineKind, std::string_view text)
+void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_view text)
 {
+    // Both of the room's stores take the line; the panels' views follow their stores.
+    storeOf(room.serial(), false)->append(kind, text);
+    if (core::LineStore* second = storeOf(room.serial(), true)) {
+        second->append(kind, text);
+    }
     const QString line = fromWire(text);
-    std::deque<QString>& kept = m_lines[room.serial()];
-    kept.push_back(line);
-    if (kept.size() > linesKeptPerRoomMax) {
-        kept.pop_front();
-    }
-    if (m_main != nullptr) {
-        m_main->showLine(room, line);
-    }
-    if (ChatWindow* window = chatWindowOf(room.serial())) {
-        window->panel()->appendLine(line);
-    }
     if (m_noticeDue.erase(room.serial()) != 0) {
         m_notifier.notify(fromWire(core::roomDescription(room)), line);
     }
@@ -433,7 +446,7 @@ void QtFrontend::roomRemoved(core::Room& room)
     for (NetworkTree* tree : trees()) {
         tree->roomRemoved(room);
     }
-    m_lines.erase(room.serial());
+    m_stores.erase(room.serial()); // after its windows, whose views let go of the stores
     m_noticeDue.erase(room.serial());
 }
 
@@ -685,8 +698,11 @@ void QtFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)
 
 void QtFrontend::relayConnectionEvent(std::string_view text)
 {
+    // A system line in the room the main window shows, as the console prints it.
     if (m_main != nullptr) {
-        m_main->panel()->appendLine(QStringLiteral("(ovix) ") + fromWire(text));
+        if (core::Room* room = m_main->shownRoom()) {
+            storeOf(room->serial(), false)->append(core::LineKind::System, "(ovix) " + std::string(text));
+        }
     }
 }
 

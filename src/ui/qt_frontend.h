@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/frontend.h"
+#include "core/line_store.h"
 #include "core/serial.h"
 #include "core/settings.h"
 
 #include <QPointer>
 #include <QStringList>
-#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,9 +32,6 @@ class TrayIcons;
 // bound to their models by the model's address only from "opened" to "closed".
 class QtFrontend final : public app::Frontend {
 public:
-    // Chat lines kept per room, so a room the panel switches to shows what came before.
-    static constexpr std::size_t linesKeptPerRoomMax = 2000;
-
     QtFrontend(TrayIcons& tray, Notifier& notifier);
     ~QtFrontend() override;
     QtFrontend(const QtFrontend&) = delete;
@@ -43,8 +41,11 @@ public:
     void attach(app::Program& program, MainWindow& window);
     void detach();
 
+    // The line store a room's panel shows: the first (made when first asked for), or the second of
+    // a main room shown in its own window (nullptr while it has none).
+    core::LineStore* storeOf(core::Serial room, bool second);
+    // The texts in a room's first store, oldest first (for tests).
     QStringList linesOf(core::Serial room) const;
-    void clearLines(core::Serial room);
     // The open dialog window of a model, if any (for tests).
     SkinDialog* windowOf(const void* model) const;
     std::size_t openWindowCount() const;
@@ -142,7 +143,11 @@ private:
     Notifier& m_notifier;
     app::Program* m_program = nullptr;
     MainWindow* m_main = nullptr;
-    std::map<core::Serial, std::deque<QString>> m_lines;
+    struct RoomStores {
+        std::unique_ptr<core::LineStore> first;
+        std::unique_ptr<core::LineStore> second;
+    };
+    std::map<core::Serial, RoomStores> m_stores;
     std::map<const void*, QPointer<SkinDialog>> m_windows;
     // The windows of rooms and private chats, and of main rooms shown on their own.
     std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;

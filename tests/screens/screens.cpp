@@ -10,8 +10,8 @@
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
 #include "ui/list_window.h"
-#include "ui/network_tree.h"
 #include "ui/model_windows.h"
+#include "ui/network_tree.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
@@ -111,12 +111,14 @@ int main(int argc, char** argv)
         list->tearOff();
         list->resize(260, 300);
         list->tree()->expandAll();
-        shoot(*list, list == ann->window.userList() ? QStringLiteral("user-list") : QStringLiteral("room-list"));
+        shoot(*list,
+              list == ann->window.userList() ? QStringLiteral("user-list") : QStringLiteral("room-list"));
         list->hide();
     }
     if (core::PeerUser* bobSeen = ann->instance.user("Bob")) {
         QMenu menu;
-        ann->window.menus().fill(menu, ui::NetworkTree::refOf(ann->window.userList()->tree()->userItem(bobSeen->serial)));
+        ann->window.menus().fill(
+            menu, ui::NetworkTree::refOf(ann->window.userList()->tree()->userItem(bobSeen->serial)));
         menu.popup(QPoint(100, 100));
         shoot(menu, QStringLiteral("user-menu"));
         menu.hide();

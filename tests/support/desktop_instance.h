@@ -35,8 +35,7 @@ public:
                       ++shutdowns;
                       instance.core.shutdown(std::move(done));
                   },
-              .linesOf = [this](core::Serial room) { return frontend.linesOf(room); },
-              .clearLines = [this](core::Serial room) { frontend.clearLines(room); },
+              .storeOf = [this](core::Serial room, bool second) { return frontend.storeOf(room, second); },
               .saveWindowOptions =
                   [this](const core::Settings& saved) { savedOptions.push_back(saved.mainWindowOptions); },
               .detachRoom = [this](core::Room& room) { frontend.detachRoom(room); },

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +94,10 @@ Latencies run(testing::DesktopInstance& ann, core::Room& room, int linesPerSecon
     QTimer typist;
     QObject::connect(&typist, &QTimer::timeout, [&] {
         keys.sentAtNs.push_back(clock.nsecsElapsed());
-        QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        QCoreApplication::postEvent(input,
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(
+            input, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(
+            input, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     });
     typist.start(50);
 
@@ -132,12 +132,14 @@ int main(int argc, char** argv)
     testing::DesktopInstance::settle();
     core::Room& room = ann.instance.port(5)->mainRoom();
 
-    std::printf("%-22s %12s %12s %12s %12s\n", "", "timer p50 ms", "timer p99 ms", "key p50 ms", "key p99 ms");
+    std::printf("%-22s %12s %12s %12s %12s\n", "", "timer p50 ms", "timer p99 ms", "key p50 ms",
+                "key p99 ms");
     for (const int rate : {0, linesPerSecond}) {
         const Latencies measured = run(ann, room, rate, seconds);
         std::printf("%-22s %12.2f %12.2f %12.2f %12.2f\n",
-                    rate == 0 ? "quiet" : (std::to_string(rate) + " lines/s").c_str(), percentile(measured.timerMs, 0.5),
-                    percentile(measured.timerMs, 0.99), percentile(measured.keyMs, 0.5), percentile(measured.keyMs, 0.99));
+                    rate == 0 ? "quiet" : (std::to_string(rate) + " lines/s").c_str(),
+                    percentile(measured.timerMs, 0.5), percentile(measured.timerMs, 0.99),
+                    percentile(measured.keyMs, 0.5), percentile(measured.keyMs, 0.99));
     }
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -182,8 +181,9 @@ TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
 
     bob.type("Welcome to the design room", 5, "Design");
     settle(500);
-    EXPECT_TRUE(window->panel()->lines()->toPlainText().contains(
-        QStringLiteral("<Bob>  Welcome to the design room")));
+    EXPECT_TRUE(ann->frontend.linesOf(window->room())
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("<Bob> |KE Welcome to the design room")));
     // Members: Bob and Ann, in the panel's member tree.
     EXPECT_EQ(window->panel()->memberTree()->topLevelItemCount(), 2);
 
@@ -298,8 +298,9 @@ TEST_F(HostileNick, ShowsAsTheBytesItIs)
 
     bob.type("hello");
     settle(500);
-    const QString shown = ann->window.panel()->lines()->toPlainText();
-    EXPECT_TRUE(shown.contains(QStringLiteral("<<b>x</b>"))) << shown.toStdString();
+    const QString shown = ann->frontend.linesOf(ann->window.panel()->room()).join(QLatin1Char('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<<b>x</b>")))
+        << shown.toStdString(); // as the bytes, unescaped
     for (QLabel* label : ann->window.findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,6 +88,8 @@ struct DesktopFixture : ::testing::Test {
         portsOpen();
     }
     MainWindow& window() { return ann->window; }
+    // The lines of the room the main window shows, as its line store holds them.
+    QString shownText() { return ann->frontend.linesOf(window().panel()->room()).join(QLatin1Char('\n')); }
 };
 
 TEST_F(DesktopFixture, TheTabRowFollowsTheNetworksAndThePanelShowsTheOpenPort)
@@ -101,7 +102,7 @@ TEST_F(DesktopFixture, TheTabRowFollowsTheNetworksAndThePanelShowsTheOpenPort)
     EXPECT_EQ(window().panel()->title(), QStringLiteral("Port 05 @ LAN"));
     bob.type("Hello Ann");
     world.advance(500);
-    EXPECT_TRUE(window().panel()->lines()->toPlainText().contains(QStringLiteral("<Bob>  Hello Ann")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("<Bob> |KE Hello Ann")));
 
     // What Ann types goes through the command parser into the shown room.
     QLineEdit* input = findChild<QLineEdit>(window(), QStringLiteral("Input line"));
@@ -122,7 +123,7 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
     bothOnPort5();
     bob.type("something to clear");
     world.advance(500);
-    ASSERT_FALSE(window().panel()->lines()->toPlainText().isEmpty());
+    ASSERT_FALSE(shownText().isEmpty());
 
     // "Clear chat" from the caption menu empties the panel, and the room's kept lines with it.
     QMenu* captionMenu = window().findChild<QMenu*>();
@@ -139,9 +140,7 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
     }
     ASSERT_NE(clear, nullptr);
     clear->trigger();
-    EXPECT_TRUE(window().panel()->lines()->toPlainText().isEmpty());
-    window().runCommand(static_cast<unsigned>(Command::ViewChat));
-    EXPECT_TRUE(window().panel()->lines()->toPlainText().isEmpty());
+    EXPECT_TRUE(shownText().isEmpty());
 
     // Always on top, from the caption strip's pin; "Save window position" stores it.
     ImageButton* pin = findChild<ImageButton>(window(), QStringLiteral("Always on top"));

@@ -1,4 +1,3 @@
-#include "ui/chat_panel.h"
 #include "ui/placement.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
@@ -50,18 +49,6 @@ TEST(Placement, MainWindowRectangles)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mainWindowRect(c.saved, c.screen), c.expected) << c.story;
-    }
-}
-
-TEST(ChatPanel, ColourSwitchesAreNotShown)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"|K8<Bob> |KE hello", "<Bob>  hello"}, {"|C9blue|KE and plain", "blue and plain"},
-        {"a pipe | stays", "a pipe | stays"},   {"|Kz is no code", "|Kz is no code"},
-        {"ends in |K", "ends in |K"},
-    };
-    for (const auto& [line, shown] : cases) {
-        EXPECT_EQ(withoutColourCodes(QString::fromLatin1(line)), QString::fromLatin1(shown)) << line;
     }
 }
 
