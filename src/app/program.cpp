@@ -8,7 +8,7 @@ Program::Program(Platform platform, core::Settings settings, relay::RelayConfig 
     : m_platform(platform), m_settings(std::move(settings)),
       m_own(core::OwnIdentity::derive(m_settings, platform.host.loginName(), platform.host.computerName())),
       m_sounds(platform.sound, platform.frontend), m_notify(platform.frontend),
-      m_chatLog(platform.loop.clock()),
+      m_chatLog(platform.loop.clock()), m_addressBooks(platform.host.dataDir()),
       m_transports(std::make_unique<core::LanTransports>(platform.loop, platform.net, m_own,
                                                          [this](const std::string& text) { logLine(text); })),
       m_networks(m_settings, *this), m_feed(core::ChatFeed::Uses{.clock = platform.loop.clock(),
