@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/address_book.h"
 #include "app/frontend.h"
 #include "core/serial.h"
 
@@ -8,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 class QWidget;
 
@@ -17,10 +19,12 @@ class Program;
 
 namespace veskar::ui {
 
+class AddressBookWindow;
 class MainWindow;
 class Notifier;
 class SkinDialog;
 class TrayIcons;
+class UserInfoWindow;
 
 // The desktop's side of the program: every operation of the front-end contract, carried out with
 // the main window, the notification-area icons and the program's dialogs. Dialog windows are
@@ -109,6 +113,8 @@ private:
     // Shows a model's window and keeps it until the model closes.
     void open(const void* model, SkinDialog* window);
     void close(const void* model);
+    // An address book in the given mode; a confirmed entry goes to the opener, if any.
+    AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBook::Opener opener);
     // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
     void notifyIfHidden(const QString& summary, const QString& body);
 
@@ -118,6 +124,8 @@ private:
     MainWindow* m_main = nullptr;
     std::map<core::Serial, std::deque<QString>> m_lines;
     std::map<const void*, QPointer<SkinDialog>> m_windows;
+    // The user-information windows open now, each bound to the user it shows.
+    std::vector<QPointer<UserInfoWindow>> m_userInfo;
     // Rooms shown while the program was hidden: their next line goes to the notifications.
     std::set<core::Serial> m_noticeDue;
 };
