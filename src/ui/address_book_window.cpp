@@ -16,7 +16,9 @@
 namespace veskar::ui {
 
 AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBook::Opener opener, QWidget* parent)
-    : SkinDialog(dialogFrame(QStringLiteral("Veskar address book"), Close, "veskar-users"), parent)
+    : SkinDialog(dialogFrame(QStringLiteral("Veskar address book"), Close,
+                             store.kind() == app::BookKind::Users ? "veskar-users" : "veskar-ovix"),
+                 parent)
 {
     m_model = std::make_unique<app::AddressBook>(store, app::AddressBook::Hooks{
                                                             .opener = std::move(opener),

@@ -6,6 +6,7 @@
 #include "messaging/compose_window.h"
 #include "messaging/messaging.h"
 #include "messaging/question_box.h"
+#include "permissions/query_dialog.h"
 #include "permissions/requests.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
@@ -15,6 +16,7 @@
 #include "ui/compose_window_view.h"
 #include "ui/messages_window_view.h"
 #include "ui/ovix_dialog.h"
+#include "ui/query_window.h"
 #include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
@@ -125,6 +127,14 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
     servers.model().addFilled(app::BookEntry{{"Head office", "ovix.example.org", "10.0.0.2", "3,7"}});
     shoot(servers, QStringLiteral("address-book-servers"));
     servers.hide();
+
+    permissions::QueryDialog query(ann.instance.core.requests(),
+                                   "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
+                                   core::Packet(core::PacketType::RequestAnswer),
+                                   core::Packet(core::PacketType::Request), {});
+    ui::QueryWindow consent(query, nullptr);
+    shoot(consent, QStringLiteral("query-dialog"));
+    consent.hide();
 
     ann.instance.core.relay().openDialog();
     pass();
