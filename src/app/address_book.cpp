@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace veskar::app {
 
@@ -21,9 +22,8 @@ bool sortsBefore(const std::string& a, const std::string& b)
 
 const BookEntry* BookStore::find(std::uint64_t id) const
 {
-    auto found =
-        std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.id == id; });
-    return found == m_items.end() ? nullptr : &found->entry;
+    auto found = m_items.find(id);
+    return found == m_items.end() ? nullptr : &found->second;
 }
 
 void BookStore::attach(AddressBook& book)
@@ -33,7 +33,7 @@ void BookStore::attach(AddressBook& book)
         m_state = file.state;
         m_items.clear();
         for (BookEntry& entry : file.entries) {
-            m_items.push_back(Item{m_nextId++, std::move(entry)});
+            m_items.emplace(m_nextId++, std::move(entry));
         }
     }
     m_open.push_back(&book);
@@ -46,15 +46,16 @@ void BookStore::detach(AddressBook& book, const std::vector<std::uint64_t>& orde
         return; // the file is not ours to replace
     }
     std::vector<BookEntry> entries;
+    std::set<std::uint64_t> written;
     for (std::uint64_t id : order) {
-        if (const BookEntry* entry = find(id)) {
+        if (const BookEntry* entry = find(id); entry && written.insert(id).second) {
             entries.push_back(*entry);
         }
     }
     // Entries the closing dialog does not list (none, as every dialog lists every entry) go last.
-    for (const Item& item : m_items) {
-        if (std::find(order.begin(), order.end(), item.id) == order.end()) {
-            entries.push_back(item.entry);
+    for (const auto& [id, entry] : m_items) {
+        if (!written.contains(id)) {
+            entries.push_back(entry);
         }
     }
     if (writeBookFile(m_kind, m_path, entries)) {
@@ -65,7 +66,7 @@ void BookStore::detach(AddressBook& book, const std::vector<std::uint64_t>& orde
 std::uint64_t BookStore::add(BookEntry entry, AddressBook* from)
 {
     const std::uint64_t id = m_nextId++;
-    m_items.push_back(Item{id, std::move(entry)});
+    m_items.emplace(id, std::move(entry));
     for (AddressBook* book : std::vector<AddressBook*>(m_open)) {
         if (book != from) {
             book->entryAdded(id);
@@ -76,7 +77,7 @@ std::uint64_t BookStore::add(BookEntry entry, AddressBook* from)
 
 void BookStore::remove(std::uint64_t id, AddressBook* from)
 {
-    std::erase_if(m_items, [id](const Item& item) { return item.id == id; });
+    m_items.erase(id);
     for (AddressBook* book : std::vector<AddressBook*>(m_open)) {
         if (book != from) {
             book->entryRemoved(id);
@@ -86,12 +87,11 @@ void BookStore::remove(std::uint64_t id, AddressBook* from)
 
 void BookStore::set(std::uint64_t id, std::size_t field, std::string_view text, AddressBook* from)
 {
-    auto found =
-        std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.id == id; });
+    auto found = m_items.find(id);
     if (found == m_items.end() || field >= 4) {
         return;
     }
-    found->entry.fields[field] =
+    found->second.fields[field] =
         std::string(text.substr(0, std::min(text.size(), bookFieldCharsMax(m_kind, field))));
     for (AddressBook* book : std::vector<AddressBook*>(m_open)) {
         if (book != from) {
@@ -105,13 +105,16 @@ void BookStore::set(std::uint64_t id, std::size_t field, std::string_view text, 
 AddressBook::AddressBook(BookStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks))
 {
     m_store.attach(*this);
-    for (const BookStore::Item& item : m_store.items()) {
-        m_rows.push_back(item.id);
+    std::vector<std::pair<const std::string*, std::uint64_t>> byName;
+    for (const auto& [id, entry] : m_store.items()) {
+        byName.emplace_back(&entry.fields[0], id);
     }
     // Sorted once, on opening: an entry renamed later keeps its place until the next opening.
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](std::uint64_t a, std::uint64_t b) {
-        return sortsBefore(m_store.find(a)->fields[0], m_store.find(b)->fields[0]);
-    });
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const auto& a, const auto& b) { return sortsBefore(*a.first, *b.first); });
+    for (const auto& [name, id] : byName) {
+        m_rows.push_back(id);
+    }
 }
 
 AddressBook::~AddressBook()

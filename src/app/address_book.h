@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +30,8 @@ public:
     // that file is kept as it is and nothing is written over it.
     bool writable() const { return m_state != BookFile::State::Unreadable; }
 
-    struct Item {
-        std::uint64_t id = 0;
-        BookEntry entry;
-    };
-    const std::vector<Item>& items() const { return m_items; }
+    // The entries by the id each got when it was read or added: ids grow in file order.
+    const std::map<std::uint64_t, BookEntry>& items() const { return m_items; }
     const BookEntry* find(std::uint64_t id) const;
 
 private:
@@ -48,7 +46,7 @@ private:
     BookKind m_kind;
     std::string m_path;
     BookFile::State m_state = BookFile::State::Missing;
-    std::vector<Item> m_items;
+    std::map<std::uint64_t, BookEntry> m_items;
     std::uint64_t m_nextId = 1;
     std::vector<AddressBook*> m_open;
 };
