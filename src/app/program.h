@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/address_book.h"
 #include "app/chat_log.h"
 #include "app/frontend.h"
 #include "app/notify_state.h"
@@ -99,6 +100,8 @@ public:
     // Every line typed into a room goes through here.
     commands::CommandParser& commands() { return m_commands; }
     ChatLog& chatLog() { return m_chatLog; }
+    // The users address book and the Ovix server list, shared by every dialog open on them.
+    AddressBooks& addressBooks() { return m_addressBooks; }
     NotifyState& notifyState() { return m_notify; }
 
     // Shorthands of the network registry.
@@ -166,6 +169,7 @@ private:
     SoundEvents m_sounds;
     NotifyState m_notify;
     ChatLog m_chatLog;
+    AddressBooks m_addressBooks;
     std::unique_ptr<core::LanTransports> m_transports;
     core::Networks m_networks;
     core::ChatFeed m_feed;

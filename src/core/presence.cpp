@@ -333,6 +333,9 @@ void Presence::onWhoisReply(Port& port, const Packet& packet)
     BodyReader body(packet);
     const int part = body.u8(whoisReply::partOffset) ? 1 : 0;
     platform::ByteReader run = body.readerAt(whoisReply::stringsOffset);
+    if (!takeWhoisPart(port, senderOf(packet), part)) {
+        return;
+    }
     std::vector<std::string> texts;
     const std::size_t count = part == 0 ? whoisPart0Texts : whoisPart1Texts;
     while (texts.size() < count) {
@@ -347,9 +350,39 @@ void Presence::onWhoisReply(Port& port, const Packet& packet)
 
 void Presence::requestWhois(Port& port, const PeerUser& user)
 {
+    requestWhois(port, user.id);
+}
+
+void Presence::requestWhois(Port& port, const UserId& user)
+{
+    const std::uint64_t nowMs = m_uses.loop.clock().monotonicMs();
+    auto same = [&](const WhoisAsked& asked) { return asked.port == port.serial() && asked.user == user; };
+    std::erase_if(m_whoisAsked, same);
+    if (m_whoisAsked.size() >= whoisQueriesWaitingMax) {
+        m_whoisAsked.erase(m_whoisAsked.begin()); // the oldest question gives way
+    }
+    m_whoisAsked.push_back(WhoisAsked{.port = port.serial(), .user = user, .sentMs = nowMs});
     Packet query(PacketType::WhoisQuery);
-    query.setTarget(user.id.address, user.id.slot);
+    query.setTarget(user.address, user.slot);
     send(port, query);
+}
+
+bool Presence::takeWhoisPart(const Port& port, const UserId& from, int part)
+{
+    const std::uint64_t nowMs = m_uses.loop.clock().monotonicMs();
+    std::erase_if(m_whoisAsked,
+                  [&](const WhoisAsked& asked) { return nowMs - asked.sentMs > whoisReplyWaitMs; });
+    auto found = std::find_if(m_whoisAsked.begin(), m_whoisAsked.end(), [&](const WhoisAsked& asked) {
+        return asked.port == port.serial() && asked.user == from;
+    });
+    if (found == m_whoisAsked.end() || found->partSeen[part]) {
+        return false;
+    }
+    found->partSeen[part] = true;
+    if (found->partSeen[0] && found->partSeen[1]) {
+        m_whoisAsked.erase(found);
+    }
+    return true;
 }
 
 // ---- link events ----

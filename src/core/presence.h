@@ -36,6 +36,11 @@ public:
 
     // Polling step while a network waits for a port that hands its stored messages over.
     static constexpr std::uint32_t closeRecheckIntervalMs = 50;
+    // How long the answer to a user-information query is awaited, and how many queries may wait
+    // at once: an answer nobody asked for, or one that comes later, is dropped, so a peer cannot
+    // open windows here at will.
+    static constexpr std::uint32_t whoisReplyWaitMs = 30000;
+    static constexpr std::size_t whoisQueriesWaitingMax = 32;
 
     // What the rooms above presence add to a port's life. The program hands one in; every
     // operation is required.
@@ -82,6 +87,8 @@ public:
     void changeNick(std::string_view newNick);
     void toggleAway();
     void requestWhois(Port& port, const PeerUser& user);
+    // Asks a user known only by address and slot (the asker of a request) for its information.
+    void requestWhois(Port& port, const UserId& user);
 
     // Builds and sends this instance's user record, to one user or to all.
     void sendOwnRecord(Port& port, std::optional<UserId> to);
@@ -113,7 +120,18 @@ private:
     void waitForPortThenClose(Serial networkSerial, Serial portSerial, std::function<void()> done);
     void explainOpenFailure(Port& port);
 
+    // A user-information query this instance sent: its answer comes in two parts.
+    struct WhoisAsked {
+        Serial port = 0;
+        UserId user;
+        std::uint64_t sentMs = 0;
+        bool partSeen[2] = {false, false};
+    };
+    // True when the answer part was asked for and not seen yet; forgets queries that are done.
+    bool takeWhoisPart(const Port& port, const UserId& from, int part);
+
     Uses m_uses;
+    std::vector<WhoisAsked> m_whoisAsked;
     bool m_closingNetwork = false;
     // Lets a wait that outlives presence (the loop may outlive the program) find it gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

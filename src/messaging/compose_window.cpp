@@ -181,18 +181,52 @@ void ComposeWindow::send()
         return; // the button is disabled
     }
     core::Port* port = chosenPort();
-    if (port && port->link() && port->link()->active()) {
-        if (m_mode == Mode::Instant) {
-            // Only to the user chosen, while present: no detour through the messaging server.
-            const core::PeerUser* to = port->findUserBySerial(m_userRows[*m_chosenUser].user);
-            if (to) {
-                m_owner.sendInstantMessage(*port, *to, m_subject, m_text, m_receipt);
-            }
-        } else if (!m_nick.empty() || !m_workstation.empty()) {
-            m_owner.sendMessage(*port, m_nick, m_workstation, m_subject, m_text, m_receipt);
+    if (!port || !port->link() || !port->link()->active()) {
+        keepDraft(portClosedText);
+        return;
+    }
+    if (m_mode == Mode::Instant) {
+        // Only to the user chosen, while present: no detour through the messaging server.
+        const core::PeerUser* to = port->findUserBySerial(m_userRows[*m_chosenUser].user);
+        if (!to) {
+            keepDraft(userLeftText);
+            return;
         }
+        m_owner.sendInstantMessage(*port, *to, m_subject, m_text, m_receipt);
+    } else if (!m_nick.empty() || !m_workstation.empty()) {
+        m_owner.sendMessage(*port, m_nick, m_workstation, m_subject, m_text, m_receipt);
+    } else {
+        keepDraft(noAddresseeText);
+        return;
     }
     close();
+}
+
+void ComposeWindow::keepDraft(std::string_view why)
+{
+    // What was written stays in the window; the boxes show what is still there to choose from.
+    const std::optional<NetworkRow> chosen = m_chosenRow && *m_chosenRow < m_networkRows.size()
+                                                 ? std::optional(m_networkRows[*m_chosenRow])
+                                                 : std::nullopt;
+    const core::Serial chosenUser = m_chosenUser ? m_userRows[*m_chosenUser].user : 0;
+    fillNetworkRows();
+    m_chosenRow.reset();
+    for (std::size_t i = 0; chosen && i < m_networkRows.size(); ++i) {
+        if (m_networkRows[i].network == chosen->network && m_networkRows[i].port == chosen->port) {
+            m_chosenRow = i;
+        }
+    }
+    if (!chosenPort()) {
+        m_chosenRow.reset();
+    }
+    fillUsers();
+    for (std::size_t i = 0; i < m_userRows.size(); ++i) {
+        if (m_userRows[i].user == chosenUser) {
+            m_chosenUser = i;
+        }
+    }
+    m_owner.uses().chatView.messageBox(why);
+    changed();
 }
 
 void ComposeWindow::close()

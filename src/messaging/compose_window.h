@@ -30,6 +30,13 @@ public:
     static constexpr std::size_t textCharsMax = 50000;
     static constexpr std::string_view toDelayedText = "&Delayed message...";
     static constexpr std::string_view toInstantText = "Instant message...";
+    // Why "&Send" kept the message instead of sending it.
+    static constexpr std::string_view portClosedText =
+        "The message was not sent: its port has closed. Choose another port.";
+    static constexpr std::string_view userLeftText =
+        "The message was not sent: the user has left. Choose another user, or send it as a delayed message.";
+    static constexpr std::string_view noAddresseeText =
+        "The message was not sent: enter the nick or the workstation of the recipient.";
 
     // One row of the "Network:" box: a network, or one of its ports indented under it.
     struct NetworkRow {
@@ -88,7 +95,8 @@ public:
     void openAddressBook();
     // A confirmed address-book entry.
     void addressBookEntry(std::string_view nick, std::string_view workstation);
-    // Sends what can be sent, then closes in every case.
+    // Sends and closes. Where it cannot be sent (the port has closed, the user has left, no one is
+    // named) the window stays open with what was written, and the user is told why.
     void send();
     // Closing discards the message.
     void close();
@@ -102,6 +110,7 @@ public:
 
 private:
     void fillNetworkRows();
+    void keepDraft(std::string_view why);
     void fillUsers();
     void setMode(Mode mode);
     // Instant mode with that user when present on the chosen port, else delayed mode with the edits.

@@ -76,9 +76,8 @@ void Requests::queryUserInfo(const QueryDialog& dialog)
     if (!port || !port->link()) {
         return;
     }
-    core::Packet query(core::PacketType::WhoisQuery);
-    query.setTarget(dialog.request().senderAddress(), dialog.request().senderSlot());
-    port->link()->send(query);
+    m_uses.presence.requestWhois(
+        *port, core::UserId{dialog.request().senderAddress(), dialog.request().senderSlot()});
 }
 
 // ---- the password prompt (command 232) ----

@@ -19,6 +19,7 @@ class ChatFeed;
 class Dispatcher;
 class ModelListener;
 class Networks;
+class Presence;
 struct Settings;
 class Port;
 class Room;
@@ -52,6 +53,7 @@ public:
         core::ChatFeed& feed;
         PermissionViews& view;
         RequestSender& requestSender;
+        core::Presence& presence;
     };
     explicit Requests(Uses uses) : m_uses(uses) {}
     // Puts the handlers of Request (active ports only), RequestAnswer (always) and the request

@@ -15,15 +15,21 @@
 #include "permissions/query_dialog.h"
 #include "permissions/room_rights_picker.h"
 #include "relay/ovix_connect_dialog.h"
+#include "ui/address_book_window.h"
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
+#include "ui/compose_window_view.h"
 #include "ui/main_window.h"
+#include "ui/messages_window_view.h"
 #include "ui/model_lookup.h"
 #include "ui/model_windows.h"
 #include "ui/network_tree.h"
 #include "ui/notifier.h"
+#include "ui/ovix_dialog.h"
+#include "ui/query_window.h"
 #include "ui/tray_icons.h"
+#include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/wire_text.h"
 
@@ -333,17 +339,48 @@ bool QtFrontend::otherProgramInForeground() const
     return QApplication::activeWindow() == nullptr;
 }
 
-void QtFrontend::userInfoReply(core::Port&, const core::UserId& user, int part,
+void QtFrontend::userInfoReply(core::Port& port, const core::UserId& user, int part,
                                const std::vector<std::string>& fields)
 {
-    const void* key = &m_windows; // one user-information window at a time
-    auto* window = qobject_cast<UserInfoWindow*>(windowOf(key));
-    if (window == nullptr || window->user() != user) {
-        window = new UserInfoWindow(user, parentWindow());
-        QObject::connect(window, &SkinDialog::dismissed, window, [this, key] { close(key); });
-        open(key, window);
+    // Both parts of an answer, and later answers from the same user on the same port, go to the
+    // window that shows that user.
+    std::erase_if(m_userInfo, [](const QPointer<UserInfoWindow>& window) { return window == nullptr; });
+    UserInfoWindow* window = nullptr;
+    for (const QPointer<UserInfoWindow>& open : m_userInfo) {
+        if (open->isVisible() && open->accepts(port.serial(), user)) {
+            window = open.data();
+            break;
+        }
+    }
+    if (window == nullptr) {
+        window = new UserInfoWindow(
+            port.serial(), user, core::roomDescription(port.mainRoom()),
+            [this](const app::BookEntry& entry) {
+                if (AddressBookWindow* book = openAddressBookWindow(app::BookKind::Users, {})) {
+                    book->model().addFilled(entry);
+                }
+            },
+            parentWindow());
+        m_userInfo.emplace_back(window);
+        window->show();
+        window->raise();
     }
     window->setPart(part, fields);
+}
+
+AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::AddressBook::Opener opener)
+{
+    if (m_program == nullptr) {
+        return nullptr;
+    }
+    auto* window =
+        new AddressBookWindow(m_program->addressBooks().store(kind), std::move(opener), parentWindow());
+    window->show();
+    window->raise();
+    if (const std::string notice = window->model().notice(); !notice.empty()) {
+        (new MessageBoxWindow(fromWire(notice), window))->show();
+    }
+    return window;
 }
 
 void QtFrontend::networkRenamed(core::Network& network)
@@ -624,13 +661,13 @@ void QtFrontend::questionClosed(messaging::QuestionBox& box)
 void QtFrontend::messagesWindowChanged(messaging::MessagesWindow& window, bool toFront)
 {
     m_tray.setMessagesWindowVisible(window.visible());
-    auto* view = qobject_cast<MessagesView*>(windowOf(&window));
+    auto* view = qobject_cast<MessagesWindowView*>(windowOf(&window));
     if (!window.visible()) {
         close(&window);
         return;
     }
     if (view == nullptr) {
-        view = new MessagesView(window);
+        view = new MessagesWindowView(window);
         open(&window, view);
     }
     view->refresh();
@@ -648,12 +685,12 @@ void QtFrontend::showMessagesIcon(bool shown)
 
 void QtFrontend::composeOpened(messaging::ComposeWindow& window)
 {
-    open(&window, new ComposeView(window));
+    open(&window, new ComposeWindowView(window));
 }
 
 void QtFrontend::composeChanged(messaging::ComposeWindow& window)
 {
-    if (auto* view = qobject_cast<ComposeView*>(windowOf(&window))) {
+    if (auto* view = qobject_cast<ComposeWindowView*>(windowOf(&window))) {
         view->refresh();
     }
 }
@@ -665,18 +702,15 @@ void QtFrontend::composeClosed(messaging::ComposeWindow& window)
 
 void QtFrontend::openAddressBook(messaging::ComposeWindow& window)
 {
-    // Until the address book has its window, the entry is typed: "nick computer".
-    auto* dialog = new PromptDialog(
-        QStringLiteral("Nick and computer name of the recipient:"), PromptDialog::Mode::Plain,
-        [this, &window](const QString& text) {
-            if (windowOf(&window) == nullptr) {
-                return; // the compose window closed meanwhile
+    // The entry goes back only to the compose window that asked, while it is still open.
+    const QPointer<SkinDialog> asker = windowOf(&window);
+    openAddressBookWindow(
+        app::BookKind::Users,
+        [this, &window, asker](const std::string& nick, const std::string& workstation, const std::string&) {
+            if (asker != nullptr && windowOf(&window) == asker.data()) {
+                window.addressBookEntry(nick, workstation);
             }
-            const QStringList parts = text.simplified().split(QLatin1Char(' '));
-            window.addressBookEntry(toWire(parts.value(0)), toWire(parts.value(1)));
-        },
-        windowOf(&window));
-    dialog->show();
+        });
 }
 
 // ---------------------------------------------------------------- relay
@@ -688,7 +722,20 @@ void QtFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
         shown->activateWindow();
         return;
     }
-    open(&dialog, new OvixView(dialog, parentWindow()));
+    if (m_program != nullptr) {
+        // The server list fills the dialog that asked and connects at once.
+        m_program->relay().openAddressBook = [this](relay::OvixConnectDialog& asking) {
+            const QPointer<SkinDialog> asker = windowOf(&asking);
+            openAddressBookWindow(app::BookKind::Servers,
+                                  [this, &asking, asker](const std::string& server, const std::string& proxy,
+                                                         const std::string& ports) {
+                                      if (asker != nullptr && windowOf(&asking) == asker.data()) {
+                                          asking.fillFromServerList(server, proxy, ports, true);
+                                      }
+                                  });
+        };
+    }
+    open(&dialog, new OvixDialog(dialog, parentWindow()));
 }
 
 void QtFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/address_book.h"
 #include "app/frontend.h"
 #include "core/line_store.h"
 #include "core/serial.h"
@@ -21,11 +22,13 @@ class Program;
 namespace veskar::ui {
 
 class ChatWindow;
+class AddressBookWindow;
 class MainWindow;
 class NetworkTree;
 class Notifier;
 class SkinDialog;
 class TrayIcons;
+class UserInfoWindow;
 
 // The desktop's side of the program: every operation of the front-end contract, carried out with
 // the main window, the notification-area icons and the program's dialogs. Dialog windows are
@@ -130,6 +133,8 @@ private:
     // Shows a model's window and keeps it until the model closes.
     void open(const void* model, SkinDialog* window);
     void close(const void* model);
+    // An address book in the given mode; a confirmed entry goes to the opener, if any.
+    AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBook::Opener opener);
     // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
     void notifyIfHidden(const QString& summary, const QString& body);
     ChatWindow* openChatWindow(core::Room& room);
@@ -151,6 +156,8 @@ private:
     std::map<const void*, QPointer<SkinDialog>> m_windows;
     // The windows of rooms and private chats, and of main rooms shown on their own.
     std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;
+    // The user-information windows open now, each bound to the user it shows.
+    std::vector<QPointer<UserInfoWindow>> m_userInfo;
     // Rooms shown while the program was hidden: their next line goes to the notifications.
     std::set<core::Serial> m_noticeDue;
 };

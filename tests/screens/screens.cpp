@@ -2,16 +2,26 @@
 //   veskar_screens <output folder>
 // The program runs in a simulated world (two users on port 5); the windows are the real ones.
 
+#include "app/address_book.h"
+#include "messaging/compose_window.h"
 #include "messaging/messaging.h"
 #include "messaging/question_box.h"
+#include "permissions/query_dialog.h"
 #include "permissions/requests.h"
+#include "relay/relay_service.h"
 #include "support/desktop_instance.h"
+#include "ui/address_book_window.h"
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
+#include "ui/compose_window_view.h"
 #include "ui/list_window.h"
+#include "ui/messages_window_view.h"
 #include "ui/model_windows.h"
 #include "ui/network_tree.h"
+#include "ui/ovix_dialog.h"
+#include "ui/query_window.h"
+#include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
@@ -50,6 +60,92 @@ core::Settings named(const std::string& nick)
     core::Settings settings;
     settings.nickName = nick;
     return settings;
+}
+
+template <class T> T* shown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(top); found != nullptr && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The compose window in both modes, the messages window, user information, both address books
+// and the Ovix dialog.
+void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testing::SimInstance& bob)
+{
+    auto pass = [&world] {
+        world.advance(500);
+        testing::DesktopInstance::settle();
+    };
+    core::Port& port = *ann.instance.port(5);
+    messaging::ComposeWindow* compose =
+        ann.instance.core.messaging().composeTo(&port, ann.instance.user("Bob"));
+    compose->setSubject("Minutes of the design review");
+    compose->setText("Hi Bob,\n\nthe minutes are on the share. Please add your notes by Friday.\n\nAnn");
+    pass();
+    if (auto* view = shown<ui::ComposeWindowView>()) {
+        shoot(*view, QStringLiteral("compose-instant"));
+        compose->toggleMode();
+        compose->setNick("Cy");
+        compose->setWorkstation("PC7");
+        pass();
+        shoot(*view, QStringLiteral("compose-delayed"));
+    }
+    compose->close();
+    pass();
+
+    bob.core.messaging().sendInstantMessage(*bob.port(5), *bob.user("Ann"), "Lunch",
+                                            "Noon at the usual place?", false);
+    bob.core.messaging().sendInstantMessage(*bob.port(5), *bob.user("Ann"),
+                                            "Re: Minutes of the design review",
+                                            "Notes added. Two open questions are marked in red.", true);
+    pass();
+    if (auto* view = shown<ui::MessagesWindowView>()) {
+        shoot(*view, QStringLiteral("messages-window"));
+        view->hide();
+    }
+
+    ann.instance.core.presence().requestWhois(port, *ann.instance.user("Bob"));
+    pass();
+    if (auto* info = shown<ui::UserInfoWindow>()) {
+        shoot(*info, QStringLiteral("user-info"));
+        info->hide();
+    }
+
+    {
+        app::AddressBook filling(ann.instance.core.addressBooks().store(app::BookKind::Users), {});
+        filling.addFilled(app::BookEntry{{"Bob Example", "Bob", "PC2", "bob@example.org"}});
+        filling.addFilled(app::BookEntry{{"Cy Miller", "Cy", "PC7", "cy@example.org"}});
+        filling.addFilled(app::BookEntry{{"Ann Example", "Ann", "PC1", ""}});
+    }
+    ui::AddressBookWindow users(ann.instance.core.addressBooks().store(app::BookKind::Users), {}, nullptr);
+    users.model().select(1);
+    shoot(users, QStringLiteral("address-book-users"));
+    users.hide();
+    ui::AddressBookWindow servers(ann.instance.core.addressBooks().store(app::BookKind::Servers), {},
+                                  nullptr);
+    shoot(servers, QStringLiteral("address-book-servers-empty"));
+    servers.model().addFilled(app::BookEntry{{"Head office", "ovix.example.org", "10.0.0.2", "3,7"}});
+    shoot(servers, QStringLiteral("address-book-servers"));
+    servers.hide();
+
+    permissions::QueryDialog query(ann.instance.core.requests(),
+                                   "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
+                                   core::Packet(core::PacketType::RequestAnswer),
+                                   core::Packet(core::PacketType::Request), {});
+    ui::QueryWindow consent(query, nullptr);
+    shoot(consent, QStringLiteral("query-dialog"));
+    consent.hide();
+
+    ann.instance.core.relay().openDialog();
+    pass();
+    if (auto* dialog = shown<ui::OvixDialog>()) {
+        shoot(*dialog, QStringLiteral("ovix-dialog"));
+        dialog->hide();
+    }
 }
 
 } // namespace
@@ -168,14 +264,7 @@ int main(int argc, char** argv)
         }
     }
 
-    ann->window.runCommand(static_cast<unsigned>(ui::Command::Mail));
-    testing::DesktopInstance::settle();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* compose = qobject_cast<ui::ComposeView*>(top); compose != nullptr && compose->isVisible()) {
-            shoot(*compose, QStringLiteral("compose"));
-            compose->hide();
-        }
-    }
+    shootMessageWindows(world, *ann, bob);
 
     QMenu* programMenu = ann->tray.programMenu();
     programMenu->popup(QPoint(100, 100));

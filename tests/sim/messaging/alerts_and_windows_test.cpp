@@ -126,13 +126,18 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     compose.setSubject(std::string(150, 's'));
     EXPECT_EQ(compose.subject().size(), 100u);
     EXPECT_TRUE(compose.canSend());
-    // The chosen user leaves before "&Send": the window closes and nothing is sent.
+    // The chosen user leaves before "&Send": nothing is sent, and nothing written is lost either.
+    compose.setText("see you at noon");
     bob.close();
     exchange();
     compose.send();
     exchange();
-    EXPECT_TRUE(ann.frontend.composers.empty());
+    ASSERT_EQ(ann.frontend.composers.size(), 1u);
+    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeWindow::userLeftText)});
+    EXPECT_EQ(compose.text(), "see you at noon");
+    EXPECT_FALSE(compose.chosenUser());
     EXPECT_FALSE(ann.saw("Contacting messaging server..."));
+    compose.close();
 
     // Delayed mode goes through the server; the address book fills in the addressee.
     ComposeWindow& delayed = *ann.messaging().composeTo(&port, nullptr);
@@ -156,7 +161,35 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     direct.toggleMode();
     direct.setText("x");
     EXPECT_TRUE(direct.canSend());
+    direct.send();
+    EXPECT_EQ(ann.frontend.boxes.back(), ComposeWindow::noAddresseeText) << "delayed, to nobody";
     direct.close();
+}
+
+TEST_F(MessagingFixture, APortThatClosedWhileComposingKeepsTheDraft)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2);
+    meet({&ann, &bob});
+
+    ComposeWindow& compose = *ann.messaging().composeTo(ann.port(), nullptr);
+    compose.toggleMode();
+    compose.setNick("bob");
+    compose.setText("the minutes of today");
+    ann.close();
+    exchange();
+    compose.send();
+    exchange();
+    ASSERT_EQ(ann.frontend.composers.size(), 1u);
+    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeWindow::portClosedText)});
+    EXPECT_EQ(compose.text(), "the minutes of today");
+    EXPECT_FALSE(compose.chosenRow()) << "the closed port is no longer offered";
+    EXPECT_FALSE(compose.canSend());
+    for (const ComposeWindow::NetworkRow& row : compose.networkRows()) {
+        EXPECT_NE(row.text, "Port 05 @ LAN");
+    }
+    EXPECT_TRUE(bob.window().messages().empty());
+    compose.close();
 }
 
 TEST_F(MessagingFixture, QuestionBoxesCarryOutTheirCodes)

@@ -1,6 +1,7 @@
 #include "app/program.h"
 #include "core/packet.h"
 #include "core/packet_body.h"
+#include "core/presence_bodies.h"
 #include "core/room_bodies.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
@@ -186,6 +187,44 @@ TEST_F(PresenceFixture, WhoisIsAnsweredEvenWhileInactive)
     EXPECT_EQ(bob.frontend.whois[0],
               (std::vector<std::string>{"ann", "PC1", "Ann Example", "", "", "http://www.", ""}));
     EXPECT_EQ(bob.frontend.whois[1], (std::vector<std::string>{"", "at the front desk"}));
+}
+
+// A user-information answer opens a window at the asker's: one that nobody here asked for, a
+// part that comes twice, or one that comes long after the question opens nothing.
+TEST_F(PresenceFixture, WhoisAnswersAreTakenOnlyForQuestionsAsked)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    auto answer = [&](std::uint8_t part) {
+        Packet reply(PacketType::WhoisReply);
+        reply.setTarget(bob.id().address, bob.id().slot);
+        BodyWriter body(reply);
+        body.u8(whoisReply::partOffset, part);
+        body.writerAt(whoisReply::stringsOffset).cStringCut("mallory", 8);
+        ann.sendRaw(reply);
+        settle();
+    };
+
+    answer(0);
+    answer(1);
+    EXPECT_TRUE(bob.frontend.whois.empty()) << "nobody asked";
+
+    bob.core.presence().requestWhois(*bob.port(5), *bob.user("ann"));
+    settle();
+    ASSERT_EQ(bob.frontend.whois.size(), 2u);
+    answer(0);
+    EXPECT_EQ(bob.frontend.whois.size(), 2u) << "both parts were taken: the question is answered";
+
+    world.setUdpSendBlocked(ann.host, true); // the answer to the next question is lost
+    bob.core.presence().requestWhois(*bob.port(5), ann.id());
+    settle();
+    world.advance(Presence::whoisReplyWaitMs + 1000);
+    world.setUdpSendBlocked(ann.host, false);
+    answer(0);
+    EXPECT_EQ(bob.frontend.whois.size(), 2u) << "too late";
 }
 
 TEST_F(PresenceFixture, InvalidPortNumberIsToldAndOpensNothing)
