@@ -68,7 +68,8 @@ void ChatDock::resized(int viewHeightPx)
     if (!m_docked || m_sliding) {
         return;
     }
-    if (m_shownPx == 0) {
+    // A pane never sized by the user stays a third of the view as the view grows or shrinks.
+    if (m_shownPx == 0 || m_storedPx == 0) {
         m_shownPx = targetPx(viewHeightPx);
     }
     if (m_shownPx + splitterPx > viewHeightPx - splitterBottomMarginPx) {
