@@ -55,6 +55,7 @@ ChatWindow::ChatWindow(Uses uses, core::Room& room)
         this);
     m_panel->bind(&room);
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
+    m_caption->setLabelText(m_mainRoom ? QStringLiteral("Portroom") : QStringLiteral("Chatroom"));
 
     m_menu = new QMenu(this);
     m_menu->setAccessibleName(QStringLiteral("Window menu"));

@@ -44,6 +44,7 @@ ListWindow::ListWindow(NetworkTree* tree, const QString& label, core::ListOption
     setAccessibleName(label);
     tree->setParent(this);
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
+    m_caption->setLabelText(label);
     auto* close =
         new ImageButton(icon("veskar-close"), QStringLiteral("Close"), ImageButton::Label::None, m_caption);
     m_pin = new ImageButton(icon(options.alwaysOnTop != 0 ? "veskar-pin-on" : "veskar-pin-off"),

@@ -34,6 +34,18 @@ void CaptionStrip::paintEvent(QPaintEvent*)
     const bool active = window()->isActiveWindow();
     const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
     painter.fillRect(rect(), palette().color(group, active ? QPalette::Highlight : QPalette::Mid));
+    if (!m_labelText.isEmpty()) {
+        painter.save();
+        painter.setPen(palette().color(group, active ? QPalette::HighlightedText : QPalette::WindowText));
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.translate(width() / 2 + painter.fontMetrics().ascent() / 2 - 1, height() - 10);
+        painter.rotate(-90);
+        painter.drawText(0, 0, m_labelText);
+        painter.restore();
+        return;
+    }
     const QIcon label = icon(m_labelImage.toStdString());
     const int labelHeight = std::min(90, height() / 3);
     label.paint(&painter, QRect(3, height() - labelHeight - 10, width() - 6, labelHeight));

@@ -22,6 +22,8 @@ public:
     CaptionStrip(const QString& labelImage, QWidget* parent);
     void addButton(ImageButton* button);
     void setMenu(QMenu* menu) { m_menu = menu; }
+    // A word written upwards near the bottom instead of the label image ("Users", "Rooms").
+    void setLabelText(const QString& text) { m_labelText = text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +31,7 @@ protected:
 
 private:
     QString m_labelImage;
+    QString m_labelText;
     QVBoxLayout* m_buttons = nullptr;
     QMenu* m_menu = nullptr;
 };
