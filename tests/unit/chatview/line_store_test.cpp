@@ -124,8 +124,8 @@ TEST(LineStore, ZeroBytesEndALine)
 
 TEST(LineStore, AViewScrolledBackKeepsItsLinesWhileNewOnesArrive)
 {
+    RecordingListener view; // outlives the store, which tells it when it goes
     LineStore store;
-    RecordingListener view;
     store.setListener(&view);
     for (std::uint32_t n = 1; n <= 50; ++n) {
         store.append(LineKind::Others, numbered(n, 20));
@@ -167,8 +167,8 @@ TEST(LineStore, AnAnchorWhoseLineDropsOutMovesToTheOldestKeptLine)
 
 TEST(LineStore, LinesArrivingDuringADragAppearAfterTheReleaseInOrder)
 {
+    RecordingListener view; // outlives the store, which tells it when it goes
     LineStore store;
-    RecordingListener view;
     store.setListener(&view);
     store.append(LineKind::Others, "before");
     ASSERT_TRUE(store.hold());
@@ -188,8 +188,8 @@ TEST(LineStore, LinesArrivingDuringADragAppearAfterTheReleaseInOrder)
 
 TEST(LineStore, MoreThanFortyThousandHeldBytesEndTheHold)
 {
+    RecordingListener view; // outlives the store, which tells it when it goes
     LineStore store;
-    RecordingListener view;
     store.setListener(&view);
     ASSERT_TRUE(store.hold());
     // 97 bytes of text + 3 of overhead: 400 lines are exactly 40000 bytes.
@@ -208,8 +208,8 @@ TEST(LineStore, MoreThanFortyThousandHeldBytesEndTheHold)
 
 TEST(LineStore, ClearEmptiesEverythingAndDisablesScrolling)
 {
+    RecordingListener view; // outlives the store, which tells it when it goes
     LineStore store;
-    RecordingListener view;
     store.setListener(&view);
     for (std::uint32_t n = 1; n <= 400; ++n) {
         store.append(LineKind::Others, numbered(n, 94));
