@@ -8,6 +8,7 @@
 #include "ui/placement.h"
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/stay_on_top.h"
 #include "ui/wire_text.h"
 
 #include <QAction>
@@ -159,11 +160,7 @@ void ChatWindow::runCommand(unsigned command)
     case saveCommand: {
         core::Settings& settings = m_uses.program.settings();
         core::WindowOptions& options = settings.roomWindowOptions;
-        const QRect area = geometry();
-        options.left = area.left();
-        options.top = area.top();
-        options.right = area.left() + area.width();
-        options.bottom = area.top() + area.height();
+        storeRect(options, geometry());
         options.treeWidth = m_panel->treeWidth();
         options.alwaysOnTop = m_onTop ? 1 : 0;
         if (m_uses.saveWindowOptions) {
@@ -173,11 +170,7 @@ void ChatWindow::runCommand(unsigned command)
     }
     case pinCommand: {
         m_onTop = !m_onTop;
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop);
-        if (visible) {
-            show();
-        }
+        setStaysOnTop(*this, m_onTop);
         m_pin->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
         return;
     }

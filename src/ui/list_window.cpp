@@ -4,6 +4,7 @@
 #include "ui/network_tree.h"
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/stay_on_top.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -106,11 +107,7 @@ void ListWindow::tearOff()
 void ListWindow::setAlwaysOnTop(bool on)
 {
     m_options.alwaysOnTop = on ? 1 : 0;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) {
-        show();
-    }
+    setStaysOnTop(*this, on);
     m_pin->setImage(icon(on ? "veskar-pin-on" : "veskar-pin-off"));
 }
 

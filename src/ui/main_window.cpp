@@ -22,6 +22,7 @@
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
+#include "ui/widgets/stay_on_top.h"
 #include "ui/widgets/tab_row.h"
 #include "ui/wire_text.h"
 
@@ -624,11 +625,7 @@ void MainWindow::openHelp(const QString& topic)
 void MainWindow::toggleAlwaysOnTop()
 {
     m_onTop = !m_onTop;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop);
-    if (visible) {
-        show(); // changing the window's flags hides it
-    }
+    setStaysOnTop(*this, m_onTop);
     m_actions[Command::AlwaysOnTop]->setChecked(m_onTop);
     m_buttons[Command::AlwaysOnTop]->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
 }
@@ -637,11 +634,7 @@ void MainWindow::saveWindowPosition()
 {
     core::Settings& settings = m_uses.program.settings();
     core::WindowOptions& options = settings.mainWindowOptions;
-    const QRect area = geometry();
-    options.left = area.left();
-    options.top = area.top();
-    options.right = area.left() + area.width();
-    options.bottom = area.top() + area.height();
+    storeRect(options, geometry());
     options.alwaysOnTop = m_onTop ? 1 : 0;
     options.treeWidth = m_panel->treeWidth();
     if (m_uses.saveWindowOptions) {

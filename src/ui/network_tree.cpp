@@ -476,15 +476,20 @@ void NetworkTree::addFlatMember(core::Room& room, core::PeerUser& user)
     m_members[{room.serial(), user.serial}] = item;
 }
 
-void NetworkTree::showPortUsers(core::Port* port)
+void NetworkTree::resetFlat(Shows shows, core::Serial port, core::Serial room)
 {
     clear();
     m_users.clear();
     m_rooms.clear();
     m_members.clear();
-    m_shows = Shows::PortUsers;
-    m_flatPort = port != nullptr ? port->serial() : 0;
-    m_flatRoom = 0;
+    m_shows = shows;
+    m_flatPort = port;
+    m_flatRoom = room;
+}
+
+void NetworkTree::showPortUsers(core::Port* port)
+{
+    resetFlat(Shows::PortUsers, port != nullptr ? port->serial() : 0, 0);
     if (port != nullptr) {
         for (const auto& user : port->users()) {
             addFlatUser(*port, *user);
@@ -494,13 +499,7 @@ void NetworkTree::showPortUsers(core::Port* port)
 
 void NetworkTree::showPortRooms(core::Port* port)
 {
-    clear();
-    m_users.clear();
-    m_rooms.clear();
-    m_members.clear();
-    m_shows = Shows::PortRooms;
-    m_flatPort = port != nullptr ? port->serial() : 0;
-    m_flatRoom = 0;
+    resetFlat(Shows::PortRooms, port != nullptr ? port->serial() : 0, 0);
     if (port != nullptr) {
         for (const auto& room : port->rooms()) {
             if (!room->isMain()) {
@@ -512,13 +511,8 @@ void NetworkTree::showPortRooms(core::Port* port)
 
 void NetworkTree::showRoomMembers(core::Room* room)
 {
-    clear();
-    m_users.clear();
-    m_rooms.clear();
-    m_members.clear();
-    m_shows = Shows::RoomMembers;
-    m_flatPort = room != nullptr ? room->port().serial() : 0;
-    m_flatRoom = room != nullptr ? room->serial() : 0;
+    resetFlat(Shows::RoomMembers, room != nullptr ? room->port().serial() : 0,
+              room != nullptr ? room->serial() : 0);
     if (room != nullptr) {
         for (const core::RoomMember& member : room->members()) {
             if (member.user != nullptr) {
@@ -543,15 +537,8 @@ QTreeWidgetItem* NetworkTree::userItem(core::Serial user) const
 
 QTreeWidgetItem* NetworkTree::roomItem(core::Serial room) const
 {
-    if (auto found = m_rooms.find(room); found != m_rooms.end()) {
-        return found->second;
-    }
-    for (const auto& [serial, item] : m_ports) {
-        if (refOf(item).port == serial && item->data(0, roomRole).value<core::Serial>() == room) {
-            return item;
-        }
-    }
-    return nullptr;
+    auto found = m_rooms.find(room);
+    return found != m_rooms.end() ? found->second : nullptr;
 }
 
 // ---------------------------------------------------------------- input

@@ -68,6 +68,8 @@ private:
     void insertByName(QTreeWidgetItem* parent, QTreeWidgetItem* child);
     void forget(QTreeWidgetItem* item);
     bool flat() const;
+    // Empties a flat tree for what it shows next.
+    void resetFlat(Shows shows, core::Serial port, core::Serial room);
     bool flatShowsPort(const core::Port& port, Shows shows) const;
     void addFlatUser(core::Port& port, core::PeerUser& user);
     void addFlatRoom(core::Room& room);

@@ -25,6 +25,14 @@ QRect mainWindowRect(const core::WindowOptions& saved, const QRect& screen)
             width, height};
 }
 
+void storeRect(core::WindowOptions& options, const QRect& rect)
+{
+    options.left = rect.left();
+    options.top = rect.top();
+    options.right = rect.left() + rect.width();
+    options.bottom = rect.top() + rect.height();
+}
+
 QRect chatWindowRect(core::WindowOptions& stored, const QRect& screen)
 {
     const int screenRight = screen.left() + screen.width();

@@ -23,6 +23,8 @@ inline constexpr int chatWindowHeightPx = 450;
 inline constexpr int chatWindowTrackWidthMinPx = 550;
 inline constexpr int chatWindowTrackHeightMinPx = 450;
 QRect chatWindowRect(core::WindowOptions& stored, const QRect& screen);
+// "Save window position": a window's rectangle into its options (right and bottom exclusive).
+void storeRect(core::WindowOptions& options, const QRect& rect);
 
 QRect mainWindowRect(const core::WindowOptions& saved, const QRect& screen);
 // A rectangle moved (and if need be shrunk) to lie on the screen.

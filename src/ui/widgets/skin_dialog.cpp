@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/stay_on_top.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -135,11 +136,7 @@ bool SkinDialog::pinned() const
 
 void SkinDialog::setPinned(bool on)
 {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) {
-        show(); // changing the flags hides a window
-    }
+    setStaysOnTop(*this, on);
 }
 
 void SkinDialog::closeLater()

@@ -8,6 +8,7 @@
 #include "ui/chat_panel.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/tab_row.h"
+#include "widget_lookup.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -23,6 +24,8 @@ namespace veskar::ui {
 namespace {
 
 using platform::Ipv4Address;
+using testing::findChild;
+using testing::findWindow;
 
 core::Settings named(const std::string& nick)
 {
@@ -31,35 +34,14 @@ core::Settings named(const std::string& nick)
     return settings;
 }
 
-// A control of the window by its accessible name (not one of the window's own tool windows).
-template <class T> T* findChild(QWidget& parent, const QString& accessibleName)
-{
-    for (T* child : parent.findChildren<T*>()) {
-        if (child->accessibleName() == accessibleName && child->window() == parent.window()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-template <class T> T* findWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(top); found != nullptr && found->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 struct DesktopFixture : ::testing::Test {
     sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
     sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
     sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
-    std::unique_ptr<testing::DesktopInstance> ann =
-        std::make_unique<testing::DesktopInstance>(annHost, named("Ann"));
-    testing::SimInstance bob{bobHost, named("Bob")};
+    std::unique_ptr<veskar::testing::DesktopInstance> ann =
+        std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
+    veskar::testing::SimInstance bob{bobHost, named("Bob")};
     ::testing::ScopedTrace seedTrace{
         __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
@@ -74,12 +56,12 @@ struct DesktopFixture : ::testing::Test {
     ~DesktopFixture() override
     {
         ann.reset();
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
     void portsOpen()
     {
         world.advance(permissions::requestTimeoutMs + 1000);
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
     void bothOnPort5()
     {
@@ -196,7 +178,7 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     subject.network = ann->instance.core.lan()->serial();
     subject.port = ann->instance.port(5)->serial();
     ann->instance.core.messaging().askQuestion("Close port 05?", 200, subject);
-    testing::DesktopInstance::settle();
+    veskar::testing::DesktopInstance::settle();
 
     auto* box = findWindow<QuestionBoxWindow>();
     ASSERT_NE(box, nullptr);
@@ -204,7 +186,7 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Veskar alert"));
     findChild<QPushButton>(*box, QStringLiteral("Yes"))->click();
     world.advance(500);
-    testing::DesktopInstance::settle();
+    veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(ann->instance.port(5), nullptr); // "&Yes" closed the port
     EXPECT_EQ(findWindow<QuestionBoxWindow>(), nullptr);
     EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
@@ -214,14 +196,14 @@ TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
 {
     window().hide();
     ann->frontend.messageBox("Port 07 is owned by another user.");
-    testing::DesktopInstance::settle();
+    veskar::testing::DesktopInstance::settle();
     ASSERT_EQ(ann->notifier.shown.size(), 1u);
     EXPECT_EQ(ann->notifier.shown[0].first, QStringLiteral("Veskar alert"));
     EXPECT_EQ(ann->notifier.shown[0].second, QStringLiteral("Port 07 is owned by another user."));
     auto* box = findWindow<MessageBoxWindow>();
     ASSERT_NE(box, nullptr);
     findChild<QPushButton>(*box, QStringLiteral("OK"))->click();
-    testing::DesktopInstance::settle();
+    veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(findWindow<MessageBoxWindow>(), nullptr);
 
     window().show();
@@ -256,7 +238,7 @@ TEST_F(DesktopFixture, TheClosingSequenceRunsOnce)
     window().runCommand(static_cast<unsigned>(Command::Exit));
     EXPECT_EQ(ann->shutdowns, 1);
     world.advance(10000);
-    testing::DesktopInstance::settle();
+    veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(ann->closedCount, 1);
     EXPECT_FALSE(ann->tray.programIconShown());
     EXPECT_FALSE(window().isVisible());

@@ -6,11 +6,12 @@
 
 namespace veskar::ui::testing {
 
-// A control of a window by its accessible name, as a screen reader finds it.
+// A control of a window by its accessible name, as a screen reader finds it (not one of the
+// window's own tool windows).
 template <class T> T* findChild(QWidget& parent, const QString& accessibleName)
 {
     for (T* child : parent.findChildren<T*>()) {
-        if (child->accessibleName() == accessibleName) {
+        if (child->accessibleName() == accessibleName && child->window() == parent.window()) {
             return child;
         }
     }
