@@ -71,6 +71,8 @@ public:
     void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
     void progressOpened(files::ProgressWindow& window) override;
     void progressChanged(files::ProgressWindow& window) override;
+    // Told again like a new window: the transfer keeps its number.
+    void progressRaised(files::ProgressWindow& window) override { progressOpened(window); }
     void progressClosed(files::ProgressWindow& window) override;
     void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
     void remoteFolderOpened(files::RemoteFolderWindow& window) override;

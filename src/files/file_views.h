@@ -20,6 +20,9 @@ public:
     virtual void progressOpened(ProgressWindow&) = 0;
     virtual void progressChanged(ProgressWindow&) = 0;
     virtual void progressClosed(ProgressWindow&) = 0;
+    // The user asked for an open progress window again (the received files' "Resume file" on a
+    // running reception): it is shown normally and brought to the front.
+    virtual void progressRaised(ProgressWindow&) = 0;
     // The yes/no box of code 260 after an unfinished reception: keep the partial file for a later
     // resume? "&No" or closing the box answers false (the file is deleted). A front end that
     // cannot ask keeps the file.

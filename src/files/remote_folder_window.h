@@ -23,6 +23,10 @@ class RemoteFolderWindow {
 public:
     static constexpr std::string_view rootFolderText = "(Root folder)";
     static constexpr std::string_view unreachableText = ": User is unreacheable !";
+    // A row's menu: a folder's, then a file's two entries.
+    static constexpr std::string_view browseText = "Browse folder";
+    static constexpr std::string_view getFileText = "Get file";
+    static constexpr std::string_view executeText = "Execute file remotely";
 
     RemoteFolderWindow(FileServices& services, const core::Port& port, const core::PeerUser& user);
     ~RemoteFolderWindow();

@@ -1,5 +1,7 @@
 #include "platform/guest_path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -139,6 +141,30 @@ std::optional<std::string> findEntry(int dir, const std::string& wanted, int& er
     return found;
 }
 
+// An absolute guest path ("\\" or "/" separated) that names rootText or lies beneath it, as the
+// part below rootText; compared without regard to ASCII case, as the peer's paths are.
+std::optional<std::string> pathBelowRoot(const std::string& rootText, std::string_view guestPath)
+{
+    std::string path(guestPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::size_t rest = 0;
+    if (rootText != "/") {
+        auto same = [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        };
+        if (path.size() < rootText.size() ||
+            !std::equal(rootText.begin(), rootText.end(), path.begin(), same)) {
+            return std::nullopt;
+        }
+        if (path.size() > rootText.size() && path[rootText.size()] != '/') {
+            return std::nullopt; // "/shared2" is not below "/shared"
+        }
+        rest = rootText.size();
+    }
+    rest = std::min(path.find_first_not_of('/', rest), path.size());
+    return path.substr(rest);
+}
+
 GuestResult<Located> locate(std::string_view root, std::string_view guestPath, std::size_t charsMax)
 {
     GuestResult<Located> result;
@@ -146,15 +172,27 @@ GuestResult<Located> locate(std::string_view root, std::string_view guestPath, s
         result.error = GuestPathError::TooLong;
         return result;
     }
-    auto parts = GuestPath::components(guestPath);
-    if (!parts) {
-        result.error = GuestPathError::Escapes;
-        return result;
-    }
     Located at;
     at.rootText = root.empty() ? std::string("/") : std::string(root);
     while (at.rootText.size() > 1 && at.rootText.back() == '/') {
         at.rootText.pop_back();
+    }
+    // A peer resuming a transfer names the file by the full path this machine gave it: an
+    // absolute path is taken as what it says below the root, and refused anywhere else.
+    std::string belowRoot;
+    if (!guestPath.empty() && (guestPath.front() == '\\' || guestPath.front() == '/')) {
+        auto below = pathBelowRoot(at.rootText, guestPath);
+        if (!below) {
+            result.error = GuestPathError::Escapes;
+            return result;
+        }
+        belowRoot = std::move(*below);
+        guestPath = belowRoot;
+    }
+    auto parts = GuestPath::components(guestPath);
+    if (!parts) {
+        result.error = GuestPathError::Escapes;
+        return result;
     }
     at.fileSystemRoot = at.rootText == "/";
     at.root = UniqueFd(::open(at.rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -17,6 +17,7 @@
 #include "ui/model_lookup.h"
 #include "ui/network_tree.h"
 #include "ui/placement.h"
+#include "ui/received_files_window.h"
 #include "ui/tray_icons.h"
 #include "ui/tree_menus.h"
 #include "ui/widgets/caption_strip.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
@@ -122,6 +124,7 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
         });
     }
     connect(&m_uses.tray, &TrayIcons::programClicked, this, &MainWindow::trayProgramClicked);
+    connect(&m_uses.tray, &TrayIcons::filesClicked, this, &MainWindow::openReceivedFiles);
     connect(&m_uses.tray, &TrayIcons::programCommand, this, [this](unsigned command) {
         bringForward();
         runCommand(command);
@@ -212,6 +215,11 @@ void MainWindow::buildActions()
     QAction* configuration = m_captionMenu->addAction(QStringLiteral("Configuration"));
     connect(configuration, &QAction::triggered, this,
             [this] { runCommand(static_cast<unsigned>(Command::Configuration)); });
+    if (!TrayIcons::available()) {
+        // Without a notification area there is no files icon to click.
+        QAction* files = m_captionMenu->addAction(QString::fromLatin1(ReceivedFilesWindow::plainTitle));
+        connect(files, &QAction::triggered, this, &MainWindow::openReceivedFiles);
+    }
     m_captionMenu->addAction(m_actions[Command::About]);
     m_captionMenu->addSeparator();
     m_captionMenu->addAction(m_actions[Command::Exit]);
@@ -446,6 +454,23 @@ void MainWindow::hideChat()
     if (auto found = m_buttons.find(Command::MinimizeChat); found != m_buttons.end()) {
         found->second->resetLook();
     }
+}
+
+ReceivedFilesWindow* MainWindow::receivedFiles() const
+{
+    return m_receivedFiles;
+}
+
+void MainWindow::openReceivedFiles()
+{
+    if (m_receivedFiles != nullptr && m_receivedFiles->isVisible()) {
+        m_receivedFiles->close();
+        return;
+    }
+    const auto kind =
+        TrayIcons::available() ? ReceivedFilesWindow::Kind::Popup : ReceivedFilesWindow::Kind::Plain;
+    m_receivedFiles = new ReceivedFilesWindow(m_uses.program, kind, this);
+    m_receivedFiles->showAt(QCursor::pos());
 }
 
 void MainWindow::bringForward()

@@ -33,6 +33,7 @@ class CaptionStrip;
 class ChatPanel;
 class ImageButton;
 class ListWindow;
+class ReceivedFilesWindow;
 class NetworkTree;
 class TreeMenus;
 class SkinDialog;
@@ -103,6 +104,10 @@ public:
     // The window that asked "Hide": hidden into the tray, or minimised where there is none.
     void hideChat();
     void bringForward();
+    // The received-files pop-up at the pointer (the files icon's click), or a plain window where
+    // the desktop has no notification area. A second call closes an open one.
+    void openReceivedFiles();
+    ReceivedFilesWindow* receivedFiles() const;
 
 signals:
     void closed();
@@ -141,6 +146,7 @@ private:
     QMenu* m_captionMenu = nullptr;
     QMenu* m_portMenu = nullptr;
     QPointer<SkinDialog> m_about;
+    QPointer<ReceivedFilesWindow> m_receivedFiles;
     // Per network: the port whose main room it shows (0: none yet).
     std::map<core::Serial, core::Serial> m_shownPort;
     core::Serial m_currentNetwork = 0;

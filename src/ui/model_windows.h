@@ -2,6 +2,8 @@
 
 #include "ui/widgets/skin_dialog.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,12 @@ public:
     explicit RemoteFolderView(files::RemoteFolderWindow& model);
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::optional<std::size_t> currentRow() const;
+
     files::RemoteFolderWindow& m_model;
     QLabel* m_header = nullptr;
     QTreeWidget* m_rows = nullptr;

@@ -578,6 +578,15 @@ void QtFrontend::progressChanged(files::ProgressWindow& window)
     }
 }
 
+void QtFrontend::progressRaised(files::ProgressWindow& window)
+{
+    if (SkinDialog* view = windowOf(&window)) {
+        view->showNormal();
+        view->raise();
+        view->activateWindow();
+    }
+}
+
 void QtFrontend::progressClosed(files::ProgressWindow& window)
 {
     close(&window);

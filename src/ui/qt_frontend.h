@@ -99,6 +99,7 @@ public:
     // files::FileViews
     void progressOpened(files::ProgressWindow& window) override;
     void progressChanged(files::ProgressWindow& window) override;
+    void progressRaised(files::ProgressWindow& window) override;
     void progressClosed(files::ProgressWindow& window) override;
     void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
     void chooseFilesToSend(std::string_view title,

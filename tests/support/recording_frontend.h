@@ -75,6 +75,7 @@ public:
         openedAtOffset.push_back(window.transfer().offset());
     }
     void progressChanged(files::ProgressWindow&) override { ++progressChanges; }
+    void progressRaised(files::ProgressWindow& window) override { raisedProgress.push_back(&window); }
     void progressClosed(files::ProgressWindow& window) override
     {
         std::erase(progress, &window);
@@ -142,6 +143,7 @@ public:
     std::vector<files::ProgressWindow*> progress;
     std::vector<std::uint32_t> openedAtOffset; // each transfer's offset when its window opened
     std::uint64_t progressChanges = 0;
+    std::vector<files::ProgressWindow*> raisedProgress;
     std::uint64_t windowsClosed = 0;
     std::vector<std::string> keepQuestions;
     bool keepPartial = true;

@@ -105,6 +105,22 @@ TEST_P(GuestPathTest, LegitimatePathsMapOntoTheNamesOnDisk)
         EXPECT_EQ(found.value->relative, c.relative);
         EXPECT_EQ(found.value->isDirectory, c.directory);
     }
+    // A full path this machine handed out (a resumed transfer names its file so) is taken below
+    // the root, in any case and with either separator; the root's siblings stay out of reach.
+    std::string rootInOtherCase = root();
+    rootInOtherCase.replace(rootInOtherCase.size() - 4, 4, "ROOT");
+    for (const std::string& full : {root() + "\\Docs\\Report.TXT", rootInOtherCase + "/docs/report.txt"}) {
+        SCOPED_TRACE(full);
+        auto found = GuestPath::resolve(root(), full);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found.value->relative, "Docs/Report.TXT");
+        EXPECT_TRUE(GuestPath::openFile(root(), full));
+    }
+    for (const std::string& outside : {root() + "-sibling.txt", root() + "\\..\\root-sibling.txt",
+                                       m_base.string() + "/outside/secret.txt"}) {
+        SCOPED_TRACE(outside);
+        EXPECT_FALSE(GuestPath::openFile(root(), outside));
+    }
     auto report = GuestPath::resolve(root(), "docs\\report.txt");
     ASSERT_TRUE(report);
     EXPECT_EQ(report.value->name, "Report.TXT");
@@ -149,7 +165,7 @@ TEST_P(GuestPathTest, AnEmptyRootIsTheRootOfTheFileSystem)
     ASSERT_TRUE(found);
     EXPECT_EQ(found.value->localPath, root() + "/Docs/Report.TXT");
     EXPECT_FALSE(GuestPath::resolve("", "..\\etc"));
-    EXPECT_FALSE(GuestPath::resolve("", "\\etc"));
+    EXPECT_TRUE(GuestPath::resolve("", "\\" + fromTop)) << "every full path lies below the top";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, GuestPathTest, ::testing::Values(false, true),
