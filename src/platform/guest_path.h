@@ -66,10 +66,12 @@ template <class T> struct GuestResult {
 // Paths that other users send name files beneath this machine's "Root folder for guests". They
 // come in the peer's style ("\" separators, names in any case), so they are mapped onto the local
 // file system here, and whatever they say they can never reach outside the root: ".." is resolved
-// lexically and may not climb above the root, absolute paths and drive prefixes are refused, and
-// the files are opened from a handle on the root with openat2(RESOLVE_BENEATH), or, where the
-// kernel lacks it, by a walk that refuses every symlink. An empty root is the root of the file
-// system. Texts are local (UTF-8); the caller converts them from the wire's code page.
+// lexically and may not climb above the root, an absolute path is taken only when it names the
+// root or lies beneath it (a peer resuming a transfer names the file by the full path this machine
+// gave it), drive prefixes are refused, and the files are opened from a handle on the root with
+// openat2(RESOLVE_BENEATH), or, where the kernel lacks it, by a walk that refuses every symlink. An
+// empty root is the root of the file system. Texts are local (UTF-8); the caller converts them from the
+// wire's code page.
 class GuestPath {
 public:
     // The longest guest path accepted, and the longest local path it may name, for fetching and
@@ -78,8 +80,8 @@ public:
     static constexpr std::size_t runPathCharsMax = 500;
 
     // Splits a guest path into its components: "\" and "/" both separate, empty and "." parts go,
-    // ".." takes back one part. Nothing when it is absolute, has a drive prefix, or climbs above
-    // the root.
+    // ".." takes back one part. Nothing when it is absolute (the look-ups below take the part of
+    // an absolute path beneath the root first), has a drive prefix, or climbs above the root.
     static std::optional<std::vector<std::string>> components(std::string_view guestPath);
 
     // Finds what the path names beneath root, mapping each component onto the spelling on disk

@@ -463,9 +463,9 @@ ReceivedFilesWindow* MainWindow::receivedFiles() const
 
 void MainWindow::openReceivedFiles()
 {
-    if (m_receivedFiles != nullptr && m_receivedFiles->isVisible()) {
+    // Built afresh each time: it shows the folder as it is now.
+    if (m_receivedFiles != nullptr) {
         m_receivedFiles->close();
-        return;
     }
     const auto kind =
         TrayIcons::available() ? ReceivedFilesWindow::Kind::Popup : ReceivedFilesWindow::Kind::Plain;

@@ -105,7 +105,7 @@ public:
     void hideChat();
     void bringForward();
     // The received-files pop-up at the pointer (the files icon's click), or a plain window where
-    // the desktop has no notification area. A second call closes an open one.
+    // the desktop has no notification area; one that is open is replaced.
     void openReceivedFiles();
     ReceivedFilesWindow* receivedFiles() const;
 

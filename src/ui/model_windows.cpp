@@ -112,18 +112,15 @@ void ProgressView::refresh()
 
 namespace {
 
-// The attribute bits a listing carries, as letters: read-only, hidden, system, archive.
+// What a row is, with the attribute bits a user cares about: read-only, hidden, system.
 QString attributesText(const files::ListingEntry& entry)
 {
-    if (entry.isFolder()) {
-        return QStringLiteral("Folder");
-    }
-    constexpr std::pair<std::uint32_t, char> letters[] = {
-        {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {files::ListingEntry::archiveAttribute, 'A'}};
-    QString text;
-    for (const auto& [bit, letter] : letters) {
+    QString text = entry.isFolder() ? QStringLiteral("Folder") : QStringLiteral("File");
+    constexpr std::pair<std::uint32_t, const char*> flags[] = {
+        {0x01, ", read-only"}, {0x02, ", hidden"}, {0x04, ", system"}};
+    for (const auto& [bit, word] : flags) {
         if ((entry.attributes & bit) != 0) {
-            text += QLatin1Char(letter);
+            text += QLatin1String(word);
         }
     }
     return text;
@@ -152,7 +149,7 @@ RemoteFolderView::RemoteFolderView(files::RemoteFolderWindow& model)
     m_rows->setAccessibleName(QStringLiteral("Files"));
     m_rows->setRootIsDecorated(false);
     m_rows->setColumnCount(3);
-    m_rows->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Attributes")});
+    m_rows->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
     m_rows->setMinimumSize(440, 260);
     m_rows->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_rows->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -162,6 +159,7 @@ RemoteFolderView::RemoteFolderView(files::RemoteFolderWindow& model)
     m_rows->installEventFilter(this);
     layout->addWidget(m_rows);
     m_status = plainLabel(body());
+    m_status->setAccessibleName(QStringLiteral("Status"));
     layout->addWidget(m_status);
     auto* row = new QHBoxLayout();
     QPushButton* get = addButton(row, body(), "&Get file");

@@ -3,6 +3,9 @@
 // The program runs in a simulated world (two users on port 5); the windows are the real ones.
 
 #include "app/address_book.h"
+#include "files/file_services.h"
+#include "files/partial_file.h"
+#include "files/progress_window.h"
 #include "messaging/compose_window.h"
 #include "messaging/messaging.h"
 #include "messaging/question_box.h"
@@ -21,6 +24,7 @@
 #include "ui/network_tree.h"
 #include "ui/ovix_dialog.h"
 #include "ui/query_window.h"
+#include "ui/received_files_window.h"
 #include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
@@ -31,8 +35,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -146,6 +153,76 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
         shoot(*dialog, QStringLiteral("ovix-dialog"));
         dialog->hide();
     }
+}
+
+// The received-files pop-up, a remote folder and a transfer's progress, on real files in a
+// temporary folder.
+void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testing::SimInstance& bob)
+{
+    namespace fs = std::filesystem;
+    auto pass = [&world](std::uint64_t ms = 500) {
+        world.advance(ms);
+        testing::DesktopInstance::settle();
+    };
+    char pattern[] = "/tmp/veskar-screens-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        return;
+    }
+    const fs::path base = pattern;
+    const fs::path downloads = base / "downloads";
+    const fs::path shared = base / "shared";
+    auto write = [](const fs::path& path, std::size_t bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'v');
+    };
+    for (const char* name : {"minutes.pdf", "holiday.jpg", "notes.txt", "setup-2.4.tar.gz"}) {
+        write(downloads / name, 1000);
+    }
+    const files::PartialHeader header{.fileSize = 700000,
+                                      .fileName = "talk-recording.ogg",
+                                      .folder = shared.string(),
+                                      .peerNick = "Bob",
+                                      .peerWorkstation = "PC2",
+                                      .portNumber = 5,
+                                      .networkName = "LAN"};
+    const auto headerBytes = *header.encode();
+    std::ofstream(downloads / "file000.Veskar", std::ios::binary)
+        << std::string(headerBytes.begin(), headerBytes.end());
+    write(shared / "Docs" / "plan.odt", 18432);
+    write(shared / "Photos" / "team.png", 320000);
+    write(shared / "readme.txt", 812);
+    write(shared / "tools.zip", 2400000);
+    write(shared / "big.iso", 0);
+    fs::resize_file(shared / "big.iso", 700u << 20); // sparse: a transfer that is still running when drawn
+
+    ann.instance.core.settings().downloadsDirectory = downloads.string();
+    bob.core.settings().baseDirectory = shared.string();
+    bob.core.settings().fileDirPrivacy = bob.core.settings().fileSendPrivacy = 0;
+
+    {
+        ui::ReceivedFilesWindow popup(ann.instance.core, ui::ReceivedFilesWindow::Kind::Popup);
+        shoot(popup, QStringLiteral("received-files"));
+        popup.hide();
+    }
+
+    ann.instance.core.files().browseFolder(*ann.instance.user("Bob"), "", true);
+    pass(permissions::requestTimeoutMs);
+    if (auto* view = shown<ui::RemoteFolderView>()) {
+        if (auto* rows = view->findChild<QTreeWidget*>()) {
+            rows->setCurrentItem(rows->topLevelItem(rows->topLevelItemCount() - 1));
+        }
+        shoot(*view, QStringLiteral("remote-folder"));
+        view->hide();
+    }
+
+    ann.instance.core.files().requestFile(*ann.instance.user("Bob"), "big.iso", "");
+    pass(700);
+    pass(files::ProgressWindow::rateTickMs);
+    if (auto* view = shown<ui::ProgressView>()) {
+        shoot(*view, QStringLiteral("progress-receiving"));
+        view->hide();
+    }
+    fs::remove_all(base);
 }
 
 } // namespace
@@ -265,6 +342,7 @@ int main(int argc, char** argv)
     }
 
     shootMessageWindows(world, *ann, bob);
+    shootFileWindows(world, *ann, bob);
 
     QMenu* programMenu = ann->tray.programMenu();
     programMenu->popup(QPoint(100, 100));
