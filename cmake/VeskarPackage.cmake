@@ -92,7 +92,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; setcap for postinst and Qt's SVG
 # plugins (the built-in icons are SVG, loaded through QIcon) are not seen there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+if(Qt6Svg_FOUND)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6svg6")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${veskar_debian_dir}/postinst ${veskar_debian_dir}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
