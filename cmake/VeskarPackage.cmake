@@ -1,12 +1,11 @@
-# The Debian package of Veskar, made by CPack from an install of this build:
-#
-#   cmake --build <dir> --target veskar tidyout veskar_app_icons veskar_package_files
-#   cpack -G DEB --config <dir>/CPackConfig.cmake
+# The Debian package of Veskar, made by CPack from an install of this build (./build.sh package
+# builds for /usr, then runs `cpack -G DEB --config <dir>/CPackConfig.cmake`).
 #
 # Included by the top-level CMakeLists.txt before the programs' own install rules. The package
 # holds the default install component and the `debian` component below; it leaves out
 # `removal_entry` (tidyout's removal script and menu entry, which a plain install writes): dpkg
-# removes what it installed.
+# removes what it installed. The programs link the project's own libraries statically, so
+# dpkg-shlibdeps sees only the system's shared libraries.
 
 set(VESKAR_PACKAGE_MAINTAINER "The Veskar developers <veskar@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
