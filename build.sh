@@ -14,6 +14,7 @@
 #   ./build.sh screens [folder]         draw every desktop window into PNG files (default build/screens)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
+#   ./build.sh package                  build a Debian package of Veskar (CPack) and print its path
 #   ./build.sh format-check             fail when a source file is not laid out by clang-format 14
 #   ./build.sh format                   lay out every source file with clang-format 14
 set -euo pipefail
@@ -152,6 +153,20 @@ case "$cmd" in
       echo "not root: run 'setcap cap_net_bind_service=+ep <prefix>/bin/veskar' as root to open ports 0-73"
     fi
     ;;
+  package)
+    # The build the tests run, for /usr, without the tests; CPack strips the programs.
+    configure build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+      -DVESKAR_TESTS=OFF -DVESKAR_BENCH=OFF
+    cmake --build build-package -j "$jobs"
+    rm -rf build-package/package-out
+    if ! cpack -G DEB --config build-package/CPackConfig.cmake -B build-package/package-out \
+      >build-package/cpack.log 2>&1; then
+      cat build-package/cpack.log >&2
+      echo "cpack failed (output above, also in build-package/cpack.log)" >&2
+      exit 1
+    fi
+    ls "$PWD"/build-package/package-out/*.deb
+    ;;
   format-check)
     clang_format --dry-run --Werror
     echo "every source file is formatted"
@@ -160,7 +175,7 @@ case "$cmd" in
     clang_format -i
     ;;
   *)
-    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|screens|gui-bench|install|build|format-check|format}" >&2
+    echo "usage: ./build.sh {run|test|sanitize|fuzz|bench|soak|lossy|screens|gui-bench|install|package|build|format-check|format}" >&2
     exit 2
     ;;
 esac

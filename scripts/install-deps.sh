@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev
   iproute2 libcap2-bin nftables
   python3 clang-format
+  dpkg-dev lintian file
 )
 
 missing=()
