@@ -17,6 +17,7 @@ class QAction;
 class QMenu;
 
 namespace veskar::app {
+class ConfigStore;
 class Program;
 } // namespace veskar::app
 
@@ -35,6 +36,7 @@ class ImageButton;
 class ListWindow;
 class NetworkTree;
 class TreeMenus;
+class SetupSheetWindow;
 class SkinDialog;
 class TabRow;
 class TrayIcons;
@@ -61,6 +63,8 @@ public:
         std::function<void(const core::Settings&)> saveWindowOptions;
         // Opens the shown main room in a window of its own (the panel's detach button).
         std::function<void(core::Room&)> detachRoom;
+        // Where the setup sheet saves; without it "Setup" opens nothing.
+        app::ConfigStore* configStore = nullptr;
     };
 
     explicit MainWindow(Uses uses);
@@ -103,6 +107,8 @@ public:
     // The window that asked "Hide": hidden into the tray, or minimised where there is none.
     void hideChat();
     void bringForward();
+    // The open setup sheet, if any.
+    SetupSheetWindow* setupSheet() const;
 
 signals:
     void closed();
@@ -127,6 +133,10 @@ private:
     void saveWindowPosition();
     void showAbout();
     void trayProgramClicked();
+    // Opens the setup sheet at a page; an open sheet only comes forward, on its own page.
+    void openSetup(int page);
+    // Every window paints again with the chat colours.
+    void repaintColors();
 
     Uses m_uses;
     std::unique_ptr<TreeMenus> m_menus;
@@ -141,6 +151,7 @@ private:
     QMenu* m_captionMenu = nullptr;
     QMenu* m_portMenu = nullptr;
     QPointer<SkinDialog> m_about;
+    QPointer<SkinDialog> m_setup; // a SetupSheetWindow
     // Per network: the port whose main room it shows (0: none yet).
     std::map<core::Serial, core::Serial> m_shownPort;
     core::Serial m_currentNetwork = 0;
