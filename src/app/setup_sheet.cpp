@@ -116,10 +116,10 @@ std::optional<SetupSheet::Refusal> SetupSheet::collect(core::Settings& next) con
     }
     if (visited(Page::Advanced)) {
         const Advanced& a = m_advanced;
-        if (auto refused = check(Page::Advanced, {{"Root folder for guests", "BaseDirectory", &a.baseDirectory},
-                                                  {"Download files to folder", "DownloadsDirectory",
-                                                   &a.downloadsDirectory},
-                                                  {"IP address for LAN", "LocalIP", &a.localIp}})) {
+        if (auto refused = check(Page::Advanced,
+                                 {{"Root folder for guests", "BaseDirectory", &a.baseDirectory},
+                                  {"Download files to folder", "DownloadsDirectory", &a.downloadsDirectory},
+                                  {"IP address for LAN", "LocalIP", &a.localIp}})) {
             return refused;
         }
         next.acceptOvix = a.acceptOvix;
@@ -160,11 +160,10 @@ SetupSheet::Outcome SetupSheet::confirm()
     if (visited(Page::Advanced) && m_advanced.startAtLogOn != m_startFound) {
         m_uses.store.setStartWithSystem(m_advanced.startAtLogOn, startCommand());
     }
-    const bool nextStart = next.localIp != before.localIp || next.acceptOvix != before.acceptOvix ||
-                           next.acceptOvixToLan != before.acceptOvixToLan ||
-                           next.acceptOvixProxy != before.acceptOvixProxy ||
-                           next.internetAccess != before.internetAccess ||
-                           next.delayedMsgServer != before.delayedMsgServer;
+    const bool nextStart =
+        next.localIp != before.localIp || next.acceptOvix != before.acceptOvix ||
+        next.acceptOvixToLan != before.acceptOvixToLan || next.acceptOvixProxy != before.acceptOvixProxy ||
+        next.internetAccess != before.internetAccess || next.delayedMsgServer != before.delayedMsgServer;
     if (nextStart) {
         actOnChange(program, SettingValues::Effect::NextStart);
     }

@@ -42,14 +42,16 @@ constexpr int editWidthMinPx = 220;
 constexpr int longEditHeightPx = 52;
 constexpr int listHeightPx = 190;
 constexpr int permissionColumnWidthPx = 150;
+constexpr int dependentIndentPx = 20;
 
 constexpr std::string_view nickNote = "NOTE: Leave blank if you want to use your login name.";
 constexpr std::string_view soundText =
     "Veskar plays the event sounds of your desktop's sound theme; the sound device and its volume "
     "are set in the desktop's sound settings. Click bellow to open them:";
 constexpr std::string_view soundButtonCaption = "&Open Sound Settings >>";
-constexpr std::string_view portsText = "Veskar can remember your currently opened networks and ports for next "
-                                       "startup. Please click button if you want this feature:";
+constexpr std::string_view portsText =
+    "Veskar can remember your currently opened networks and ports for next "
+    "startup. Please click button if you want this feature:";
 constexpr std::string_view savePortsCaption = "&Save ports for next startup";
 constexpr std::string_view advancedWarning =
     "WARNING: This section contains advanced setup options. Invalid settings may cause Veskar to stop "
@@ -109,10 +111,13 @@ QPlainTextEdit* longEdit(QWidget* parent, std::string_view name, std::string& va
     return edit;
 }
 
-QLabel* label(QWidget* parent, std::string_view text)
+// A label; the one of an edit stays on one line beside it.
+enum class Wrap { Lines, None };
+QLabel* label(QWidget* parent, std::string_view text, Wrap wrap = Wrap::Lines)
 {
     QLabel* shown = plainLabel(parent, literal(text));
     shown->setAccessibleName(literal(text));
+    shown->setWordWrap(wrap == Wrap::Lines);
     return shown;
 }
 
@@ -192,12 +197,11 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
       m_uses(std::move(uses))
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_model = std::make_unique<SetupSheet>(
-        SetupSheet::Uses{.program = m_uses.program,
-                         .store = m_uses.store,
-                         .programPath = app::ProgramHost::programPath(),
-                         .colorsChanged = m_uses.colorsChanged},
-        start);
+    m_model = std::make_unique<SetupSheet>(SetupSheet::Uses{.program = m_uses.program,
+                                                            .store = m_uses.store,
+                                                            .programPath = app::ProgramHost::programPath(),
+                                                            .colorsChanged = m_uses.colorsChanged},
+                                           start);
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(pageMarginPx, pageMarginPx, buttonRightPx, buttonBottomPx);
@@ -332,9 +336,12 @@ QWidget* SetupSheetWindow::buildGeneralPage()
     sound->setAccessibleName(sound->title());
     auto* soundList = new QVBoxLayout(sound);
     QCheckBox* onLine = checkBox(sound, "Generate sound on new chat line:", general.soundOnLine, soundList);
+    // Indented under the box it depends on.
+    auto* indented = new QHBoxLayout();
+    indented->addSpacing(dependentIndentPx);
     QCheckBox* background =
-        checkBox(sound, "Only if room is in background", general.onlyInBackground, soundList);
-    background->setContentsMargins(16, 0, 0, 0);
+        checkBox(sound, "Only if room is in background", general.onlyInBackground, indented);
+    soundList->addLayout(indented);
     background->setEnabled(m_model->onlyInBackgroundEnabled());
     connect(onLine, &QCheckBox::toggled, this,
             [this, background] { background->setEnabled(m_model->onlyInBackgroundEnabled()); });
@@ -385,8 +392,8 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
     auto* group = new QGroupBox(page);
     auto* groupLayout = new QGridLayout(group);
     auto* modes = new QButtonGroup(group);
-    constexpr PrivacyMode order[] = {PrivacyMode::AllowAll, PrivacyMode::AllowWithPassword, PrivacyMode::QueryMe,
-                                     PrivacyMode::DoNotAllow};
+    constexpr PrivacyMode order[] = {PrivacyMode::AllowAll, PrivacyMode::AllowWithPassword,
+                                     PrivacyMode::QueryMe, PrivacyMode::DoNotAllow};
     for (PrivacyMode mode : order) {
         auto* radio = new QRadioButton(literal(permissions::privacyModeCaption(mode)), group);
         radio->setAccessibleName(radio->text());
@@ -462,7 +469,7 @@ QWidget* SetupSheetWindow::buildUserPage()
     };
     int row = 0;
     for (const auto& line : lines) {
-        grid->addWidget(label(page, line.text), row, 0);
+        grid->addWidget(label(page, line.text, Wrap::None), row, 0);
         grid->addWidget(lineEdit(page, line.text, *line.value, line.charsMax), row, 1);
         if (row == 0) {
             grid->addWidget(label(page, nickNote), row + 1, 1);
@@ -470,9 +477,10 @@ QWidget* SetupSheetWindow::buildUserPage()
         }
         ++row;
     }
-    grid->addWidget(label(page, "Contact address"), row, 0, Qt::AlignTop);
-    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheet::longUserTextCharsMax), row++, 1);
-    grid->addWidget(label(page, "Notes"), row, 0, Qt::AlignTop);
+    grid->addWidget(label(page, "Contact address", Wrap::None), row, 0, Qt::AlignTop);
+    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheet::longUserTextCharsMax), row++,
+                    1);
+    grid->addWidget(label(page, "Notes", Wrap::None), row, 0, Qt::AlignTop);
     grid->addWidget(longEdit(page, "Notes", user.notes, SetupSheet::longUserTextCharsMax), row++, 1);
     grid->setRowStretch(row, 1);
     return page;
@@ -505,7 +513,7 @@ QWidget* SetupSheetWindow::buildAdvancedPage()
     };
     int row = 0;
     for (const auto& edit : edits) {
-        grid->addWidget(label(page, edit.text), row, 0);
+        grid->addWidget(label(page, edit.text, Wrap::None), row, 0);
         grid->addWidget(lineEdit(page, edit.text, *edit.value, edit.charsMax), row, 1);
         ++row;
     }

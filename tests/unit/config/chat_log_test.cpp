@@ -138,8 +138,10 @@ TEST_F(ChatLogTest, OnlyALogOfOursIsStartedAnew)
         {"notes ending in a line end", "shopping list\n", "shopping list\n" + begin},
         {"notes without a line end", "draft", "draft\r\n" + begin},
         {"a text that only mentions our line", "Begin of log file\r\n", "Begin of log file\r\n" + begin},
-        {"a first line that merely ends like ours", "x] Begin of log file\n", "x] Begin of log file\n" + begin},
-        {"binary bytes", std::string("\x7f" "ELF\0\0", 6), std::string("\x7f" "ELF\0\0\r\n", 8) + begin},
+        {"a first line that merely ends like ours", "x] Begin of log file\n",
+         "x] Begin of log file\n" + begin},
+        {"binary bytes", std::string{'\x7f', 'E', 'L', 'F', '\0'},
+         std::string{'\x7f', 'E', 'L', 'F', '\0', '\r', '\n'} + begin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

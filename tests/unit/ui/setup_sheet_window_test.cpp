@@ -32,7 +32,8 @@ protected:
         ConfigEnv::SetUp();
         m_host = std::make_unique<test::FakeHost>(home());
         m_registry = std::make_unique<platform::Registry>();
-        m_secrets = std::make_unique<platform::SecretStore>(app::ConfigStore::secretKeyPath(m_registry->paths()));
+        m_secrets =
+            std::make_unique<platform::SecretStore>(app::ConfigStore::secretKeyPath(m_registry->paths()));
         m_store = std::make_unique<app::ConfigStore>(*m_registry, *m_secrets, *m_host);
         ann = std::make_unique<veskar::testing::DesktopInstance>(annHost, m_store->load(), m_store.get());
         ann->window.show();
