@@ -239,9 +239,9 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
 
 SetupSheetWindow::~SetupSheetWindow()
 {
-    if (m_picker != nullptr) {
-        m_picker->close();
-    }
+    // The picker and the pages' controls write into the model: they go while it is still there.
+    delete m_picker.data();
+    delete m_tabs;
 }
 
 void SetupSheetWindow::showPage(Page page)
