@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint8_t beepOnLine = 1;
 constexpr std::uint8_t beepInBackgroundOnly = 2;
 
-// The settings a front end shows by these labels in the refusal's message.
+// A typed text: the label of its edit (named when it is refused), its setting, the text.
 struct Typed {
     std::string_view label;
     std::string_view name;
