@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veskar::app {
@@ -13,6 +14,36 @@ namespace veskar::app {
 namespace {
 
 constexpr std::size_t stampBytesMax = 128;
+// How much of an existing file is read to tell whether it is a log of ours: its first line.
+constexpr std::size_t headBytesMax = 512;
+
+// A file this program started: its first line is "[" + stamp + "] Begin of log file".
+bool startsAsOurLog(int fd)
+{
+    char head[headBytesMax] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got <= 0) {
+        return false;
+    }
+    std::string_view first(head, static_cast<std::size_t>(got));
+    const std::size_t end = first.find('\n');
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    first = first.substr(0, end);
+    if (!first.empty() && first.back() == '\r') {
+        first.remove_suffix(1);
+    }
+    const std::string tail = "] " + std::string(ChatLog::beginText);
+    return first.size() > tail.size() && first.front() == '[' && first.ends_with(tail);
+}
+
+// Whether the file's last byte ends a line (an empty file counts as ended).
+bool endsWithLineEnd(int fd, off_t size)
+{
+    char last = '\n';
+    return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+}
 
 // Local time in the locale's formats (the front end sets the locale; the C locale otherwise).
 std::string localStamp(std::int64_t wallSeconds, const char* format)
@@ -25,6 +56,13 @@ std::string localStamp(std::int64_t wallSeconds, const char* format)
     char text[stampBytesMax] = {};
     const std::size_t length = std::strftime(text, sizeof text, format, &local);
     return std::string(text, length);
+}
+
+bool writeAll(int fd, std::string_view data);
+
+bool appendLineEnd(int fd)
+{
+    return ::lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, "\r\n");
 }
 
 bool writeAll(int fd, std::string_view data)
@@ -63,13 +101,26 @@ bool ChatLog::openFile(const std::string& path)
     if (path.empty()) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fileMode);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fileMode);
     if (fd < 0) {
         return false;
     }
     // Shared with nobody: a log another instance is writing is not taken over. The lock comes
     // before emptying the file so that log is left as it is.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    struct stat info {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // A log of ours starts anew; any other file that was chosen by mistake keeps what it holds
+    // and the log goes on after it, on a line of its own.
+    bool ready = true;
+    if (info.st_size == 0 || startsAsOurLog(fd)) {
+        ready = ::ftruncate(fd, 0) == 0;
+    } else if (!endsWithLineEnd(fd, info.st_size)) {
+        ready = appendLineEnd(fd);
+    }
+    if (!ready) {
         ::close(fd);
         return false;
     }

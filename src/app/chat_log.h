@@ -13,8 +13,8 @@ struct Settings;
 namespace veskar::app {
 
 // The chat log file: every chat line and notable event, one stamped line each. Each opening
-// starts a new file; every line goes to the file at once, whole, so nothing is lost when the
-// program stops abruptly.
+// starts a log of ours anew (a file that is not one is appended to, never emptied); every line goes to the
+// file at once, whole, so nothing is lost when the program stops abruptly.
 class ChatLog {
 public:
     static constexpr std::string_view beginText = "Begin of log file";
@@ -30,8 +30,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
 
     // Closes an open log, then starts a new one at settings.logChatFile when settings.logChat is
-    // on. A file that cannot be created (or that another program holds locked) leaves logging off
-    // without a word; the next call tries again.
+    // on. An existing file whose first line is not our opening line keeps its content and the
+    // log goes on at its end. A file that cannot be created (or that another program holds locked) leaves
+    // logging off without a word; the next call tries again.
     void openLog(const core::Settings& settings);
     // Writes the closing line and closes the file; nothing when the log is not open.
     void closeLog();

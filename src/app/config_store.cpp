@@ -398,4 +398,18 @@ void ConfigStore::setStartWithSystem(bool on, std::string_view command)
     }
 }
 
+std::optional<std::string> ConfigStore::startWithSystemCommand() const
+{
+    const auto key = m_registry.openKey(RegRoot::CurrentUser, platform::runKeyPath);
+    if (!key) {
+        return std::nullopt;
+    }
+    const auto value = m_registry.readValue(*key, platform::runValueName);
+    if (!value || value->type != RegType::String) {
+        return std::nullopt;
+    }
+    const std::string text(value->data.begin(), value->data.end());
+    return text.substr(0, text.find('\0'));
+}
+
 } // namespace veskar::app

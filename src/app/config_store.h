@@ -59,6 +59,8 @@ public:
 
     // Start at log-on: writes the run value "Veskar" with command, or removes it.
     void setStartWithSystem(bool on, std::string_view command);
+    // The command the run value "Veskar" holds, or nullopt when there is none.
+    std::optional<std::string> startWithSystemCommand() const;
 
 private:
     std::optional<platform::RegKey> openUserKey();

@@ -76,31 +76,20 @@ SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::str
     } else {
         program.settings() = changed;
     }
-    switch (change.effect) {
-    case Effect::LogChanged:
-        program.chatLog().closeLog();
-        if (program.settings().logChat) {
-            program.chatLog().openLog(program.settings());
-        }
-        break;
-    case Effect::DownloadsChanged:
-        program.notifyState().refreshFilesIcon(program.settings().downloadsDirectory);
-        break;
-    case Effect::NextStart:
-        program.frontend().messageBox(nextStartText);
-        break;
-    case Effect::None:
-    case Effect::NickChanged:
-        break;
-    }
+    actOnChange(program, change.effect);
     saveSettings();
     return change;
 }
 
 std::vector<StartupNetwork> ProgramHost::openNetworks() const
 {
+    return openNetworksOf(*m_program);
+}
+
+std::vector<StartupNetwork> openNetworksOf(const Program& program)
+{
     std::vector<StartupNetwork> networks;
-    for (const auto& network : m_program->networks().all()) {
+    for (const auto& network : program.networks().all()) {
         StartupNetwork saved;
         if (!network->isLan()) {
             saved.server = network->serverAddress;
@@ -116,15 +105,41 @@ std::vector<StartupNetwork> ProgramHost::openNetworks() const
     return networks;
 }
 
+void actOnChange(Program& program, SettingValues::Effect effect)
+{
+    using Effect = SettingValues::Effect;
+    switch (effect) {
+    case Effect::LogChanged:
+        program.chatLog().closeLog();
+        if (program.settings().logChat) {
+            program.chatLog().openLog(program.settings());
+        }
+        break;
+    case Effect::DownloadsChanged:
+        program.notifyState().refreshFilesIcon(program.settings().downloadsDirectory);
+        break;
+    case Effect::NextStart:
+        program.frontend().messageBox(ProgramHost::nextStartText);
+        break;
+    case Effect::None:
+    case Effect::NickChanged:
+        break;
+    }
+}
+
+std::string ProgramHost::programPath()
+{
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    return length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
+}
+
 std::string ProgramHost::helpBookPath()
 {
     // The book installed beside this program, else the one installed where this build installs,
     // and only without either the copy in the sources it was built from.
     std::vector<std::string> candidates;
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string installed(self, static_cast<std::size_t>(length));
+    if (std::string installed = programPath(); !installed.empty()) {
         installed = installed.substr(0, installed.rfind('/'));
         installed = installed.substr(0, installed.rfind('/')) + "/share/veskar/help/index.html";
         candidates.push_back(installed);

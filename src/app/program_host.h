@@ -59,6 +59,8 @@ public:
 
     // The help book: beside the installed program, else in the source tree it was built from.
     static std::string helpBookPath();
+    // The running program's own file, as the system names it (empty when it cannot be read).
+    static std::string programPath();
 
 private:
     platform::RegistryPaths m_paths;
@@ -69,5 +71,13 @@ private:
     std::unique_ptr<Program> m_program;
     std::function<void(const std::string&)> m_firstRun;
 };
+
+// What a stored setting's change needs at once: the log closed and opened again, the
+// received-files folder looked at again, or the restart notice. A nick is changed through
+// presence().changeNick, which also announces it.
+void actOnChange(Program& program, SettingValues::Effect effect);
+
+// The open networks and their ports (255 left out), in the order they are listed.
+std::vector<StartupNetwork> openNetworksOf(const Program& program);
 
 } // namespace veskar::app

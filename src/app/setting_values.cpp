@@ -258,15 +258,17 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
                 }
                 settings.chatColors = *colors;
             } else if constexpr (std::is_same_v<K, GuestRoot>) {
-                // As the sheet does: the full path of what was typed, or empty when it has none.
+                // Guests' paths are resolved beneath this folder, so it is kept as a full path; a
+                // relative one would move with whatever folder the program was started in.
                 if (text.size() > pathCharsMax) {
                     return tooLong(pathCharsMax);
                 }
                 std::string root;
                 if (!text.empty()) {
-                    std::error_code failed;
-                    const std::filesystem::path full = std::filesystem::absolute(std::string(text), failed);
-                    root = failed ? std::string() : full.lexically_normal().string();
+                    if (text.front() != '/') {
+                        return std::string(guestRootRule);
+                    }
+                    root = std::filesystem::path(std::string(text)).lexically_normal().string();
                     if (root.size() > 1 && root.back() == '/') {
                         root.pop_back();
                     }

@@ -11,7 +11,7 @@ namespace veskar::app {
 
 // The settings the setup sheet edits, by the names they are stored under, as text: what a front
 // end without the sheet lists and changes. The checks are the sheet's own: its edits' lengths, a
-// privacy mode from the permission table, the guest root made a full path.
+// privacy mode from the permission table, the guest root a full path.
 class SettingValues {
 public:
     // The sheet's edits: the nick, the other user information, the two texts of several lines.
@@ -23,6 +23,8 @@ public:
     static constexpr std::size_t pathCharsMax = 499;
     static constexpr std::uint8_t chatBeepMax = 3;
     static constexpr std::uint8_t privacyModeMax = 3;
+    // What the guests' root folder takes.
+    static constexpr std::string_view guestRootRule = "a full path, such as /home/ann/Shared, or nothing";
 
     // What a change needs besides being stored.
     enum class Effect {

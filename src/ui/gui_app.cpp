@@ -126,6 +126,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
         .saveWindowOptions =
             [&host](const core::Settings& settings) { host.store().saveMainWindowOptions(settings); },
         .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },
+        .configStore = &host.store(),
     });
     window = &main;
     frontend.attach(program, main);

@@ -10,14 +10,18 @@
 #include "core/room.h"
 #include "messaging/messaging.h"
 #include "relay/relay_service.h"
-#include "ui/boxes.h"
 #include "ui/chat_panel.h"
+#include "ui/chat_view.h"
 #include "ui/icons.h"
 #include "ui/list_window.h"
 #include "ui/model_lookup.h"
 #include "ui/network_tree.h"
 #include "ui/placement.h"
+<<<<<<< HEAD
 #include "ui/received_files_window.h"
+=======
+#include "ui/setup_sheet_window.h"
+>>>>>>> setup-sheet
 #include "ui/tray_icons.h"
 #include "ui/tree_menus.h"
 #include "ui/widgets/caption_strip.h"
@@ -524,17 +528,12 @@ void MainWindow::runCommand(std::uint32_t message)
             m_panel->clear();
         }
         return;
-    case Command::Configuration: {
+    case Command::Configuration:
         if (auto found = m_buttons.find(Command::Configuration); found != m_buttons.end()) {
             found->second->resetLook();
         }
-        auto* box = new MessageBoxWindow(
-            QStringLiteral("Settings are kept in %1. Use the console's :settings and :set to change them.")
-                .arg(QStringLiteral("~/.config/veskar")),
-            this);
-        box->show();
+        openSetup(static_cast<int>(app::SetupSheet::Page::General));
         return;
-    }
     case Command::SaveWindowPosition:
         saveWindowPosition();
         return;
@@ -546,6 +545,7 @@ void MainWindow::runCommand(std::uint32_t message)
         return;
     case Command::FirstRun:
         openHelp(QStringLiteral("topic1"));
+        openSetup(static_cast<int>(app::SetupSheet::Page::UserInfo));
         return;
     case Command::Users:
     case Command::Rooms: {
@@ -697,6 +697,46 @@ void MainWindow::showAbout()
     connect(about, &SkinDialog::dismissed, about, &SkinDialog::closeLater);
     m_about = about;
     about->show();
+}
+
+SetupSheetWindow* MainWindow::setupSheet() const
+{
+    return static_cast<SetupSheetWindow*>(m_setup.data());
+}
+
+void MainWindow::openSetup(int page)
+{
+    if (m_setup != nullptr) {
+        m_setup->show();
+        m_setup->raise();
+        m_setup->activateWindow();
+        return;
+    }
+    if (m_uses.configStore == nullptr) {
+        return;
+    }
+    m_setup = new SetupSheetWindow(
+        SetupSheetWindow::Uses{.program = m_uses.program,
+                               .store = *m_uses.configStore,
+                               .openHelp = [this](const QString& topic) { openHelp(topic); },
+                               .colorsChanged = [this] { repaintColors(); }},
+        static_cast<app::SetupSheet::Page>(page), this);
+    m_setup->show();
+}
+
+void MainWindow::repaintColors()
+{
+    const core::ChatColors& colors = m_uses.program.settings().chatColors;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = qobject_cast<ChatView*>(widget)) {
+            view->setColors(colors);
+        } else if (auto* tree = qobject_cast<NetworkTree*>(widget)) {
+            tree->recolor();
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        top->update();
+    }
 }
 
 } // namespace veskar::ui

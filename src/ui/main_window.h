@@ -17,6 +17,7 @@ class QAction;
 class QMenu;
 
 namespace veskar::app {
+class ConfigStore;
 class Program;
 } // namespace veskar::app
 
@@ -33,12 +34,13 @@ class CaptionStrip;
 class ChatPanel;
 class ImageButton;
 class ListWindow;
-class ReceivedFilesWindow;
 class NetworkTree;
-class TreeMenus;
+class ReceivedFilesWindow;
+class SetupSheetWindow;
 class SkinDialog;
 class TabRow;
 class TrayIcons;
+class TreeMenus;
 
 // "Veskar control": one tab per joined network, the shown network's current main room in the
 // chat panel, the button column and the caption strip, and every command number of the program.
@@ -62,6 +64,8 @@ public:
         std::function<void(const core::Settings&)> saveWindowOptions;
         // Opens the shown main room in a window of its own (the panel's detach button).
         std::function<void(core::Room&)> detachRoom;
+        // Where the setup sheet saves; without it "Setup" opens nothing.
+        app::ConfigStore* configStore = nullptr;
     };
 
     explicit MainWindow(Uses uses);
@@ -108,6 +112,8 @@ public:
     // the desktop has no notification area; one that is open is replaced.
     void openReceivedFiles();
     ReceivedFilesWindow* receivedFiles() const;
+    // The open setup sheet, if any.
+    SetupSheetWindow* setupSheet() const;
 
 signals:
     void closed();
@@ -132,6 +138,10 @@ private:
     void saveWindowPosition();
     void showAbout();
     void trayProgramClicked();
+    // Opens the setup sheet at a page; an open sheet only comes forward, on its own page.
+    void openSetup(int page);
+    // Every window paints again with the chat colours.
+    void repaintColors();
 
     Uses m_uses;
     std::unique_ptr<TreeMenus> m_menus;
@@ -147,6 +157,7 @@ private:
     QMenu* m_portMenu = nullptr;
     QPointer<SkinDialog> m_about;
     QPointer<ReceivedFilesWindow> m_receivedFiles;
+    QPointer<SkinDialog> m_setup; // a SetupSheetWindow
     // Per network: the port whose main room it shows (0: none yet).
     std::map<core::Serial, core::Serial> m_shownPort;
     core::Serial m_currentNetwork = 0;

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTreeWidgetItemIterator>
 
 namespace veskar::ui {
 
@@ -119,6 +120,15 @@ void NetworkTree::setRoomLook(QTreeWidgetItem* item, const core::Room& room, boo
     item->setIcon(0, treeIcon(roomImage(room, asPort)));
     // A room with unread lines is drawn in the Users colour.
     item->setForeground(0, room.unreadCount > 0 ? QBrush(toColor(m_colors.users)) : QBrush());
+}
+
+void NetworkTree::recolor()
+{
+    for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
+        if ((*it)->foreground(0).style() != Qt::NoBrush) {
+            (*it)->setForeground(0, QBrush(toColor(m_colors.users)));
+        }
+    }
 }
 
 void NetworkTree::insertByName(QTreeWidgetItem* parent, QTreeWidgetItem* child)

@@ -54,6 +54,9 @@ public:
     void showPortRooms(core::Port* port);
     void showRoomMembers(core::Room* room);
 
+    // The chat colours changed: rooms with unread lines take the new Users colour.
+    void recolor();
+
     // For tests: the item of a user / room, or nullptr.
     QTreeWidgetItem* userItem(core::Serial user) const;
     QTreeWidgetItem* roomItem(core::Serial room) const;

@@ -3,6 +3,7 @@
 // The program runs in a simulated world (two users on port 5); the windows are the real ones.
 
 #include "app/address_book.h"
+#include "app/config_store.h"
 #include "files/file_services.h"
 #include "files/partial_file.h"
 #include "files/progress_window.h"
@@ -11,6 +12,8 @@
 #include "messaging/question_box.h"
 #include "permissions/query_dialog.h"
 #include "permissions/requests.h"
+#include "platform/registry.h"
+#include "platform/secret_store.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
 #include "ui/address_book_window.h"
@@ -25,6 +28,7 @@
 #include "ui/ovix_dialog.h"
 #include "ui/query_window.h"
 #include "ui/received_files_window.h"
+#include "ui/setup_sheet_window.h"
 #include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
@@ -35,6 +39,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdio>
@@ -77,6 +83,43 @@ template <class T> T* shown()
         }
     }
     return nullptr;
+}
+
+// The setup sheet's four pages and the colour picker under a swatch, on a configuration of its
+// own in a temporary home.
+void shootSetupSheet(testing::DesktopInstance& ann)
+{
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VESKAR_MACHINE_HIVE"}) {
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
+    }
+    platform::Registry registry;
+    platform::SecretStore secrets(app::ConfigStore::secretKeyPath(registry.paths()));
+    app::ConfigStore store(registry, secrets, ann.instance.host.info());
+    ui::SetupSheetWindow sheet(
+        ui::SetupSheetWindow::Uses{
+            .program = ann.instance.core, .store = store, .openHelp = {}, .colorsChanged = {}},
+        app::SetupSheet::Page::General, nullptr);
+    const char* pages[] = {"setup-general", "setup-permissions", "setup-user-information", "setup-advanced"};
+    for (int page = 0; page < 4; ++page) {
+        sheet.showPage(static_cast<app::SetupSheet::Page>(page));
+        shoot(sheet, QString::fromLatin1(pages[page]));
+    }
+    sheet.showPage(app::SetupSheet::Page::General);
+    if (auto* swatch = sheet.findChild<ui::ColorSwatch*>()) {
+        sheet.openPicker(*swatch);
+        if (ui::ColorPicker* picker = sheet.picker()) {
+            shoot(*picker, QStringLiteral("setup-color-picker"));
+            // The picker where it opens, under its swatch.
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect around = sheet.frameGeometry().united(picker->geometry());
+                screen->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                    .save(g_folder + QStringLiteral("/setup-color-picker-on-sheet.png"));
+            }
+            picker->close();
+        }
+    }
+    sheet.hide();
 }
 
 // The compose window in both modes, the messages window, user information, both address books
@@ -343,6 +386,8 @@ int main(int argc, char** argv)
 
     shootMessageWindows(world, *ann, bob);
     shootFileWindows(world, *ann, bob);
+
+    shootSetupSheet(*ann);
 
     QMenu* programMenu = ann->tray.programMenu();
     programMenu->popup(QPoint(100, 100));

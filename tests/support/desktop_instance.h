@@ -24,7 +24,8 @@ public:
 // driven by the simulated world's time and Qt's event processing alike.
 class DesktopInstance {
 public:
-    DesktopInstance(sim::SimHost& host, core::Settings settings = {})
+    // store: where the setup sheet saves (none: "Setup" opens nothing).
+    DesktopInstance(sim::SimHost& host, core::Settings settings = {}, app::ConfigStore* store = nullptr)
         : frontend(tray, notifier), instance(host, std::move(settings), frontend),
           window(ui::MainWindow::Uses{
               .program = instance.core,
@@ -39,6 +40,7 @@ public:
               .saveWindowOptions =
                   [this](const core::Settings& saved) { savedOptions.push_back(saved.mainWindowOptions); },
               .detachRoom = [this](core::Room& room) { frontend.detachRoom(room); },
+              .configStore = store,
           })
     {
         frontend.attach(instance.core, window);

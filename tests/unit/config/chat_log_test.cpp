@@ -122,5 +122,36 @@ TEST_F(ChatLogTest, ALogInUseIsNotTakenOver)
     EXPECT_EQ(readFile(m_settings.logChatFile), "[01/01/24 00:00:00] Begin of log file\r\n");
 }
 
+// A log file chosen by mistake over someone's notes keeps them: only a log of ours starts anew.
+TEST_F(ChatLogTest, OnlyALogOfOursIsStartedAnew)
+{
+    const std::string begin = "[01/01/24 00:00:00] Begin of log file\r\n";
+    struct Case {
+        const char* what;
+        std::string existing;
+        std::string after; // the file once the log is open
+    };
+    const std::vector<Case> cases = {
+        {"an earlier log of ours", "[12/31/23 09:00:00] Begin of log file\r\n[x] old line\r\n", begin},
+        {"our log written with bare line feeds", "[x] Begin of log file\n", begin},
+        {"an empty file", "", begin},
+        {"notes ending in a line end", "shopping list\n", "shopping list\n" + begin},
+        {"notes without a line end", "draft", "draft\r\n" + begin},
+        {"a text that only mentions our line", "Begin of log file\r\n", "Begin of log file\r\n" + begin},
+        {"a first line that merely ends like ours", "x] Begin of log file\n",
+         "x] Begin of log file\n" + begin},
+        {"binary bytes", std::string{'\x7f', 'E', 'L', 'F', '\0'},
+         std::string{'\x7f', 'E', 'L', 'F', '\0', '\r', '\n'} + begin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(m_settings.logChatFile, c.existing);
+        ChatLog log(m_clock);
+        log.openLog(m_settings);
+        ASSERT_TRUE(log.isOpen());
+        EXPECT_EQ(readFile(m_settings.logChatFile), c.after);
+    }
+}
+
 } // namespace
 } // namespace veskar::app

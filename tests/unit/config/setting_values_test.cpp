@@ -1,6 +1,5 @@
 #include "app/setting_values.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -24,7 +23,6 @@ std::string valueOf(const Settings& settings, const std::string& name)
 // leaves the setting as it was.
 TEST(SettingValues, TypedValuesPassTheSheetsChecksOrChangeNothing)
 {
-    const std::string cwd = std::filesystem::current_path().string();
     const struct {
         std::string name;
         std::string typed;
@@ -49,8 +47,9 @@ TEST(SettingValues, TypedValuesPassTheSheetsChecksOrChangeNothing)
         {"ChatColors", "1,2,3 4,5,6 7,8,9 10,11,12", "1,2,3 4,5,6 7,8,9 10,11,12"},
         {"ChatColors", "1,2,3 4,5,6 7,8,9", ""},
         {"ChatColors", "1,2,300 4,5,6 7,8,9 10,11,12", ""},
-        {"BaseDirectory", "shared/../public/", cwd + "/public"},
-        {"BaseDirectory", "/srv/files", "/srv/files"},
+        {"BaseDirectory", "shared/../public/", ""},
+        {"BaseDirectory", "~/public", ""},
+        {"BaseDirectory", "/srv/files/../public/", "/srv/public"},
         {"LocalIP", "10.0.0.5", "10.0.0.5"},
         {"LocalIP", "10.0.0.300", ""},
         {"NoSuchSetting", "1", ""},
