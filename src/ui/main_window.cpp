@@ -17,11 +17,8 @@
 #include "ui/model_lookup.h"
 #include "ui/network_tree.h"
 #include "ui/placement.h"
-<<<<<<< HEAD
 #include "ui/received_files_window.h"
-=======
 #include "ui/setup_sheet_window.h"
->>>>>>> setup-sheet
 #include "ui/tray_icons.h"
 #include "ui/tree_menus.h"
 #include "ui/widgets/caption_strip.h"
