@@ -58,13 +58,6 @@ std::string localStamp(std::int64_t wallSeconds, const char* format)
     return std::string(text, length);
 }
 
-bool writeAll(int fd, std::string_view data);
-
-bool appendLineEnd(int fd)
-{
-    return ::lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, "\r\n");
-}
-
 bool writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -78,6 +71,11 @@ bool writeAll(int fd, std::string_view data)
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool appendLineEnd(int fd)
+{
+    return ::lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, "\r\n");
 }
 
 } // namespace

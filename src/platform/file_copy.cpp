@@ -1,6 +1,7 @@
 #include "platform/file_copy.h"
 
 #include "platform/guest_path.h"
+#include "platform/hive_file.h"
 
 #include <array>
 #include <cerrno>
@@ -16,49 +17,29 @@ namespace {
 
 constexpr std::size_t copyBufferBytes = 64 * 1024;
 
-bool writeAll(int fd, const char* data, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
+// Reads from until its end and writes it all to to.
 bool copyData(int from, int to)
 {
     std::vector<char> buffer(copyBufferBytes);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (written < 0 && errno == EINTR) {
                 continue;
             }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
-            return false;
+            if (written <= 0) {
+                return false;
+            }
+            done += written;
         }
     }
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment, for
@@ -103,23 +84,10 @@ bool copyFileReplacing(const std::string& source, const std::string& target)
     if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    std::string temporary = folderOf(target) + "/.veskar-copy-XXXXXX";
-    UniqueFd to(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!to.valid()) {
-        return false;
-    }
     // The copy gets the source's permission bits as the user's file-creation mask allows them.
-    const mode_t mask = creationMask();
-    const bool copied = copyData(from.get(), to.get()) &&
-                        ::fchmod(to.get(), info.st_mode & ~mask & (S_IRWXU | S_IRWXG | S_IRWXO)) == 0 &&
-                        ::fsync(to.get()) == 0;
-    const int toFd = to.release();
-    const bool closed = ::close(toFd) == 0;
-    if (!copied || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const mode_t mode = info.st_mode & ~creationMask() & (S_IRWXU | S_IRWXG | S_IRWXO);
+    return replaceFileAtomically(
+        target, [&from](int to) { return copyData(from.get(), to); }, mode);
 }
 
 } // namespace veskar::platform

@@ -134,6 +134,13 @@ bool makeFolders(const std::string& path, mode_t mode)
 bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode,
                            const ReplaceFault& fault)
 {
+    return replaceFileAtomically(
+        path, [data](int fd) { return writeAll(fd, data); }, mode, fault);
+}
+
+bool replaceFileAtomically(const std::string& path, const std::function<bool(int fd)>& write, mode_t mode,
+                           const ReplaceFault& fault)
+{
     const auto fails = [&fault](ReplaceStep step) { return fault && fault(step); };
     if (fails(ReplaceStep::CreateTemp)) {
         return false;
@@ -147,7 +154,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view data, mode_
     }
     temp.assign(pattern.data());
     bool written = ::fchmod(fd.get(), mode) == 0;
-    written = written && !fails(ReplaceStep::Write) && writeAll(fd.get(), data);
+    written = written && !fails(ReplaceStep::Write) && write(fd.get());
     written = written && !fails(ReplaceStep::Sync) && ::fsync(fd.get()) == 0;
     const bool closed = ::close(fd.release()) == 0 && !fails(ReplaceStep::Close);
     if (!closed || !written || fails(ReplaceStep::Rename) || ::rename(temp.c_str(), path.c_str()) != 0) {

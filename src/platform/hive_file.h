@@ -84,5 +84,9 @@ using ReplaceFault = std::function<bool(ReplaceStep)>;
 // folder sync only leaves the rename less durable and still counts as written.
 bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode,
                            const ReplaceFault& fault = {});
+// The same with the content written by write into the temporary file's descriptor (false: the
+// write failed and path stays as it was); for content too large to hold in memory.
+bool replaceFileAtomically(const std::string& path, const std::function<bool(int fd)>& write, mode_t mode,
+                           const ReplaceFault& fault = {});
 
 } // namespace veskar::platform

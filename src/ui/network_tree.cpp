@@ -152,6 +152,25 @@ void NetworkTree::insertByName(QTreeWidgetItem* parent, QTreeWidgetItem* child)
     }
 }
 
+void NetworkTree::drop(QTreeWidgetItem* item)
+{
+    forget(item);
+    delete item;
+}
+
+void NetworkTree::dropMembers(const std::function<bool(core::Serial room, core::Serial user)>& which)
+{
+    for (auto it = m_members.begin(); it != m_members.end();) {
+        if (which(it->first.first, it->first.second)) {
+            QTreeWidgetItem* item = it->second;
+            it = m_members.erase(it);
+            drop(item);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void NetworkTree::forget(QTreeWidgetItem* item)
 {
     for (int i = 0; i < item->childCount(); ++i) {
@@ -200,13 +219,9 @@ void NetworkTree::networkAdded(core::Network& network)
 
 void NetworkTree::networkRemoved(core::Network& network)
 {
-    auto found = m_networks.find(network.serial());
-    if (found == m_networks.end()) {
-        return;
+    if (auto found = m_networks.find(network.serial()); found != m_networks.end()) {
+        drop(found->second);
     }
-    QTreeWidgetItem* item = found->second;
-    forget(item);
-    delete item;
 }
 
 void NetworkTree::networkRenamed(core::Network& network)
@@ -241,13 +256,9 @@ void NetworkTree::portRemoved(core::Port& port)
         }
         return;
     }
-    auto found = m_ports.find(port.serial());
-    if (found == m_ports.end()) {
-        return;
+    if (auto found = m_ports.find(port.serial()); found != m_ports.end()) {
+        drop(found->second);
     }
-    QTreeWidgetItem* item = found->second;
-    forget(item);
-    delete item;
 }
 
 void NetworkTree::roomAdded(core::Room& room)
@@ -300,20 +311,9 @@ void NetworkTree::roomRemoved(core::Room& room)
         return;
     }
     if (auto found = m_rooms.find(room.serial()); found != m_rooms.end()) {
-        QTreeWidgetItem* item = found->second;
-        forget(item);
-        delete item;
+        drop(found->second);
     }
-    for (auto it = m_members.begin(); it != m_members.end();) {
-        if (it->first.first == room.serial()) {
-            QTreeWidgetItem* item = it->second;
-            it = m_members.erase(it);
-            forget(item);
-            delete item;
-        } else {
-            ++it;
-        }
-    }
+    dropMembers([&](core::Serial inRoom, core::Serial) { return inRoom == room.serial(); });
 }
 
 void NetworkTree::userAdded(core::PeerUser& user)
@@ -368,20 +368,9 @@ void NetworkTree::userChanged(core::PeerUser& user)
 void NetworkTree::userRemoved(core::PeerUser& user)
 {
     if (auto found = m_users.find(user.serial); found != m_users.end()) {
-        QTreeWidgetItem* item = found->second;
-        forget(item);
-        delete item;
+        drop(found->second);
     }
-    for (auto it = m_members.begin(); it != m_members.end();) {
-        if (it->first.second == user.serial) {
-            QTreeWidgetItem* item = it->second;
-            it = m_members.erase(it);
-            forget(item);
-            delete item;
-        } else {
-            ++it;
-        }
-    }
+    dropMembers([&](core::Serial, core::Serial member) { return member == user.serial; });
 }
 
 void NetworkTree::memberAdded(core::Room& room, core::PeerUser& user)
@@ -440,14 +429,11 @@ void NetworkTree::memberChanged(core::Room& room, core::PeerUser& user)
 
 void NetworkTree::memberRemoved(core::Room& room, core::PeerUser& user)
 {
-    auto found = m_members.find({room.serial(), user.serial});
-    if (found == m_members.end()) {
-        return;
+    if (auto found = m_members.find({room.serial(), user.serial}); found != m_members.end()) {
+        QTreeWidgetItem* item = found->second;
+        m_members.erase(found);
+        drop(item);
     }
-    QTreeWidgetItem* item = found->second;
-    m_members.erase(found);
-    forget(item);
-    delete item;
 }
 
 // ---------------------------------------------------------------- flat trees

@@ -5,6 +5,7 @@
 #include "ui/tree_menus.h"
 
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -70,6 +71,10 @@ private:
     void setRoomLook(QTreeWidgetItem* item, const core::Room& room, bool asPort);
     void insertByName(QTreeWidgetItem* parent, QTreeWidgetItem* child);
     void forget(QTreeWidgetItem* item);
+    // Forgets an item with its children and deletes it.
+    void drop(QTreeWidgetItem* item);
+    // Drops the member rows whose (room, user) the predicate picks.
+    void dropMembers(const std::function<bool(core::Serial room, core::Serial user)>& which);
     bool flat() const;
     // Empties a flat tree for what it shows next.
     void resetFlat(Shows shows, core::Serial port, core::Serial room);

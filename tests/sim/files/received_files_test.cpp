@@ -165,11 +165,12 @@ TEST_F(ReceivedFilesFixture, SaveAsMovesTheFileAndNeverLosesIt)
         EXPECT_EQ(fs::exists(folder / "report.txt"), c.sourceKept) << c.target;
         EXPECT_EQ(read(c.sourceKept ? folder / "report.txt" : c.target), "the report") << c.target;
     }
-    std::size_t leftovers = 0;
+    std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(elsewhere)) {
-        leftovers += entry.path().filename().string().starts_with(".veskar-copy") ? 1 : 0;
+        left.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(leftovers, 0u) << "no temporary copy is left behind";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"old.txt", "same.txt"})) << "no temporary copy is left behind";
     EXPECT_EQ(bob->frontend.filesIcons, (std::vector<FilesIcon>{FilesIcon::Received, FilesIcon::None}))
         << "the moved file took the icon away";
 }
