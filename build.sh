@@ -21,6 +21,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# One compiler cache for every build folder and every checkout, kept between runs in the user's
+# cache folder: paths are taken relative to the checkout, so a second clone hits the same entries.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
@@ -30,7 +40,7 @@ configure() {
   local dir=$1; shift
   mkdir -p "$dir"
   local log=$dir/configure.log
-  if ! cmake -S . -B "$dir" -G Ninja -DVESKAR_WERROR=$werror "$@" >"$log" 2>&1; then
+  if ! cmake -S . -B "$dir" -G Ninja -DVESKAR_WERROR=$werror "${launcher[@]}" "$@" >"$log" 2>&1; then
     cat "$log" >&2
     echo "configuring $dir failed (output above, also in $log)" >&2
     exit 1

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   iproute2 libcap2-bin nftables
-  python3 clang-format
+  python3 clang-format ccache
   dpkg-dev lintian file
 )
 
