@@ -14,7 +14,8 @@
 #   ./build.sh screens [folder]         draw every desktop window into PNG files (default build/screens)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
-#   ./build.sh package                  build a Debian package of Veskar (CPack) and print its path
+#   ./build.sh package                  build the Debian packages veskar and veskar-server (CPack)
+#                                       from the test build and print their paths
 #   ./build.sh format-check             fail when a source file is not laid out by clang-format 14
 #   ./build.sh format                   lay out every source file with clang-format 14
 set -euo pipefail
@@ -157,25 +158,26 @@ case "$cmd" in
     # program bind them without running as root.
     if [ "$(id -u)" -eq 0 ] && command -v setcap >/dev/null 2>&1; then
       prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
-      setcap cap_net_bind_service=+ep "${prefix:-/usr/local}/bin/veskar" && \
-        echo "granted cap_net_bind_service to ${prefix:-/usr/local}/bin/veskar"
+      for program in veskar veskar-server; do
+        setcap cap_net_bind_service=+ep "${prefix:-/usr/local}/bin/$program" &&
+          echo "granted cap_net_bind_service to ${prefix:-/usr/local}/bin/$program"
+      done
     else
       echo "not root: run 'setcap cap_net_bind_service=+ep <prefix>/bin/veskar' as root to open ports 0-73"
     fi
     ;;
   package)
-    # The build the tests run, for /usr, without the tests; CPack strips the programs.
-    configure build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-      -DVESKAR_TESTS=OFF -DVESKAR_BENCH=OFF
-    cmake --build build-package -j "$jobs"
-    rm -rf build-package/package-out
-    if ! cpack -G DEB --config build-package/CPackConfig.cmake -B build-package/package-out \
-      >build-package/cpack.log 2>&1; then
-      cat build-package/cpack.log >&2
-      echo "cpack failed (output above, also in build-package/cpack.log)" >&2
+    # Made from the build the tests run (nothing is compiled a second time); the programs find
+    # their module and help book relative to themselves, so they work under /usr. CPack strips them.
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs"
+    rm -rf build/package-out
+    if ! cpack -G DEB --config build/CPackConfig.cmake -B build/package-out >build/cpack.log 2>&1; then
+      cat build/cpack.log >&2
+      echo "cpack failed (output above, also in build/cpack.log)" >&2
       exit 1
     fi
-    ls "$PWD"/build-package/package-out/*.deb
+    ls "$PWD"/build/package-out/*.deb
     ;;
   format-check)
     clang_format --dry-run --Werror

@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-dev
   iproute2 libcap2-bin nftables
   python3 clang-format ccache
-  dpkg-dev lintian file
+  dpkg-dev lintian file systemd
 )
 
 missing=()

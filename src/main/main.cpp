@@ -1,6 +1,6 @@
 #include "console/console_app.h"
 #ifdef VESKAR_HAVE_GUI
-#include "ui/gui_app.h"
+#include "main/desktop_module.h"
 #endif
 
 #include <cstdio>
@@ -8,7 +8,8 @@
 #include <vector>
 
 // Veskar opens its window where there is a desktop, and runs in the terminal with --console or
-// where there is none.
+// where there is none. The desktop front end is a module loaded only for the window: the console
+// runs without any desktop library in the process.
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,8 +21,13 @@ int main(int argc, char** argv)
         return exitCode;
     }
 #ifdef VESKAR_HAVE_GUI
-    if (!options.console && veskar::ui::displayAvailable()) {
-        return veskar::ui::runGui(veskar::ui::GuiOptions{.hidden = options.hidden}, argc, argv);
+    if (!options.console && veskar::start::displayAvailable()) {
+        std::string why;
+        if (const veskar::ui::DesktopEntry runDesktop = veskar::start::loadDesktop(why)) {
+            const veskar::ui::GuiOptions guiOptions{.hidden = options.hidden};
+            return runDesktop(&guiOptions, argc, argv);
+        }
+        std::fprintf(stderr, "veskar: no desktop front end (%s); running in the terminal.\n", why.c_str());
     }
 #endif
     return veskar::console::runConsole(options);

@@ -63,17 +63,6 @@ private:
 
 } // namespace
 
-bool displayAvailable()
-{
-    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 int runGui(const GuiOptions& options, int argc, char** argv)
 {
     // SIGINT and SIGTERM arrive through the loop, so the shutdown runs like "Exit".
@@ -171,3 +160,8 @@ int runGui(const GuiOptions& options, int argc, char** argv)
 }
 
 } // namespace veskar::ui
+
+extern "C" int veskar_run_desktop(const veskar::ui::GuiOptions* options, int argc, char** argv)
+{
+    return veskar::ui::runGui(*options, argc, argv);
+}

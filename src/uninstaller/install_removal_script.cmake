@@ -1,7 +1,9 @@
 # Run by `cmake --install`: writes the removal script for the installed Veskar with the installed
 # tidyout, and the menu entry "Uninstall Veskar" that starts tidyout on it.
 # Set beforehand: TIDYOUT_BINDIR, TIDYOUT_DATADIR (relative to the prefix or absolute), TIDYOUT_GUI,
-# and TIDYOUT_DATA_FILES (more installed files, relative to the data folder; may be empty).
+# TIDYOUT_DATA_FILES (more installed files, relative to the data folder; may be empty), and
+# TIDYOUT_PROGRAM_FILES and TIDYOUT_PROGRAM_FOLDERS (more programs and the folders that hold them,
+# relative to the prefix or absolute; may be empty).
 
 foreach(kind BINDIR DATADIR)
   if(IS_ABSOLUTE "${TIDYOUT_${kind}}")
@@ -15,6 +17,17 @@ set(tidyout "${BINDIR}/tidyout")
 set(data_files)
 foreach(file IN LISTS TIDYOUT_DATA_FILES)
   list(APPEND data_files --file "${DATADIR}/${file}")
+endforeach()
+set(program_files)
+foreach(kind FILES FOLDERS)
+  string(TOLOWER ${kind} option)
+  string(REGEX REPLACE "s$" "" option ${option})
+  foreach(path IN LISTS TIDYOUT_PROGRAM_${kind})
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path "${CMAKE_INSTALL_PREFIX}/${path}")
+    endif()
+    list(APPEND program_files --${option} "${path}")
+  endforeach()
 endforeach()
 set(script "${DATADIR}/veskar/uninstall.vsr")
 set(entry "${DATADIR}/applications/veskar-uninstall.desktop")
@@ -35,6 +48,7 @@ execute_process(
           --file "${entry}"
           --file "${script}"
           ${data_files}
+          ${program_files}
           --folder "${DATADIR}/veskar"
           --value user "Software\\Microsoft\\Windows\\CurrentVersion\\Run" Veskar
           --key user "Software\\Brannock Software\\Veskar"
