@@ -12,6 +12,10 @@ namespace veskar::core {
 
 namespace {
 
+// A member list grows by its size over this, and by at least the minimum.
+constexpr std::size_t memberListGrowthDivisor = 8;
+constexpr std::size_t memberListGrowthMin = 4;
+
 std::string mainRoomName(std::uint8_t number)
 {
     if (number == ovixPortNumber) {
@@ -124,7 +128,7 @@ void Port::linkNotify(LinkEvent event, std::uint32_t a, std::uint32_t b)
 
 PeerUser* Port::findUser(const UserId& id, const Room* within) const
 {
-    for (const auto& user : m_users) {
+    for (const auto& user : users()) {
         if (user->id == id) {
             if (within && !within->findMember(*user)) {
                 return nullptr;
@@ -137,7 +141,7 @@ PeerUser* Port::findUser(const UserId& id, const Room* within) const
 
 PeerUser* Port::findUserByNick(std::string_view nick) const
 {
-    for (const auto& user : m_users) {
+    for (const auto& user : users()) {
         if (sameName(user->nick, nick)) {
             return user.get();
         }
@@ -147,7 +151,7 @@ PeerUser* Port::findUserByNick(std::string_view nick) const
 
 PeerUser* Port::findUserByNickAndComputer(std::string_view nick, std::string_view computer) const
 {
-    for (const auto& user : m_users) {
+    for (const auto& user : users()) {
         if ((nick.empty() || sameName(user->nick, nick)) &&
             (computer.empty() || sameName(user->computerName, computer))) {
             return user.get();
@@ -194,7 +198,7 @@ Room* Port::findRoomBySerial(Serial serial) const
 
 PeerUser* Port::findUserBySerial(Serial serial) const
 {
-    for (const auto& user : m_users) {
+    for (const auto& user : users()) {
         if (user->serial == serial) {
             return user.get();
         }
@@ -215,19 +219,19 @@ PeerUser& Port::addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t
     if (PeerUser* known = findUser(record.id)) {
         return *known;
     }
-    auto user = std::make_unique<PeerUser>(record);
-    user->serial = nextSerial();
-    user->port = this;
-    user->pingCounter = PeerUser::pingCounterStart;
-    user->displayName = user->nick;
-    m_users.push_back(std::move(user));
-    PeerUser& added = *m_users.back();
+    PeerUser& added = m_users.add(record);
+    added.serial = nextSerial();
+    added.port = this;
+    added.pingCounter = PeerUser::pingCounterStart;
+    showNick(added);
     if (own) {
         me = &added;
     }
+    // Listed as a user of the port (a member of its main room) before anyone hears of it.
+    appendMember(*m_mainRoom, RoomMember{&added, owner, talk});
     m_listener->userAdded(added);
     recomputeDisplayNames(added.nick, false);
-    addMember(*m_mainRoom, added, owner, talk);
+    joinRoom(*m_mainRoom, added, owner, talk, true);
     return added;
 }
 
@@ -236,7 +240,14 @@ void Port::addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_
     if (room.findMember(user)) {
         return;
     }
-    room.m_members.push_back(RoomMember{&user, owner, talk});
+    joinRoom(room, user, owner, talk, false);
+}
+
+void Port::joinRoom(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk, bool listed)
+{
+    if (!listed) {
+        appendMember(room, RoomMember{&user, owner, talk});
+    }
     if (room.isMain()) {
         user.mainOwner = owner;
         user.mainTalk = talk;
@@ -247,7 +258,7 @@ void Port::addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_
         room.joined = true;
     }
     m_listener->memberAdded(room, user);
-    m_listener->userLine(room, &user, user.displayName + " joins chat room");
+    m_listener->userLine(room, &user, std::string(user.displayName) + " joins chat room");
 }
 
 void Port::removeMember(Room& room, PeerUser& user, std::optional<std::string_view> reason)
@@ -268,7 +279,7 @@ void Port::removeMember(Room& room, PeerUser& user, std::optional<std::string_vi
         }
     }
 
-    std::string line = user.displayName + " leaves chat room";
+    std::string line = std::string(user.displayName) + " leaves chat room";
     if (reason) {
         line += " (";
         line += *reason;
@@ -282,7 +293,7 @@ void Port::removeMember(Room& room, PeerUser& user, std::optional<std::string_vi
     }
 
     if (room.isMain()) {
-        const std::string nick = user.nick;
+        const std::string nick(user.nick);
         eraseUser(user);
         recomputeDisplayNames(nick, false);
     } else if (room.m_members.empty()) {
@@ -301,7 +312,32 @@ void Port::eraseUser(PeerUser& user)
     if (me == &user) {
         me = nullptr;
     }
-    std::erase_if(m_users, [&](const std::unique_ptr<PeerUser>& entry) { return entry.get() == &user; });
+    m_sharedDisplayNames.erase(user.serial);
+    m_users.remove(user);
+}
+
+void Port::appendMember(Room& room, RoomMember member)
+{
+    // A member list grows by an eighth, not by doubling: the main room's is the port's user list,
+    // and half of it standing empty would cost a busy port more than its users' names.
+    std::vector<RoomMember>& members = room.m_members;
+    if (members.size() == members.capacity()) {
+        members.reserve(members.size() + members.size() / memberListGrowthDivisor + memberListGrowthMin);
+    }
+    members.push_back(member);
+}
+
+void Port::showNick(PeerUser& user)
+{
+    user.displayName = DisplayName(user.nick.c_str());
+    m_sharedDisplayNames.erase(user.serial);
+}
+
+void Port::showText(PeerUser& user, std::string text)
+{
+    std::string& kept = m_sharedDisplayNames[user.serial];
+    kept = std::move(text);
+    user.displayName = DisplayName(kept.c_str());
 }
 
 void Port::deleteRoom(Room& room)
@@ -340,8 +376,10 @@ void Port::setAway(PeerUser& user, std::uint8_t away)
 
 void Port::renameUser(PeerUser& user, std::string_view newNick)
 {
-    const std::string oldNick = user.nick;
-    user.nick = std::string(newNick.substr(0, 15));
+    const std::string oldNick(user.nick);
+    // The name shown stays what it was until the names sharing the new nick are worked out.
+    showText(user, std::string(user.displayName));
+    user.nick = newNick.substr(0, ShortName::charsMax);
     m_listener->userChanged(user);
     recomputeDisplayNames(user.nick, true);
     if (!sameName(oldNick, user.nick)) {
@@ -352,14 +390,18 @@ void Port::renameUser(PeerUser& user, std::string_view newNick)
 void Port::recomputeDisplayNames(std::string_view nick, bool announce)
 {
     std::vector<PeerUser*> sharing;
-    for (const auto& user : m_users) {
+    for (const auto& user : users()) {
         if (sameName(user->nick, nick)) {
             sharing.push_back(user.get());
         }
     }
     for (PeerUser* user : sharing) {
-        const std::string before = user->displayName;
-        user->displayName = sharing.size() == 1 ? user->nick : user->nick + " (" + user->computerName + ")";
+        const std::string before(user->displayName);
+        if (sharing.size() == 1) {
+            showNick(*user);
+        } else {
+            showText(*user, std::string(user->nick) + " (" + std::string(user->computerName) + ")");
+        }
         if (user->displayName == before) {
             continue;
         }
@@ -367,7 +409,7 @@ void Port::recomputeDisplayNames(std::string_view nick, bool announce)
         if (!announce) {
             continue;
         }
-        const std::string line = before + " is known as " + user->displayName;
+        const std::string line = before + " is known as " + std::string(user->displayName);
         m_listener->userLine(*m_mainRoom, user, line);
         for (const auto& room : m_rooms) {
             if (room->findMember(*user)) {
@@ -382,9 +424,14 @@ void Port::clear()
     while (!m_rooms.empty()) {
         deleteRoom(*m_rooms.back());
     }
+    // Every user goes silently, the last to come first.
+    std::vector<PeerUser*> leaving;
+    for (const auto& user : users()) {
+        leaving.push_back(user.get());
+    }
     m_mainRoom->m_members.clear();
-    while (!m_users.empty()) {
-        eraseUser(*m_users.back());
+    for (auto user = leaving.rbegin(); user != leaving.rend(); ++user) {
+        eraseUser(**user);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/port_link.h"
 #include "core/room.h"
 #include "core/serial.h"
+#include "core/user_store.h"
 #include "platform/clock.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace veskar::core {
@@ -52,6 +54,41 @@ constexpr std::uint32_t acceptOvixProxy = 0x04;
 constexpr std::uint32_t internetAccess = 0x08;
 constexpr std::uint32_t delayedMsgServer = 0x10;
 } // namespace PortFlag
+
+// A port's users in the order they came, which is its main room's member list. Each element
+// reads like an owning pointer to the user (->, *, get()); the port owns them.
+class PortUsers {
+public:
+    struct User {
+        PeerUser* user;
+        PeerUser* get() const { return user; }
+        PeerUser* operator->() const { return user; }
+        PeerUser& operator*() const { return *user; }
+    };
+    class Iterator {
+    public:
+        explicit Iterator(std::vector<RoomMember>::const_iterator at) : m_at(at) {}
+        User operator*() const { return User{m_at->user}; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        std::vector<RoomMember>::const_iterator m_at;
+    };
+
+    explicit PortUsers(const std::vector<RoomMember>& members) : m_members(&members) {}
+    Iterator begin() const { return Iterator(m_members->begin()); }
+    Iterator end() const { return Iterator(m_members->end()); }
+    std::size_t size() const { return m_members->size(); }
+    bool empty() const { return m_members->empty(); }
+
+private:
+    const std::vector<RoomMember>* m_members;
+};
 
 constexpr std::uint8_t ovixPortNumber = 255;
 constexpr std::uint8_t portNumberMax = 99;
@@ -101,7 +138,7 @@ public:
 
     Room& mainRoom() { return *m_mainRoom; }
     const Room& mainRoom() const { return *m_mainRoom; }
-    const std::vector<std::unique_ptr<PeerUser>>& users() const { return m_users; }
+    PortUsers users() const { return PortUsers(m_mainRoom->members()); }
     const std::vector<std::unique_ptr<Room>>& rooms() const { return m_rooms; }
 
     // Look-ups (linear; a port holds at most a few hundred users).
@@ -144,6 +181,11 @@ private:
     mutable std::array<std::unique_ptr<PortExtension>, portExtensionKinds> m_extensions;
 
     void recomputeDisplayNames(std::string_view nick, bool announce);
+    // Shows the user's nick, or keeps text for it to show instead.
+    void showNick(PeerUser& user);
+    void showText(PeerUser& user, std::string text);
+    void joinRoom(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk, bool listed);
+    static void appendMember(Room& room, RoomMember member);
     void eraseUser(PeerUser& user);
 
     Serial m_serial = nextSerial();
@@ -151,7 +193,8 @@ private:
     std::uint8_t m_number;
     ModelListener* m_listener;
     std::unique_ptr<Room> m_mainRoom;
-    std::vector<std::unique_ptr<PeerUser>> m_users;
+    UserStore m_users; // in the order they came: m_mainRoom's members
+    std::unordered_map<Serial, std::string> m_sharedDisplayNames; // by user, while its nick is shared
     std::vector<std::unique_ptr<Room>> m_rooms;
     std::unique_ptr<PortLink> m_link;
     std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);

@@ -96,6 +96,44 @@ TEST_F(ModelFixture, NickChangeAnnouncesEveryChangedDisplayName)
     EXPECT_EQ(listener.lines, expected);
 }
 
+TEST_F(ModelFixture, UsersStayListedInArrivalOrderAndInPlaceWhileOthersComeAndGo)
+{
+    Port& port = open(5);
+    std::vector<PeerUser*> arrived;
+    for (std::uint8_t n = 1; n <= 20; ++n) {
+        arrived.push_back(
+            &port.addUser(record(n, 0, "user" + std::to_string(n), "PC" + std::to_string(n)), 0, 1));
+    }
+    // Three leave from the middle; three newcomers take their places in memory, not in the list.
+    for (int gone : {3, 7, 8}) {
+        port.removeMember(port.mainRoom(), *arrived[static_cast<std::size_t>(gone)]);
+    }
+    std::vector<PeerUser*> expected;
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        if (i != 3 && i != 7 && i != 8) {
+            expected.push_back(arrived[i]);
+        }
+    }
+    for (std::uint8_t n = 21; n <= 23; ++n) {
+        expected.push_back(
+            &port.addUser(record(n, 0, "user" + std::to_string(n), "PC" + std::to_string(n)), 0, 1));
+    }
+
+    std::vector<PeerUser*> listed;
+    for (const auto& user : port.users()) {
+        listed.push_back(user.get());
+    }
+    EXPECT_EQ(listed, expected);
+    for (PeerUser* user : listed) {
+        const std::string number = std::to_string(user->id.address.octet(3));
+        EXPECT_EQ(user->nick, "user" + number);
+        EXPECT_EQ(user->computerName, "PC" + number);
+        EXPECT_EQ(user->displayName, "user" + number);
+        EXPECT_EQ(port.findUserBySerial(user->serial), user);
+    }
+    EXPECT_EQ(port.users().size(), 20u);
+}
+
 TEST_F(ModelFixture, PoliciesAndOwnRightsFollowThePortNumber)
 {
     settings.portPrivacy = 2;
