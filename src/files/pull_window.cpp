@@ -86,21 +86,13 @@ void PullWindow::lost(const Question& question)
     if (question.order < m_recoveryOrder) {
         return;
     }
-    m_threshold = std::max<std::uint32_t>(2, m_window / 2);
-    m_window = m_threshold;
-    m_growth = 0;
+    m_window = std::max(windowAfterLoss, m_window / 2);
     m_recoveryOrder = m_nextOrder;
 }
 
 void PullWindow::grow()
 {
-    if (m_window < m_threshold) {
-        ++m_window;
-    } else if (++m_growth >= m_window) {
-        ++m_window;
-        m_growth = 0;
-    }
-    m_window = std::min(m_window, windowMax);
+    m_window = std::min(m_window + 1, windowMax);
 }
 
 std::vector<std::uint32_t> PullWindow::take(std::uint64_t nowMs)
@@ -119,9 +111,7 @@ std::vector<std::uint32_t> PullWindow::take(std::uint64_t nowMs)
         }
         if (!expired) {
             expired = true;
-            m_threshold = std::max<std::uint32_t>(2, m_window / 2);
             m_window = 1;
-            m_growth = 0;
             m_recoveryOrder = m_nextOrder;
         }
         if (it == m_asked.begin()) {
@@ -187,10 +177,15 @@ bool PullWindow::onBlock(std::uint32_t offset, std::span<const std::uint8_t> dat
         }
         return false;
     }
-    if (end <= m_written || end > m_fileSize || offset >= spanEnd()) {
+    if (end > m_fileSize || offset >= spanEnd()) {
+        return false;
+    }
+    if (end <= m_written) {
+        lateCopy(offset);
         return false;
     }
     if (auto held = m_held.find(offset); held != m_held.end() && held->second.size() >= data.size()) {
+        lateCopy(offset);
         return false;
     }
     m_held[offset].assign(data.begin(), data.end());
@@ -203,9 +198,10 @@ bool PullWindow::onBlock(std::uint32_t offset, std::span<const std::uint8_t> dat
         // A sender answers in the order it was asked: questions sent before this one and still
         // unanswered after a few later answers were lost on the way, one way or the other.
         for (auto& [earlier, question] : m_asked) {
-            if (question.order < answered.order && ++question.laterAnswers == laterAnswersForLoss) {
+            if (question.order < answered.order && ++question.laterAnswers == m_laterAnswersForLoss) {
                 lost(question);
                 m_repeatNow.push_back(earlier);
+                m_repeatedEarly.insert(earlier);
             }
         }
     }
@@ -214,6 +210,15 @@ bool PullWindow::onBlock(std::uint32_t offset, std::span<const std::uint8_t> dat
     }
     grow();
     return true;
+}
+
+void PullWindow::lateCopy(std::uint32_t offset)
+{
+    // A second copy of a block asked again because later answers overtook it: its first answer
+    // was only late. The network reorders that far, so wait for more later answers from now on.
+    if (m_repeatedEarly.erase(offset) != 0) {
+        m_laterAnswersForLoss = std::min(m_laterAnswersForLoss + 1, laterAnswersForLossMax);
+    }
 }
 
 bool PullWindow::drain(const std::function<bool(std::span<const std::uint8_t>)>& write)
@@ -250,6 +255,11 @@ void PullWindow::dropAnsweredBelowWritten()
     }
     while (!m_gaps.empty() && *m_gaps.begin() < m_written) {
         m_gaps.erase(m_gaps.begin());
+    }
+    // Late copies of blocks far behind the written bytes are no longer waited for.
+    const std::uint64_t reach = std::uint64_t{spanBlocksMax} * m_blockBytes;
+    while (!m_repeatedEarly.empty() && std::uint64_t{*m_repeatedEarly.begin()} + reach < m_written) {
+        m_repeatedEarly.erase(m_repeatedEarly.begin());
     }
 }
 

@@ -15,9 +15,11 @@ namespace veskar::files {
 
 // The receiver's side of a pipelined pull: which offsets to ask for, when to ask again, and the
 // blocks that came early. It keeps up to window() FileGets outstanding for consecutive blocks,
-// grows the window while answers come and halves it when one went missing, and holds blocks that
-// arrive ahead of the first missing byte until the gap is filled, so the partial file is still
-// only ever appended to.
+// grows the window by one per answer and halves it once when answers went missing (after a loss
+// too it grows by one per answer: on a LAN a datagram lost now and then says little about the
+// room left, and slow growth left a window of a few blocks for good at 1 % loss), and holds blocks
+// that arrive ahead of the first missing byte until the gap is filled, so the partial file is
+// still only ever appended to.
 //
 // Any sender serves a FileGet by itself, whatever came before, so asking ahead needs nothing new
 // of it. One thing it may do: close as soon as it has served the file's last block. So that block
@@ -31,11 +33,16 @@ public:
     // The most FileGets outstanding at once.
     static constexpr std::uint32_t windowMax = 32;
     static constexpr std::uint32_t windowStart = 2;
+    // A loss halves the window, to no less than this.
+    static constexpr std::uint32_t windowAfterLoss = 2;
     // How far ahead of the first missing byte anything is asked for or held, in blocks: early
     // blocks cost at most this many blocks of memory.
     static constexpr std::uint32_t spanBlocksMax = 2 * windowMax;
-    // Answers to later questions after which an unanswered earlier one counts as lost.
+    // Answers to later questions after which an unanswered earlier one counts as lost: this many
+    // at first, one more each time a block asked again that way turns up twice (its first answer
+    // was only overtaken), up to the most.
     static constexpr std::uint32_t laterAnswersForLoss = 3;
+    static constexpr std::uint32_t laterAnswersForLossMax = windowMax;
     // Asking without any answer for this long: the sender is gone.
     static constexpr std::uint64_t silenceMsMax = 60000;
 
@@ -84,6 +91,7 @@ private:
                 std::vector<std::uint32_t>& out);
     void lost(const Question& question);
     void grow();
+    void lateCopy(std::uint32_t offset);
     void dropAnsweredBelowWritten();
 
     std::uint32_t m_fileSize;
@@ -91,13 +99,13 @@ private:
     std::uint32_t m_written;
     std::uint64_t m_nextFresh; // the first offset never asked for
     std::uint32_t m_window = windowStart;
-    std::uint32_t m_threshold = windowMax; // below it the window grows by one per answer
-    std::uint32_t m_growth = 0;            // answers counted towards the next step above it
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_recoveryOrder = 0; // losses of questions older than this were counted
     std::map<std::uint32_t, Question> m_asked;
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_held;
     std::set<std::uint32_t> m_gaps; // offsets to ask for again once the window lets them
+    std::uint32_t m_laterAnswersForLoss = laterAnswersForLoss;
+    std::set<std::uint32_t> m_repeatedEarly; // asked again after later answers overtook them
     std::vector<std::uint32_t> m_repeatNow;
     std::size_t m_outstandingPeak = 0;
     std::uint64_t m_lastAnswerMs;

@@ -10,11 +10,11 @@
 #
 # For each drop rate: the raw UDP ping-pong of a FileGet-sized datagram out and a FileSend-sized
 # one back between the same two namespaces, on a port the drops leave alone (the stop-and-wait
-# limit: 384 bytes per mean round trip),
-# then bob fetches the file from alice and the time from typing the command to "File transfer
-# completed" gives the rate. The flood: the datagrams per second a bare receive loop takes next to
-# the room lines the console instance prints per second, and whether a burst that fits the buffer
-# arrives whole.
+# limit: 384 bytes per mean round trip), then bob fetches the file from alice and the time from
+# typing the command to "File transfer completed" gives the rate, also as a share of the lossless
+# rate of the same run (x_clean). The flood: the datagrams per second a bare receive loop takes
+# next to the room lines the console instance prints per second, and whether a burst that fits the
+# buffer arrives whole.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -83,7 +83,9 @@ e2e_expect alice 'bob joins chat room' 15
 e2e_expect bob 'alice joins chat room' 15
 
 echo "lossy LAN: $mib MiB per transfer, datagrams to UDP $veskar_port dropped at both receiving hosts"
-printf '%-6s %12s %12s %12s %14s %10s %9s\n' drop rtt_mean_us rtt_med_us limit_MB/s transfer_MB/s seconds x_limit
+printf '%-6s %12s %12s %12s %14s %10s %9s %9s\n' drop rtt_mean_us rtt_med_us limit_MB/s transfer_MB/s seconds x_limit \
+  x_clean
+clean_rate=""
 for percent in $percents; do
   drop_percent 0
   in_ns alice "$probe" pong $pong_port 120 >/dev/null &
@@ -105,8 +107,12 @@ for percent in $percents; do
   drop_percent 0
   cmp -s "$alice_home/guests/source.bin" "$e2e_dir/bob.home/Veskar files/$name" || e2e_fail "$name arrived altered"
   rate=$(echo "$mib * 1048576 / $seconds" | bc -l)
-  printf '%-6s %12.1f %12.1f %12.2f %14.2f %10.2f %9.2f\n' "$percent%" "$rtt" "$median" "$(echo "$limit / 1000000" | bc -l)" \
-    "$(echo "$rate / 1000000" | bc -l)" "$seconds" "$(echo "$rate / $limit" | bc -l)"
+  # x_clean: this rate beside the lossless transfer of the same run.
+  [ "$percent" = 0 ] && clean_rate=$rate
+  x_clean=-
+  [ -n "$clean_rate" ] && x_clean=$(printf '%.2f' "$(echo "$rate / $clean_rate" | bc -l)")
+  printf '%-6s %12.1f %12.1f %12.2f %14.2f %10.2f %9.2f %9s\n' "$percent%" "$rtt" "$median" "$(echo "$limit / 1000000" | bc -l)" \
+    "$(echo "$rate / 1000000" | bc -l)" "$seconds" "$(echo "$rate / $limit" | bc -l)" "$x_clean"
   rm -f "$e2e_dir/bob.home/Veskar files/$name" "$alice_home/guests/$name"
 done
 

@@ -143,8 +143,18 @@ TEST_F(PipelineFixture, CleanFetchOpensTheWindowToItsCapAndAsksNothingTwice)
 
 TEST_F(PipelineFixture, MinimalSenderServesAFetchThroughFaults)
 {
-    for (unsigned round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    sim::SegmentFaults lossy1;
+    lossy1.lossProbability = 0.01;
+    sim::SegmentFaults lossy5;
+    lossy5.lossProbability = 0.05;
+    const struct {
+        const char* name;
+        sim::SegmentFaults faults;
+    } cases[] = {{"1 % loss", lossy1}, {"5 % loss", lossy5}, {"loss, duplication and reordering", chaos()}};
+    unsigned round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
         const std::string name = "minimal" + std::to_string(round) + ".bin";
         const std::string bytes = pattern(200000 + round * 1001, round);
         write(guests(*ann) / name, bytes);
@@ -153,12 +163,13 @@ TEST_F(PipelineFixture, MinimalSenderServesAFetchThroughFaults)
         sender.onLastQuestion = [&](std::uint32_t offset) {
             lastAsked.emplace_back(offset, bob->window() ? bob->window()->transfer().offset() : 0u);
         };
-        fetch(name, bytes, chaos(), true);
+        fetch(name, bytes, c.faults, true);
         ASSERT_FALSE(lastAsked.empty());
         for (const auto& [offset, stored] : lastAsked) {
             EXPECT_EQ(stored, offset) << "asked for the last block before every earlier one had arrived";
         }
         EXPECT_TRUE(sender.closed);
+        EXPECT_EQ(sender.questionsAfterClosing, 0u) << "asked for more after the last block came";
     }
 }
 

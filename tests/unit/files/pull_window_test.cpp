@@ -183,6 +183,83 @@ TEST(PullWindowTest, ABlockMissingBehindThreeLaterAnswersIsAskedAgainAndTheWindo
     EXPECT_LT(pull.window(), wide);
 }
 
+TEST(PullWindowTest, AfterALossTheWindowGrowsByOnePerAnswerAgain)
+{
+    const std::uint32_t size = 400 * block;
+    PullWindow pull(size, block, 0, 0);
+    std::uint64_t now = 0;
+    std::uint32_t next = 0;
+    auto answerInOrder = [&](std::uint32_t offset) {
+        pull.onBlock(offset, blockAt(offset, size), ++now);
+        pull.drain([](auto) { return true; });
+        pull.take(now);
+    };
+    pull.take(now);
+    while (pull.window() < PullWindow::windowMax) {
+        answerInOrder(next);
+        next += block;
+    }
+    // Block `next` is lost: three later answers show it, the window halves once.
+    const std::uint32_t lost = next;
+    for (int later = 1; later <= 3; ++later) {
+        pull.onBlock(lost + static_cast<std::uint32_t>(later) * block,
+                     blockAt(lost + static_cast<std::uint32_t>(later) * block, size), ++now);
+        pull.take(now);
+    }
+    // Halved on the third later answer, which then counts one as any answer does.
+    const std::uint32_t halved = pull.window();
+    EXPECT_EQ(halved, PullWindow::windowMax / 2 + 1);
+    // The block asked again comes, and the window keeps growing by one per answer to its cap.
+    answerInOrder(lost);
+    EXPECT_EQ(pull.window(), halved + 1);
+    for (std::uint32_t offset = lost + 4 * block; pull.window() < PullWindow::windowMax; offset += block) {
+        const std::uint32_t before = pull.window();
+        answerInOrder(offset);
+        EXPECT_EQ(pull.window(), before + 1);
+    }
+}
+
+TEST(PullWindowTest, AnAnswerThatWasOnlyOvertakenMakesLossWaitForOneMoreLaterAnswer)
+{
+    const std::uint32_t size = 400 * block;
+    PullWindow pull(size, block, 0, 0);
+    std::uint64_t now = 0;
+    pull.take(now);
+    for (std::uint32_t offset = 0; pull.window() < 16; offset += block) {
+        pull.onBlock(offset, blockAt(offset, size), ++now);
+        pull.drain([](auto) { return true; });
+        pull.take(now);
+    }
+    // laterAnswersUntilAskedAgain(first): answers the blocks after first one by one until first
+    // is asked again; how many that took (0: never, within eight).
+    auto laterAnswersUntilAskedAgain = [&](std::uint32_t first) -> std::uint32_t {
+        for (std::uint32_t later = 1; later <= 8; ++later) {
+            pull.onBlock(first + later * block, blockAt(first + later * block, size), ++now);
+            for (std::uint32_t asked : pull.take(now)) {
+                if (asked == first) {
+                    return later;
+                }
+            }
+        }
+        return 0;
+    };
+    const std::uint32_t first = pull.written();
+    EXPECT_EQ(laterAnswersUntilAskedAgain(first), PullWindow::laterAnswersForLoss);
+    // Its first answer was only late; the copy asked for comes as well and changes nothing.
+    ASSERT_TRUE(pull.onBlock(first, blockAt(first, size), ++now));
+    pull.drain([](auto) { return true; });
+    EXPECT_FALSE(pull.onBlock(first, blockAt(first, size), ++now));
+    EXPECT_TRUE(pull.take(now).empty());
+    // Answered in order until every question out was asked after that...
+    for (std::uint32_t answered = 0; answered < PullWindow::windowMax; ++answered) {
+        pull.onBlock(pull.written(), blockAt(pull.written(), size), ++now);
+        pull.drain([](auto) { return true; });
+        pull.take(now);
+    }
+    // ...the network reorders that far: a loss now takes one later answer more to show.
+    EXPECT_EQ(laterAnswersUntilAskedAgain(pull.written()), PullWindow::laterAnswersForLoss + 1);
+}
+
 TEST(PullWindowTest, AWaitThatRunsOutAsksForTheFirstMissingBlockOnlyWithADoubledWait)
 {
     const std::uint32_t size = 100 * block;
