@@ -100,24 +100,43 @@ case "$cmd" in
     seconds=${1:-30}
     CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKAR_FUZZ=ON \
       -DVESKAR_TESTS=OFF -DVESKAR_BENCH=OFF
-    cmake --build build-fuzz -j "$jobs"
-    shopt -s nullglob
-    ran=0
-    for target in build-fuzz/tests/fuzz_*; do
-      [ -x "$target" ] || continue
+    # The fuzz targets and what they link, not the programs.
+    cmake --build build-fuzz -j "$jobs" --target veskar_fuzz_targets
+    # fuzz_one TARGET: runs one target for the given time; its log is shown when it finds a fault.
+    fuzz_one() {
+      local target=$1 name corpus seeds=()
       name=$(basename "$target")
       corpus=build-fuzz/corpus/$name
       mkdir -p "$corpus"
-      seeds=()
       [ -d "tests/fuzz/corpus/${name#fuzz_}" ] && seeds=("tests/fuzz/corpus/${name#fuzz_}")
       echo "fuzzing $name for ${seconds}s"
       # VESKAR_FUZZ_SEED makes a run repeatable (the CI script sets it); unset, every run explores anew.
-      "$target" -max_total_time="$seconds" -seed="${VESKAR_FUZZ_SEED:-0}" -print_final_stats=0 \
-        "$corpus" "${seeds[@]}" \
-        >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+      if ! "$target" -max_total_time="$seconds" -seed="${VESKAR_FUZZ_SEED:-0}" -print_final_stats=0 \
+        "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1; then
+        tail -n 60 "build-fuzz/$name.log"
+        echo "fuzz target $name failed (its log: build-fuzz/$name.log)"
+        return 1
+      fi
+    }
+    # As many targets at once as there are cores: each still runs for its whole time.
+    shopt -s nullglob
+    targets=(build-fuzz/tests/fuzz_*)
+    running=() ran=0 failed=0
+    for target in "${targets[@]}"; do
+      [ -x "$target" ] || continue
+      if [ ${#running[@]} -ge "$jobs" ]; then
+        wait "${running[0]}" || failed=1
+        running=("${running[@]:1}")
+      fi
+      fuzz_one "$target" &
+      running+=($!)
       ran=$((ran + 1))
     done
+    for pid in "${running[@]}"; do
+      wait "$pid" || failed=1
+    done
     echo "fuzz targets run: $ran"
+    [ $failed -eq 0 ] || exit 1
     ;;
   bench)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
