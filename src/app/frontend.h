@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/notify_icons.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "files/file_views.h"
 #include "messaging/message_views.h"
 #include "permissions/permission_views.h"
@@ -18,7 +18,7 @@ namespace veskar::app {
 // serial or reference only until then, forwards the user's actions to the model, and never
 // deletes a model: closing comes from the model as the "closed" call, never as a delete under the
 // caller. A view that outlives its model (a window being animated away) keeps no reference to it.
-class Frontend : public core::ChatView,
+class Frontend : public core::ChatViews,
                  public permissions::PermissionViews,
                  public files::FileViews,
                  public messaging::MessageViews,

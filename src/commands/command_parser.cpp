@@ -3,7 +3,7 @@
 #include "chat/rooms.h"
 #include "commands/user_lookup.h"
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/lan_transport.h"
 #include "core/lan_transports.h"
 #include "core/networks.h"

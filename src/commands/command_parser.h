@@ -10,7 +10,7 @@
 
 namespace veskar::core {
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class LanTransports;
 class Networks;
 class Port;
@@ -48,7 +48,7 @@ public:
         core::Networks& networks;
         core::LanTransports& transports;
         core::ChatFeed& feed;
-        core::ChatView& view;
+        core::ChatViews& view;
         core::Presence& presence;
         chat::Rooms& rooms;
         files::FileServices& files;

@@ -23,7 +23,7 @@ class HostInfo;
 
 namespace veskar::core {
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class Dispatcher;
 class Networks;
 struct Settings;
@@ -69,7 +69,7 @@ public:
         const core::Settings& settings;
         core::Networks& networks;
         core::ChatFeed& feed;
-        core::ChatView& chatView;
+        core::ChatViews& chatView;
         FileViews& view;
         permissions::RequestSender& requestSender;
         DownloadsObserver& downloads;

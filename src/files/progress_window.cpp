@@ -1,7 +1,7 @@
 #include "files/progress_window.h"
 
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/networks.h"
 #include "core/settings.h"
 #include "files/file_services.h"

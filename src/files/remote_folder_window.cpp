@@ -1,7 +1,7 @@
 #include "files/remote_folder_window.h"
 
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/port.h"

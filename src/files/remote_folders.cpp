@@ -1,6 +1,6 @@
 // Remote folder browsing and remote execution: both sides of FolderList and FolderListing.
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/packet_body.h"

@@ -3,7 +3,7 @@
 
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/fragment.h"
 #include "core/log_sink.h"
 #include "core/networks.h"

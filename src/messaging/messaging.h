@@ -36,7 +36,7 @@ class FileServices;
 namespace veskar::core {
 class Dispatcher;
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class LogSink;
 class Networks;
 class Presence;
@@ -91,7 +91,7 @@ public:
         core::Networks& networks;
         core::Presence& presence;
         core::ChatFeed& feed;
-        core::ChatView& chatView;
+        core::ChatViews& chatView;
         MessageViews& view;
         core::LogSink& log;
         permissions::RequestSender& requestSender;

@@ -3,12 +3,12 @@
 #include "app/program.h"
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
-#include "core/line_store.h"
 #include "core/presence.h"
 #include "permissions/requests.h"
 #include "permissions/room_rights_picker.h"
 #include "ui/boxes.h"
-#include "ui/chat_view.h"
+#include "ui/chat_text_view.h"
+#include "ui/chattext/line_store.h"
 #include "ui/icons.h"
 #include "ui/model_lookup.h"
 #include "ui/network_tree.h"
@@ -132,7 +132,7 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
                              m_uses.menus, m_uses.program.settings().chatColors, left);
     leftLayout->addWidget(m_tree, 1);
     left->setMinimumWidth(treeWidthMinPx);
-    m_view = new ChatView(m_splitter);
+    m_view = new ChatTextView(m_splitter);
     m_view->setAccessibleName(QStringLiteral("Chat text"));
     m_view->setMinimumWidth(viewWidthMinPx);
     m_view->setColors(m_uses.program.settings().chatColors);
@@ -187,9 +187,9 @@ void ChatPanel::bind(core::Room* room)
     m_port = room != nullptr ? room->port().serial() : 0;
     m_room = room != nullptr ? room->serial() : 0;
     refillTree();
-    core::LineStore* store = room != nullptr && m_uses.storeOf
-                                 ? m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)
-                                 : nullptr;
+    chattext::LineStore* store = room != nullptr && m_uses.storeOf
+                                     ? m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)
+                                     : nullptr;
     m_view->bind(store);
     refresh();
 }
@@ -349,7 +349,7 @@ void ChatPanel::clear()
 {
     core::Room* room = boundRoom();
     if (room != nullptr && m_uses.storeOf) {
-        if (core::LineStore* store = m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)) {
+        if (chattext::LineStore* store = m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)) {
             store->clear();
         }
     }

@@ -17,8 +17,10 @@ class QSplitter;
 namespace veskar::app {
 class Program;
 }
-namespace veskar::core {
+namespace veskar::chattext {
 class LineStore;
+}
+namespace veskar::core {
 class Network;
 class Port;
 class Room;
@@ -27,7 +29,7 @@ struct PeerUser;
 
 namespace veskar::ui {
 
-class ChatView;
+class ChatTextView;
 class ImageButton;
 class NetworkTree;
 class TreeMenus;
@@ -52,7 +54,7 @@ public:
         const TreeMenus& menus;
         // The line store a panel shows for a room: its first, or (second) the one of a main room
         // shown in a window of its own; nullptr when the room has none.
-        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
+        std::function<chattext::LineStore*(core::Serial room, bool second)> storeOf;
     };
 
     ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, QWidget* parent = nullptr);
@@ -73,7 +75,7 @@ public:
     // The model's changes, for the member tree.
     NetworkTree* memberTree() const { return m_tree; }
     QLineEdit* input() const { return m_input; }
-    ChatView* view() const { return m_view; }
+    ChatTextView* view() const { return m_view; }
     ImageButton* menuButton() const { return m_menu; }
     QString title() const;
     bool showsUsers() const { return m_showUsers; }
@@ -113,7 +115,7 @@ private:
     QPushButton* m_usersRooms = nullptr;
     QSplitter* m_splitter = nullptr;
     NetworkTree* m_tree = nullptr;
-    ChatView* m_view = nullptr;
+    ChatTextView* m_view = nullptr;
     QLabel* m_role = nullptr;
     QLineEdit* m_input = nullptr;
     ImageButton* m_away = nullptr;

@@ -24,7 +24,7 @@ public:
     struct Uses {
         app::Program& program;
         const TreeMenus& menus;
-        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
+        std::function<chattext::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "RoomWindowOptions" ("Save window position").
         std::function<void(const core::Settings&)> saveWindowOptions;
     };

@@ -11,7 +11,7 @@
 #include "messaging/messaging.h"
 #include "relay/relay_service.h"
 #include "ui/chat_panel.h"
-#include "ui/chat_view.h"
+#include "ui/chat_text_view.h"
 #include "ui/icons.h"
 #include "ui/list_window.h"
 #include "ui/model_lookup.h"
@@ -725,7 +725,7 @@ void MainWindow::repaintColors()
 {
     const core::ChatColors& colors = m_uses.program.settings().chatColors;
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* view = qobject_cast<ChatView*>(widget)) {
+        if (auto* view = qobject_cast<ChatTextView*>(widget)) {
             view->setColors(colors);
         } else if (auto* tree = qobject_cast<NetworkTree*>(widget)) {
             tree->recolor();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/serial.h"
 #include "core/settings.h"
 #include "ui/command_ids.h"
@@ -21,8 +21,10 @@ class ConfigStore;
 class Program;
 } // namespace veskar::app
 
-namespace veskar::core {
+namespace veskar::chattext {
 class LineStore;
+}
+namespace veskar::core {
 class Network;
 class Port;
 class Room;
@@ -59,7 +61,7 @@ public:
         std::function<void(std::function<void()> done)> shutdownProgram;
         // The room's lines kept so far, for a room the panel switches to.
         // The line store a panel shows for a room (second: a main room's own window's).
-        std::function<core::LineStore*(core::Serial room, bool second)> storeOf;
+        std::function<chattext::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "MainWindowOptions" and the list windows' options ("Save window position").
         std::function<void(const core::Settings&)> saveWindowOptions;
         // Opens the shown main room in a window of its own (the panel's detach button).

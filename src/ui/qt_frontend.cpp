@@ -134,7 +134,7 @@ void QtFrontend::detachRoom(core::Room& room)
     }
     RoomStores& stores = m_stores[room.serial()];
     if (!stores.second) {
-        stores.second = std::make_unique<core::LineStore>();
+        stores.second = std::make_unique<chattext::LineStore>();
     }
     ChatWindow* window = openChatWindow(room);
     window->showNormal();
@@ -173,7 +173,7 @@ QWidget* QtFrontend::parentWindow() const
     return m_main;
 }
 
-core::LineStore* QtFrontend::storeOf(core::Serial room, bool second)
+chattext::LineStore* QtFrontend::storeOf(core::Serial room, bool second)
 {
     if (second) {
         auto found = m_stores.find(room);
@@ -181,7 +181,7 @@ core::LineStore* QtFrontend::storeOf(core::Serial room, bool second)
     }
     RoomStores& stores = m_stores[room];
     if (!stores.first) {
-        stores.first = std::make_unique<core::LineStore>();
+        stores.first = std::make_unique<chattext::LineStore>();
     }
     return stores.first.get();
 }
@@ -193,8 +193,8 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     if (found == m_stores.end() || !found->second.first) {
         return lines;
     }
-    const core::LineStore& store = *found->second.first;
-    for (core::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
+    const chattext::LineStore& store = *found->second.first;
+    for (chattext::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
         lines.append(fromWire(store.text(line)));
     }
     return lines;
@@ -248,7 +248,7 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
 {
     // Both of the room's stores take the line; the panels' views follow their stores.
     storeOf(room.serial(), false)->append(kind, text);
-    if (core::LineStore* second = storeOf(room.serial(), true)) {
+    if (chattext::LineStore* second = storeOf(room.serial(), true)) {
         second->append(kind, text);
     }
     const QString line = fromWire(text);

@@ -2,9 +2,9 @@
 
 #include "app/address_book.h"
 #include "app/frontend.h"
-#include "core/line_store.h"
 #include "core/serial.h"
 #include "core/settings.h"
+#include "ui/chattext/line_store.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -46,14 +46,14 @@ public:
 
     // The line store a room's panel shows: the first (made when first asked for), or the second of
     // a main room shown in its own window (nullptr while it has none).
-    core::LineStore* storeOf(core::Serial room, bool second);
+    chattext::LineStore* storeOf(core::Serial room, bool second);
     // The texts in a room's first store, oldest first (for tests).
     QStringList linesOf(core::Serial room) const;
     // The open dialog window of a model, if any (for tests).
     SkinDialog* windowOf(const void* model) const;
     std::size_t openWindowCount() const;
 
-    // core::ChatView
+    // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
     void messageBox(std::string_view text) override;
     void confirmCloseOvixNetwork(core::Network& network) override;
@@ -150,8 +150,8 @@ private:
     app::Program* m_program = nullptr;
     MainWindow* m_main = nullptr;
     struct RoomStores {
-        std::unique_ptr<core::LineStore> first;
-        std::unique_ptr<core::LineStore> second;
+        std::unique_ptr<chattext::LineStore> first;
+        std::unique_ptr<chattext::LineStore> second;
     };
     std::map<core::Serial, RoomStores> m_stores;
     std::map<const void*, QPointer<SkinDialog>> m_windows;

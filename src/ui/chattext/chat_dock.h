@@ -1,6 +1,6 @@
 #pragma once
 
-namespace veskar::core {
+namespace veskar::chattext {
 
 // What "Save window position" keeps of a chat view.
 struct DockReport {
@@ -56,4 +56,4 @@ private:
     int m_shownPx = 0;
 };
 
-} // namespace veskar::core
+} // namespace veskar::chattext

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_view.h"
+#include "core/line_kind.h"
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
+
+using core::LineKind;
 
 // One stored line as the view addresses it: its record's offset in the ring and its number.
 struct LineRef {
@@ -126,4 +128,4 @@ private:
     std::vector<HeldLine> m_held;
 };
 
-} // namespace veskar::core
+} // namespace veskar::chattext

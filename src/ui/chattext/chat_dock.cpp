@@ -1,8 +1,8 @@
-#include "core/chat_dock.h"
+#include "ui/chattext/chat_dock.h"
 
 #include <algorithm>
 
-namespace veskar::core {
+namespace veskar::chattext {
 
 ChatDock::ChatDock(DockReport options)
     : m_docked(options.docked), m_animate(options.animate), m_storedPx(std::max(0, options.paneHeightPx))
@@ -77,4 +77,4 @@ void ChatDock::resized(int viewHeightPx)
     }
 }
 
-} // namespace veskar::core
+} // namespace veskar::chattext

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/chat_text.h"
-#include "core/line_store.h"
+#include "ui/chattext/chat_text.h"
+#include "ui/chattext/line_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
+
+using core::LineKind;
 
 // The two text panes of a chat view: the main pane, and above it, while system messages are
 // docked, the pane of system lines.
@@ -99,4 +101,4 @@ struct ScrollBarState {
 };
 ScrollBarState scrollBarState(const LineStore* store, bool anyPaneOverflows);
 
-} // namespace veskar::core
+} // namespace veskar::chattext

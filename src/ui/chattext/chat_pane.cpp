@@ -1,8 +1,8 @@
-#include "core/chat_pane.h"
+#include "ui/chattext/chat_pane.h"
 
 #include <algorithm>
 
-namespace veskar::core {
+namespace veskar::chattext {
 
 bool passesFilter(LineKind kind, Pane pane, bool docked)
 {
@@ -151,4 +151,4 @@ ScrollBarState scrollBarState(const LineStore* store, bool anyPaneOverflows)
             static_cast<int>(store->anchor().number - store->oldest())};
 }
 
-} // namespace veskar::core
+} // namespace veskar::chattext

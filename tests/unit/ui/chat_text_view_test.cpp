@@ -1,5 +1,5 @@
-#include "core/line_store.h"
-#include "ui/chat_view.h"
+#include "ui/chat_text_view.h"
+#include "ui/chattext/line_store.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,8 +13,8 @@
 namespace veskar::ui {
 namespace {
 
+using chattext::Pane;
 using core::LineKind;
-using core::Pane;
 
 // Distinct colours so a picture of the view tells which lines are drawn where.
 core::ChatColors testColours()
@@ -49,8 +49,8 @@ bool green(QColor c)
 }
 
 struct ChatViewFixture : ::testing::Test {
-    core::LineStore store;
-    ChatView view;
+    chattext::LineStore store;
+    ChatTextView view;
     ChatViewFixture()
     {
         view.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
@@ -147,7 +147,7 @@ TEST_F(ChatViewFixture, DockingMovesSystemLinesToTheUpperPaneAndBack)
     EXPECT_TRUE(view.paneRect(Pane::System).isEmpty());
     image = picture();
     EXPECT_GT(pixelsLike(image, view.paneRect(Pane::Main), green), 0);
-    EXPECT_EQ(view.dockState(), (core::DockReport{false, false, 90}));
+    EXPECT_EQ(view.dockState(), (chattext::DockReport{false, false, 90}));
 }
 
 TEST_F(ChatViewFixture, TheDockSlidesAndTheSplitterDrags)

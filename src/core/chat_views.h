@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/line_kind.h"
 #include "core/model_listener.h"
 #include "core/user_id.h"
 
@@ -11,14 +12,11 @@
 
 namespace veskar::core {
 
-// How a chat line is drawn: own text, others' text and notices, system lines.
-enum class LineKind : std::uint8_t { Own = 4, Others = 8, System = 16 };
-
 // What the chat side of the program shows or asks: room windows and their lines, the program's
 // OK box and one-line prompt. Every front end draws each of these; none is optional, so a dialog a
 // front end forgets does not vanish silently. The model's changes arrive through the
 // ModelListener operations so the trees and chat windows follow the model.
-class ChatView : public ModelListener {
+class ChatViews : public ModelListener {
 public:
     // A line in a room's chat view.
     virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;

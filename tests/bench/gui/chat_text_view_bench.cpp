@@ -1,7 +1,7 @@
 // A repaint of a chat view bound to a store: it walks up from the anchor only as far as the panes
 // reach, so it costs the same whether the room saw ten lines or a hundred thousand.
-#include "core/line_store.h"
-#include "ui/chat_view.h"
+#include "ui/chat_text_view.h"
+#include "ui/chattext/line_store.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,13 +14,13 @@ namespace {
 
 void chatViewPaint(benchmark::State& state, bool docked)
 {
-    core::LineStore store;
+    chattext::LineStore store;
     for (std::int64_t n = 0; n < state.range(0); ++n) {
         const auto kind = n % 5 == 0 ? core::LineKind::System : core::LineKind::Others;
         store.append(kind,
                      "|K8<Bob> |KE line " + std::to_string(n) + " of chat that wraps now and then in a pane");
     }
-    ChatView view;
+    ChatTextView view;
     view.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     view.setDock(docked, false, 100);
     view.resize(420, 300);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/chat_dock.h"
-#include "core/chat_pane.h"
-#include "core/chat_text.h"
-#include "core/line_store.h"
 #include "core/settings.h"
+#include "ui/chattext/chat_dock.h"
+#include "ui/chattext/chat_pane.h"
+#include "ui/chattext/chat_text.h"
+#include "ui/chattext/line_store.h"
 
 #include <QColor>
 #include <QTimer>
@@ -20,35 +20,35 @@ namespace veskar::ui {
 // system lines above it behind a splitter, with one vertical scroll bar. It draws the lines of the
 // bound LineStore itself (wrapping, colour codes, selection), copies a dragged selection to the
 // clipboard and holds new lines back while the user drags.
-class ChatView final : public QWidget, private core::LineStoreListener {
+class ChatTextView final : public QWidget, private chattext::LineStoreListener {
     Q_OBJECT
 public:
     // Auto-scroll while a drag stays above or below its pane.
     static constexpr int autoScrollIntervalMs = 10;
     static constexpr int wheelLines = 3;
 
-    explicit ChatView(QWidget* parent = nullptr);
-    ~ChatView() override;
+    explicit ChatTextView(QWidget* parent = nullptr);
+    ~ChatTextView() override;
 
     // Shows a store (the previous one is let go); nullptr is unbind.
-    void bind(core::LineStore* store);
+    void bind(chattext::LineStore* store);
     void unbind();
-    core::LineStore* store() const { return m_store; }
+    chattext::LineStore* store() const { return m_store; }
 
     void setColors(const core::ChatColors& colors);
     void setDock(bool docked, bool animate, int paneHeightPx);
     // For "Save window position".
-    core::DockReport dockState() const { return m_dock.report(); }
+    chattext::DockReport dockState() const { return m_dock.report(); }
     // "Dock system messages".
     void toggleDock();
     bool docked() const { return m_dock.docked(); }
     bool sliding() const { return m_dock.sliding(); }
 
     // The text area of a pane in this widget's coordinates (empty while the pane is hidden).
-    QRect paneRect(core::Pane pane) const;
+    QRect paneRect(chattext::Pane pane) const;
     QRect splitterRect() const;
-    bool paneOverflows(core::Pane pane) const;
-    const core::CharWidths& charWidths() const { return m_widths; }
+    bool paneOverflows(chattext::Pane pane) const;
+    const chattext::CharWidths& charWidths() const { return m_widths; }
     QScrollBar* scrollBar() const { return m_scrollBar; }
     QAction* clearAction() const { return m_clearAction; }
     QAction* dockAction() const { return m_dockAction; }
@@ -67,33 +67,33 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // core::LineStoreListener
+    // chattext::LineStoreListener
     void rangeChanged() override;
     void lineAdded(core::LineKind kind) override;
     void cleared() override;
     void holdBroken() override;
     void detached() override;
 
-    core::PaneView paneView(core::Pane pane) const;
+    chattext::PaneView paneView(chattext::Pane pane) const;
     int contentHeight() const;
     void measureFont();
     void relayout();
     void refreshScrollBar();
     void scrollBarAction(int action);
     void scrollLines(int lines);
-    void paintPane(QPainter& painter, core::Pane pane);
-    void paintSubLine(QPainter& painter, std::string_view text, core::LineKind kind, core::SubLine sub,
-                      std::uint32_t number, QPoint at, core::Pane pane);
+    void paintPane(QPainter& painter, chattext::Pane pane);
+    void paintSubLine(QPainter& painter, std::string_view text, core::LineKind kind, chattext::SubLine sub,
+                      std::uint32_t number, QPoint at, chattext::Pane pane);
     QColor entryColour(int entry) const;
     void updateSelectionEnd(QPoint at);
     void autoScroll();
     void endDrag();
     void slideStep();
 
-    core::LineStore* m_store = nullptr;
-    core::ChatDock m_dock;
-    core::CharWidths m_widths;
-    std::array<QColor, core::colourTableEntries> m_colours;
+    chattext::LineStore* m_store = nullptr;
+    chattext::ChatDock m_dock;
+    chattext::CharWidths m_widths;
+    std::array<QColor, chattext::colourTableEntries> m_colours;
     QColor m_background;
     std::array<bool, 2> m_overflow{};
     QScrollBar* m_scrollBar = nullptr;
@@ -105,9 +105,9 @@ private:
     bool m_splitterHover = false;
     bool m_splitterDrag = false;
     bool m_selecting = false;
-    core::Pane m_selectionPane = core::Pane::Main;
-    core::TextPosition m_selectionStart;
-    core::TextPosition m_selectionEnd;
+    chattext::Pane m_selectionPane = chattext::Pane::Main;
+    chattext::TextPosition m_selectionStart;
+    chattext::TextPosition m_selectionEnd;
     QPoint m_lastMouse;
 };
 

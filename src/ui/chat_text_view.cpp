@@ -1,4 +1,4 @@
-#include "ui/chat_view.h"
+#include "ui/chat_text_view.h"
 
 #include "ui/wire_text.h"
 
@@ -54,9 +54,9 @@ constexpr std::array<std::array<int, 3>, 16> codeColours{{{0, 0, 0},
                                                           {0, 255, 255},
                                                           {255, 255, 255}}};
 
-std::size_t paneIndex(core::Pane pane)
+std::size_t paneIndex(chattext::Pane pane)
 {
-    return pane == core::Pane::System ? 1 : 0;
+    return pane == chattext::Pane::System ? 1 : 0;
 }
 
 } // namespace
@@ -66,13 +66,13 @@ QString shownText(std::string_view wire)
     QString shown = fromWire(wire);
     for (QChar& c : shown) {
         if (hiddenControl(c.unicode())) {
-            c = QLatin1Char(core::CharWidths::controlStandIn);
+            c = QLatin1Char(chattext::CharWidths::controlStandIn);
         }
     }
     return shown;
 }
 
-ChatView::ChatView(QWidget* parent) : QWidget(parent)
+ChatTextView::ChatTextView(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Chat text"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -84,7 +84,7 @@ ChatView::ChatView(QWidget* parent) : QWidget(parent)
     m_scrollBar->setAccessibleName(QStringLiteral("Chat scroll bar"));
     m_scrollBar->setCursor(Qt::ArrowCursor);
     m_scrollBar->setEnabled(false);
-    connect(m_scrollBar, &QScrollBar::actionTriggered, this, &ChatView::scrollBarAction);
+    connect(m_scrollBar, &QScrollBar::actionTriggered, this, &ChatTextView::scrollBarAction);
 
     m_clearAction = new QAction(QStringLiteral("Clear text"), this);
     connect(m_clearAction, &QAction::triggered, this, [this] {
@@ -94,26 +94,26 @@ ChatView::ChatView(QWidget* parent) : QWidget(parent)
     });
     m_dockAction = new QAction(QStringLiteral("Dock system messages"), this);
     m_dockAction->setCheckable(true);
-    connect(m_dockAction, &QAction::triggered, this, &ChatView::toggleDock);
+    connect(m_dockAction, &QAction::triggered, this, &ChatTextView::toggleDock);
 
-    m_slideTimer.setInterval(core::ChatDock::slideIntervalMs);
-    connect(&m_slideTimer, &QTimer::timeout, this, &ChatView::slideStep);
+    m_slideTimer.setInterval(chattext::ChatDock::slideIntervalMs);
+    connect(&m_slideTimer, &QTimer::timeout, this, &ChatTextView::slideStep);
     m_autoScrollTimer.setInterval(autoScrollIntervalMs);
-    connect(&m_autoScrollTimer, &QTimer::timeout, this, &ChatView::autoScroll);
+    connect(&m_autoScrollTimer, &QTimer::timeout, this, &ChatTextView::autoScroll);
 
     setColors(core::ChatColors{});
     measureFont();
-    m_dock.reset(core::DockReport{}, 0);
+    m_dock.reset(chattext::DockReport{}, 0);
     m_dockAction->setChecked(m_dock.docked());
     relayout();
 }
 
-ChatView::~ChatView()
+ChatTextView::~ChatTextView()
 {
     unbind();
 }
 
-void ChatView::bind(core::LineStore* store)
+void ChatTextView::bind(chattext::LineStore* store)
 {
     if (store == m_store) {
         return;
@@ -133,7 +133,7 @@ void ChatView::bind(core::LineStore* store)
     update();
 }
 
-void ChatView::unbind()
+void ChatTextView::unbind()
 {
     if (m_store == nullptr) {
         return;
@@ -149,13 +149,13 @@ void ChatView::unbind()
     update();
 }
 
-void ChatView::setColors(const core::ChatColors& colors)
+void ChatTextView::setColors(const core::ChatColors& colors)
 {
     const QPalette& palette = QWidget::palette();
     m_colours.fill(palette.color(QPalette::Text));
-    m_colours[core::splitterHighlightEntry] = QColor(255, 0, 0);
-    m_colours[core::systemSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
-    m_colours[core::mainSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
+    m_colours[chattext::splitterHighlightEntry] = QColor(255, 0, 0);
+    m_colours[chattext::systemSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
+    m_colours[chattext::mainSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
     m_colours[5] = rgb(colors.local);
     m_colours[6] = rgb(colors.external);
     m_colours[7] = rgb(colors.system);
@@ -165,21 +165,21 @@ void ChatView::setColors(const core::ChatColors& colors)
     }
     for (std::size_t i = 0; i < codeColours.size(); ++i) {
         const auto& [r, g, b] = codeColours[i];
-        m_colours[core::codeColourFirstEntry + i] = QColor(r, g, b);
+        m_colours[chattext::codeColourFirstEntry + i] = QColor(r, g, b);
     }
     m_background = palette.color(QPalette::Base);
     update();
 }
 
-QColor ChatView::entryColour(int entry) const
+QColor ChatTextView::entryColour(int entry) const
 {
-    if (entry < 0 || entry >= core::colourTableEntries) {
+    if (entry < 0 || entry >= chattext::colourTableEntries) {
         return m_colours[6];
     }
     return m_colours[static_cast<std::size_t>(entry)];
 }
 
-void ChatView::setDock(bool docked, bool animate, int paneHeightPx)
+void ChatTextView::setDock(bool docked, bool animate, int paneHeightPx)
 {
     m_slideTimer.stop();
     m_dock.reset({animate, docked, paneHeightPx}, contentHeight());
@@ -188,7 +188,7 @@ void ChatView::setDock(bool docked, bool animate, int paneHeightPx)
     relayout();
 }
 
-void ChatView::toggleDock()
+void ChatTextView::toggleDock()
 {
     if (m_dock.sliding()) {
         return;
@@ -201,7 +201,7 @@ void ChatView::toggleDock()
     relayout();
 }
 
-void ChatView::slideStep()
+void ChatTextView::slideStep()
 {
     if (!m_dock.slideStep(contentHeight())) {
         m_slideTimer.stop();
@@ -209,57 +209,58 @@ void ChatView::slideStep()
     relayout();
 }
 
-int ChatView::contentHeight() const
+int ChatTextView::contentHeight() const
 {
     return height();
 }
 
-QRect ChatView::splitterRect() const
+QRect ChatTextView::splitterRect() const
 {
     if (!m_dock.systemPaneShown()) {
         return {};
     }
-    return {0, m_dock.shownHeightPx(), m_scrollBar->x(), core::ChatDock::splitterPx};
+    return {0, m_dock.shownHeightPx(), m_scrollBar->x(), chattext::ChatDock::splitterPx};
 }
 
-QRect ChatView::paneRect(core::Pane pane) const
+QRect ChatTextView::paneRect(chattext::Pane pane) const
 {
     const int width = m_scrollBar->x();
     QRect outer;
-    if (pane == core::Pane::System) {
+    if (pane == chattext::Pane::System) {
         if (!m_dock.systemPaneShown()) {
             return {};
         }
         outer = QRect(0, 0, width, m_dock.shownHeightPx());
     } else {
-        const int top = m_dock.systemPaneShown() ? m_dock.shownHeightPx() + core::ChatDock::splitterPx : 0;
+        const int top =
+            m_dock.systemPaneShown() ? m_dock.shownHeightPx() + chattext::ChatDock::splitterPx : 0;
         outer = QRect(0, top, width, height() - top);
     }
     return outer.adjusted(paneEdgePx, paneEdgePx, -paneEdgePx, -paneEdgePx);
 }
 
-core::PaneView ChatView::paneView(core::Pane pane) const
+chattext::PaneView ChatTextView::paneView(chattext::Pane pane) const
 {
     const QRect area = paneRect(pane);
     return {pane, m_dock.docked(), &m_widths, area.width(), area.height()};
 }
 
-bool ChatView::paneOverflows(core::Pane pane) const
+bool ChatTextView::paneOverflows(chattext::Pane pane) const
 {
     return m_overflow[paneIndex(pane)];
 }
 
-void ChatView::measureFont()
+void ChatTextView::measureFont()
 {
     const QFontMetrics metrics(font());
-    for (int c = core::CharWidths::firstChar; c < 256; ++c) {
+    for (int c = chattext::CharWidths::firstChar; c < 256; ++c) {
         const char byte = static_cast<char>(c);
         m_widths.set(static_cast<unsigned char>(c), metrics.horizontalAdvance(shownText({&byte, 1})));
     }
     m_widths.setLineHeight(std::max(1, metrics.height()));
 }
 
-void ChatView::relayout()
+void ChatTextView::relayout()
 {
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
@@ -267,31 +268,31 @@ void ChatView::relayout()
     update();
 }
 
-void ChatView::refreshScrollBar()
+void ChatTextView::refreshScrollBar()
 {
     m_overflow = {};
     if (m_store != nullptr) {
-        for (const core::Pane pane : {core::Pane::Main, core::Pane::System}) {
+        for (const chattext::Pane pane : {chattext::Pane::Main, chattext::Pane::System}) {
             if (!paneRect(pane).isEmpty()) {
-                m_overflow[paneIndex(pane)] = core::layoutPane(*m_store, paneView(pane)).overflows();
+                m_overflow[paneIndex(pane)] = chattext::layoutPane(*m_store, paneView(pane)).overflows();
             }
         }
     }
     // The scroll bar serves the undocked view too, so a view scrolled back by a drag can return.
-    const core::ScrollBarState state = core::scrollBarState(m_store, m_overflow[0] || m_overflow[1]);
+    const chattext::ScrollBarState state = chattext::scrollBarState(m_store, m_overflow[0] || m_overflow[1]);
     const QSignalBlocker blocker(m_scrollBar);
     m_scrollBar->setRange(0, state.maximum);
     m_scrollBar->setValue(state.value);
-    m_scrollBar->setPageStep(std::max(1, paneRect(core::Pane::Main).height() / m_widths.lineHeight()));
+    m_scrollBar->setPageStep(std::max(1, paneRect(chattext::Pane::Main).height() / m_widths.lineHeight()));
     m_scrollBar->setEnabled(state.enabled);
 }
 
-void ChatView::scrollBarAction(int action)
+void ChatTextView::scrollBarAction(int action)
 {
     if (m_store == nullptr) {
         return;
     }
-    const core::PaneView main = paneView(core::Pane::Main);
+    const chattext::PaneView main = paneView(chattext::Pane::Main);
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
         m_store->scrollUp();
@@ -300,10 +301,10 @@ void ChatView::scrollBarAction(int action)
         m_store->scrollDown();
         break;
     case QAbstractSlider::SliderPageStepSub:
-        m_store->scrollUp(core::pageLines(*m_store, main, true));
+        m_store->scrollUp(chattext::pageLines(*m_store, main, true));
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        m_store->scrollDown(core::pageLines(*m_store, main, false));
+        m_store->scrollDown(chattext::pageLines(*m_store, main, false));
         break;
     case QAbstractSlider::SliderToMinimum:
         m_store->scrollTo(m_store->oldest());
@@ -322,7 +323,7 @@ void ChatView::scrollBarAction(int action)
     update();
 }
 
-void ChatView::scrollLines(int lines)
+void ChatTextView::scrollLines(int lines)
 {
     if (m_store == nullptr || lines == 0) {
         return;
@@ -335,20 +336,20 @@ void ChatView::scrollLines(int lines)
     update();
 }
 
-// core::LineStoreListener
+// chattext::LineStoreListener
 
-void ChatView::rangeChanged()
+void ChatTextView::rangeChanged()
 {
     refreshScrollBar();
 }
 
-void ChatView::lineAdded(core::LineKind kind)
+void ChatTextView::lineAdded(core::LineKind kind)
 {
     const bool system = m_dock.docked() && kind == core::LineKind::System;
-    update(system ? paneRect(core::Pane::System) : paneRect(core::Pane::Main));
+    update(system ? paneRect(chattext::Pane::System) : paneRect(chattext::Pane::Main));
 }
 
-void ChatView::cleared()
+void ChatTextView::cleared()
 {
     if (m_selecting) {
         endDrag();
@@ -356,7 +357,7 @@ void ChatView::cleared()
     update();
 }
 
-void ChatView::holdBroken()
+void ChatTextView::holdBroken()
 {
     if (m_selecting) {
         endDrag();
@@ -364,7 +365,7 @@ void ChatView::holdBroken()
     }
 }
 
-void ChatView::detached()
+void ChatTextView::detached()
 {
     m_store = nullptr;
     m_selecting = false;
@@ -376,14 +377,14 @@ void ChatView::detached()
 
 // Drawing
 
-void ChatView::paintEvent(QPaintEvent*)
+void ChatTextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect content(0, 0, m_scrollBar->x(), height());
     painter.setPen(palette().color(QPalette::Mid));
     painter.setBrush(Qt::NoBrush);
     painter.fillRect(content, palette().color(QPalette::Window));
-    for (const core::Pane pane : {core::Pane::System, core::Pane::Main}) {
+    for (const chattext::Pane pane : {chattext::Pane::System, chattext::Pane::Main}) {
         const QRect area = paneRect(pane);
         if (area.isEmpty()) {
             continue;
@@ -396,21 +397,21 @@ void ChatView::paintEvent(QPaintEvent*)
     const QRect splitter = splitterRect();
     if (!splitter.isEmpty()) {
         painter.fillRect(splitter, m_splitterHover || m_splitterDrag
-                                       ? entryColour(core::splitterHighlightEntry)
+                                       ? entryColour(chattext::splitterHighlightEntry)
                                        : palette().color(QPalette::Window));
     }
 }
 
-void ChatView::paintPane(QPainter& painter, core::Pane pane)
+void ChatTextView::paintPane(QPainter& painter, chattext::Pane pane)
 {
     const QRect area = paneRect(pane);
     painter.save();
     painter.setClipRect(area);
     painter.fillRect(area, m_background);
     if (m_store != nullptr) {
-        const core::PaneLayout layout = core::layoutPane(*m_store, paneView(pane));
+        const chattext::PaneLayout layout = chattext::layoutPane(*m_store, paneView(pane));
         const int lineHeight = m_widths.lineHeight();
-        for (const core::PlacedLine& placed : layout.lines) {
+        for (const chattext::PlacedLine& placed : layout.lines) {
             const std::string_view text = m_store->text(placed.line);
             for (std::size_t k = 0; k < placed.subLines.size(); ++k) {
                 const int top = area.top() + placed.topPx + static_cast<int>(k) * lineHeight;
@@ -418,28 +419,28 @@ void ChatView::paintPane(QPainter& painter, core::Pane pane)
                     continue;
                 }
                 paintSubLine(painter, text, placed.kind, placed.subLines[k], placed.line.number,
-                             {area.left() + core::textLeftPx, top}, pane);
+                             {area.left() + chattext::textLeftPx, top}, pane);
             }
         }
     }
     painter.restore();
 }
 
-void ChatView::paintSubLine(QPainter& painter, std::string_view text, core::LineKind kind, core::SubLine sub,
-                            std::uint32_t number, QPoint at, core::Pane pane)
+void ChatTextView::paintSubLine(QPainter& painter, std::string_view text, core::LineKind kind,
+                                chattext::SubLine sub, std::uint32_t number, QPoint at, chattext::Pane pane)
 {
     std::size_t selectedFrom = 0;
     std::size_t selectedTo = 0;
     if (m_selecting && m_selectionPane == pane) {
-        const auto [start, end] = core::ordered(m_selectionStart, m_selectionEnd);
-        std::tie(selectedFrom, selectedTo) = core::selectedCharacters(number, text.size(), start, end);
+        const auto [start, end] = chattext::ordered(m_selectionStart, m_selectionEnd);
+        std::tie(selectedFrom, selectedTo) = chattext::selectedCharacters(number, text.size(), start, end);
     }
     const int lineHeight = m_widths.lineHeight();
     const QColor selectionBackground =
-        entryColour(pane == core::Pane::System ? core::systemSelectionBackgroundEntry
-                                               : core::mainSelectionBackgroundEntry);
+        entryColour(pane == chattext::Pane::System ? chattext::systemSelectionBackgroundEntry
+                                                   : chattext::mainSelectionBackgroundEntry);
     int x = at.x();
-    for (const core::TextRun& run : core::colourRuns(text)) {
+    for (const chattext::TextRun& run : chattext::colourRuns(text)) {
         const std::size_t runBegin = std::max(run.begin, sub.begin);
         const std::size_t runEnd = std::min(run.end, sub.end);
         // Pieces of the run split where the selection starts and ends.
@@ -455,8 +456,8 @@ void ChatView::paintSubLine(QPainter& painter, std::string_view text, core::Line
             const std::string_view piece = text.substr(from, to - from);
             const int width = m_widths.width(piece);
             const int plainEntry =
-                selected ? core::kindSelectedColourEntry(kind) : core::kindColourEntry(kind);
-            const QColor colour = entryColour(run.entry == core::ownColourEntry ? plainEntry : run.entry);
+                selected ? chattext::kindSelectedColourEntry(kind) : chattext::kindColourEntry(kind);
+            const QColor colour = entryColour(run.entry == chattext::ownColourEntry ? plainEntry : run.entry);
             if (selected) {
                 painter.fillRect(QRect(x, at.y(), width, lineHeight), selectionBackground);
             }
@@ -472,13 +473,13 @@ void ChatView::paintSubLine(QPainter& painter, std::string_view text, core::Line
 
 // Geometry and input
 
-void ChatView::resizeEvent(QResizeEvent*)
+void ChatTextView::resizeEvent(QResizeEvent*)
 {
     m_dock.resized(contentHeight());
     relayout();
 }
 
-void ChatView::changeEvent(QEvent* event)
+void ChatTextView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
         measureFont();
@@ -489,7 +490,7 @@ void ChatView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void ChatView::mousePressEvent(QMouseEvent* event)
+void ChatTextView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || m_dock.sliding()) {
@@ -499,7 +500,7 @@ void ChatView::mousePressEvent(QMouseEvent* event)
         m_splitterDrag = true;
         return;
     }
-    for (const core::Pane pane : {core::Pane::Main, core::Pane::System}) {
+    for (const chattext::Pane pane : {chattext::Pane::Main, chattext::Pane::System}) {
         const QRect area = paneRect(pane);
         if (!area.contains(at)) {
             continue;
@@ -508,9 +509,9 @@ void ChatView::mousePressEvent(QMouseEvent* event)
         if (m_store == nullptr || m_store->holding()) {
             return;
         }
-        const core::PaneView view = paneView(pane);
-        const auto hit = core::hitTest(*m_store, view, core::layoutPane(*m_store, view), at.x() - area.left(),
-                                       at.y() - area.top());
+        const chattext::PaneView view = paneView(pane);
+        const auto hit = chattext::hitTest(*m_store, view, chattext::layoutPane(*m_store, view),
+                                           at.x() - area.left(), at.y() - area.top());
         // Hold only once a line is hit: a press on nothing must not leave the store holding.
         if (hit && m_store->hold()) {
             m_selecting = true;
@@ -523,7 +524,7 @@ void ChatView::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void ChatView::mouseMoveEvent(QMouseEvent* event)
+void ChatTextView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     m_lastMouse = at;
@@ -554,7 +555,7 @@ void ChatView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void ChatView::updateSelectionEnd(QPoint at)
+void ChatTextView::updateSelectionEnd(QPoint at)
 {
     if (m_store == nullptr) {
         return;
@@ -565,15 +566,15 @@ void ChatView::updateSelectionEnd(QPoint at)
     const int y = std::clamp(at.y() - area.top(), std::min(halfLine, area.height() - 1),
                              std::max(0, area.height() - 1 - halfLine));
     const int x = std::clamp(at.x() - area.left(), 0, std::max(0, area.width() - 1));
-    const core::PaneView view = paneView(m_selectionPane);
-    const auto hit = core::hitTest(*m_store, view, core::layoutPane(*m_store, view), x, y);
+    const chattext::PaneView view = paneView(m_selectionPane);
+    const auto hit = chattext::hitTest(*m_store, view, chattext::layoutPane(*m_store, view), x, y);
     if (hit && !(*hit == m_selectionEnd)) {
         m_selectionEnd = *hit;
         repaint(area);
     }
 }
 
-void ChatView::autoScroll()
+void ChatTextView::autoScroll()
 {
     if (!m_selecting || m_autoScrollLines == 0) {
         m_autoScrollTimer.stop();
@@ -583,7 +584,7 @@ void ChatView::autoScroll()
     updateSelectionEnd(m_lastMouse);
 }
 
-void ChatView::endDrag()
+void ChatTextView::endDrag()
 {
     m_selecting = false;
     m_autoScrollTimer.stop();
@@ -591,7 +592,7 @@ void ChatView::endDrag()
     update();
 }
 
-void ChatView::mouseReleaseEvent(QMouseEvent* event)
+void ChatTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         return;
@@ -610,9 +611,9 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event)
     if (m_store == nullptr) {
         return;
     }
-    const auto [start, end] = core::ordered(m_selectionStart, m_selectionEnd);
+    const auto [start, end] = chattext::ordered(m_selectionStart, m_selectionEnd);
     if (!(start == end)) {
-        const auto copied = core::copiedText(*m_store, m_selectionPane, m_dock.docked(), start, end);
+        const auto copied = chattext::copiedText(*m_store, m_selectionPane, m_dock.docked(), start, end);
         if (copied) {
             QGuiApplication::clipboard()->setText(fromWire(*copied));
         } else {
@@ -622,7 +623,7 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event)
     m_store->release();
 }
 
-void ChatView::leaveEvent(QEvent*)
+void ChatTextView::leaveEvent(QEvent*)
 {
     if (m_splitterHover && !m_splitterDrag) {
         m_splitterHover = false;
@@ -631,7 +632,7 @@ void ChatView::leaveEvent(QEvent*)
     }
 }
 
-void ChatView::keyPressEvent(QKeyEvent* event)
+void ChatTextView::keyPressEvent(QKeyEvent* event)
 {
     if (!m_scrollBar->isEnabled()) {
         QWidget::keyPressEvent(event);
@@ -655,7 +656,7 @@ void ChatView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void ChatView::wheelEvent(QWheelEvent* event)
+void ChatTextView::wheelEvent(QWheelEvent* event)
 {
     if (!m_scrollBar->isEnabled() || m_selecting) {
         event->ignore();
@@ -665,7 +666,7 @@ void ChatView::wheelEvent(QWheelEvent* event)
     scrollLines(-steps * wheelLines);
 }
 
-void ChatView::contextMenuEvent(QContextMenuEvent* event)
+void ChatTextView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_dock.sliding() || m_selecting) {
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_view.h"
+#include "core/line_kind.h"
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
+
+using core::LineKind;
 
 // Character widths of one pane's font: the widths of characters 32-255 and the line height, measured
 // once and used for wrapping and hit testing. Bytes below 32 (a peer may send any) are measured as
@@ -93,4 +95,4 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
 // character whose right edge passes x, or the sub-line's end.
 std::size_t characterAt(std::string_view text, SubLine sub, const CharWidths& widths, int startPx, int x);
 
-} // namespace veskar::core
+} // namespace veskar::chattext

@@ -1,8 +1,8 @@
-#include "core/chat_text.h"
+#include "ui/chattext/chat_text.h"
 
 #include <optional>
 
-namespace veskar::core {
+namespace veskar::chattext {
 
 namespace {
 
@@ -236,4 +236,4 @@ std::size_t characterAt(std::string_view text, SubLine sub, const CharWidths& wi
     return sub.end;
 }
 
-} // namespace veskar::core
+} // namespace veskar::chattext

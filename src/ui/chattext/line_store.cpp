@@ -1,9 +1,9 @@
-#include "core/line_store.h"
+#include "ui/chattext/line_store.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace veskar::core {
+namespace veskar::chattext {
 
 LineStore::LineStore() = default;
 
@@ -248,4 +248,4 @@ void LineStore::scrollTo(std::uint32_t number)
     moveAnchor(at);
 }
 
-} // namespace veskar::core
+} // namespace veskar::chattext
