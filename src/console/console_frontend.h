@@ -58,6 +58,8 @@ public:
 
     // ---- app::Frontend ----
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    // A terminal keeps what it printed: nothing to empty.
+    void clearLines(core::Room&) override {}
     void messageBox(std::string_view text) override;
     void showRoom(core::Room& room) override;
     void promptText(std::string_view prompt, std::function<void(std::string)> done) override;

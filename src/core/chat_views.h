@@ -20,6 +20,8 @@ class ChatViews : public ModelListener {
 public:
     // A line in a room's chat view.
     virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;
+    // Empties the room's chat view ("/clear"); the lines kept so far go.
+    virtual void clearLines(Room& room) = 0;
     // The program's OK box, captioned "Veskar alert".
     virtual void messageBox(std::string_view text) = 0;
     // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the

@@ -257,6 +257,17 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
     }
 }
 
+void QtFrontend::clearLines(core::Room& room)
+{
+    if (auto found = m_stores.find(room.serial()); found != m_stores.end()) {
+        for (const auto& store : {found->second.first.get(), found->second.second.get()}) {
+            if (store != nullptr) {
+                store->clear();
+            }
+        }
+    }
+}
+
 void QtFrontend::messageBox(std::string_view text)
 {
     auto* box = new MessageBoxWindow(fromWire(text), parentWindow());

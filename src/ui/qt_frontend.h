@@ -55,6 +55,7 @@ public:
 
     // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    void clearLines(core::Room& room) override;
     void messageBox(std::string_view text) override;
     void confirmCloseOvixNetwork(core::Network& network) override;
     void promptText(std::string_view prompt, std::function<void(std::string)> done) override;

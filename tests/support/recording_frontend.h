@@ -36,6 +36,7 @@ public:
             lines.push_back(Line{room.name(), kind, std::string(text)});
         }
     }
+    void clearLines(core::Room& room) override { cleared.push_back(room.name()); }
     void messageBox(std::string_view text) override
     {
         if (recordLines) {
@@ -128,6 +129,7 @@ public:
     bool recordLines = true;
     std::vector<Line> lines;
     std::vector<std::string> boxes;
+    std::vector<std::string> cleared; // rooms whose chat text was emptied
     std::vector<std::string> textPrompts;
     std::function<void(std::string)> pendingPrompt;
     std::vector<std::string> shown;  // rooms brought forward

@@ -101,6 +101,23 @@ TEST_F(ParserFixture, NothingIsParsedOnAPortThatIsNotActive)
     EXPECT_EQ(frontend.lines[1].text, "You are not connected!");
 }
 
+TEST_F(ParserFixture, HelpListsEveryCommandOfTheTableAndClearEmptiesTheChat)
+{
+    frontend.lines.clear();
+    core.commands().handleLine(main(), "/HELP");
+    std::string shown;
+    for (const auto& line : frontend.lines) {
+        shown += line.text + "\n";
+    }
+    for (const auto& command : CommandParser::slashCommands()) {
+        EXPECT_NE(shown.find(std::string(command.usage)), std::string::npos) << command.usage;
+    }
+    EXPECT_NE(shown.find("/clear"), std::string::npos);
+
+    type("/clear");
+    EXPECT_EQ(frontend.cleared, std::vector<std::string>{main().name()});
+}
+
 TEST_F(ParserFixture, SysinfoShowsTheAddressesPortsAndCounts)
 {
     frontend.lines.clear();
