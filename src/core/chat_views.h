@@ -2,6 +2,7 @@
 
 #include "core/line_kind.h"
 #include "core/model_listener.h"
+#include "core/model_windows.h"
 #include "core/user_id.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace veskar::core {
 // OK box and one-line prompt. Every front end draws each of these; none is optional, so a dialog a
 // front end forgets does not vanish silently. The model's changes arrive through the
 // ModelListener operations so the trees and chat windows follow the model.
-class ChatViews : public ModelListener {
+class ChatViews : public ModelListener, public virtual ModelWindows {
 public:
     // A line in a room's chat view.
     virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;
@@ -41,8 +42,6 @@ public:
     // One of the two parts of a user-information reply to a query this instance sent (part 0:
     // nick, computer, real name, company, e-mail, web page, phone; part 1: address, notes).
     virtual void userInfoReply(Port&, const UserId&, int part, const std::vector<std::string>& fields) = 0;
-    // A network's name changed (an Ovix server's welcome names it): trees and network tab follow.
-    virtual void networkRenamed(Network&) = 0;
 };
 
 } // namespace veskar::core

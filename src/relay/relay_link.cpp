@@ -203,8 +203,7 @@ void RelayLink::onWelcome(const RelayFrame& frame)
 {
     m_welcomed = true;
     if (m_network) {
-        m_network->name = frame.text();
-        m_uses.chatView.networkRenamed(*m_network);
+        m_network->rename(frame.text());
     }
     reportAll(LinkEvent::Welcome);
     if (m_ports[relayPortSlot(RelayFrame::ovixPort)]) {

@@ -15,16 +15,17 @@
 
 namespace veskar::ui {
 
-AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBook::Opener opener, QWidget* parent)
+AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBookModel::Opener opener,
+                                     QWidget* parent)
     : SkinDialog(dialogFrame(QStringLiteral("Veskar address book"), Close,
                              store.kind() == app::BookKind::Users ? "veskar-users" : "veskar-ovix"),
                  parent)
 {
-    m_model = std::make_unique<app::AddressBook>(store, app::AddressBook::Hooks{
-                                                            .opener = std::move(opener),
-                                                            .changed = [this] { refresh(); },
-                                                            .closed = [this] { closeLater(); },
-                                                        });
+    m_model = std::make_unique<app::AddressBookModel>(store, app::AddressBookModel::Hooks{
+                                                                 .opener = std::move(opener),
+                                                                 .changed = [this] { refresh(); },
+                                                                 .closed = [this] { closeLater(); },
+                                                             });
     const app::BookKind kind = m_model->kind();
     auto* layout = new QHBoxLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);
@@ -43,7 +44,7 @@ AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBook::Op
     auto* right = new QVBoxLayout();
     auto* fields = new QGridLayout();
     for (std::size_t i = 0; i < 4; ++i) {
-        const QString name = QString::fromLatin1(app::AddressBook::label(kind, i));
+        const QString name = QString::fromLatin1(app::AddressBookModel::label(kind, i));
         m_labels[i] = plainLabel(body(), name);
         m_edits[i] = new QLineEdit(body());
         m_edits[i]->setAccessibleName(name);
@@ -57,10 +58,10 @@ AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBook::Op
     right->addLayout(fields);
     right->addStretch(1);
     auto* buttons = new QHBoxLayout();
-    m_ok = addButton(buttons, body(), app::AddressBook::okText);
-    QPushButton* cancel = addButton(buttons, body(), app::AddressBook::cancelText);
-    QPushButton* addNew = addButton(buttons, body(), app::AddressBook::addNewText);
-    m_delete = addButton(buttons, body(), app::AddressBook::deleteText);
+    m_ok = addButton(buttons, body(), app::AddressBookModel::okText);
+    QPushButton* cancel = addButton(buttons, body(), app::AddressBookModel::cancelText);
+    QPushButton* addNew = addButton(buttons, body(), app::AddressBookModel::addNewText);
+    m_delete = addButton(buttons, body(), app::AddressBookModel::deleteText);
     right->addLayout(buttons);
     layout->addLayout(right);
 

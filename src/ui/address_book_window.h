@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "ui/widgets/skin_dialog.h"
 
 #include <array>
@@ -19,14 +19,14 @@ namespace veskar::ui {
 class AddressBookWindow final : public SkinDialog {
     Q_OBJECT
 public:
-    AddressBookWindow(app::BookStore& store, app::AddressBook::Opener opener, QWidget* parent);
+    AddressBookWindow(app::BookStore& store, app::AddressBookModel::Opener opener, QWidget* parent);
     ~AddressBookWindow() override;
 
-    app::AddressBook& model() { return *m_model; }
+    app::AddressBookModel& model() { return *m_model; }
     void refresh();
 
 private:
-    std::unique_ptr<app::AddressBook> m_model;
+    std::unique_ptr<app::AddressBookModel> m_model;
     QTreeWidget* m_tree = nullptr;
     std::array<QLabel*, 4> m_labels{};
     std::array<QLineEdit*, 4> m_edits{};

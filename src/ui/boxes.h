@@ -34,6 +34,11 @@ public:
     void setAnswered(std::function<void(Answer)> answered) { m_answered = std::move(answered); }
     // Forwards one answer; later clicks (before the owner closes the window) are ignored.
     void answer(Answer answer);
+    void modelClosed() override
+    {
+        m_answered = nullptr;
+        SkinDialog::modelClosed();
+    }
 
 private:
     QLabel* m_text = nullptr;

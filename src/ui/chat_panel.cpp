@@ -5,7 +5,7 @@
 #include "core/chat_feed.h"
 #include "core/presence.h"
 #include "permissions/requests.h"
-#include "permissions/room_rights_picker.h"
+#include "permissions/room_rights_model.h"
 #include "ui/boxes.h"
 #include "ui/chat_text_view.h"
 #include "ui/chattext/line_store.h"

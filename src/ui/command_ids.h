@@ -25,7 +25,7 @@ enum class Command : std::uint16_t {
     PortMenu = 215,
     Ovix = 218,
     OpenPortPrompt = 229,
-    PasswordPrompt = 232,
+    PasswordPromptModel = 232,
     RoomRights = 234,
     ConsentAnswer = 241,
     DeleteAllMessages = 247,

@@ -124,6 +124,7 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
             m_buttons[command]->resetLook();
         });
     }
+    m_uses.tray.attach(m_uses.program.messaging().messagesWindow());
     connect(&m_uses.tray, &TrayIcons::programClicked, this, &MainWindow::trayProgramClicked);
     connect(&m_uses.tray, &TrayIcons::filesClicked, this, &MainWindow::openReceivedFiles);
     connect(&m_uses.tray, &TrayIcons::programCommand, this, [this](unsigned command) {
@@ -529,7 +530,7 @@ void MainWindow::runCommand(std::uint32_t message)
         if (auto found = m_buttons.find(Command::Configuration); found != m_buttons.end()) {
             found->second->resetLook();
         }
-        openSetup(static_cast<int>(app::SetupSheet::Page::General));
+        openSetup(static_cast<int>(app::SetupSheetModel::Page::General));
         return;
     case Command::SaveWindowPosition:
         saveWindowPosition();
@@ -542,7 +543,7 @@ void MainWindow::runCommand(std::uint32_t message)
         return;
     case Command::FirstRun:
         openHelp(QStringLiteral("topic1"));
-        openSetup(static_cast<int>(app::SetupSheet::Page::UserInfo));
+        openSetup(static_cast<int>(app::SetupSheetModel::Page::UserInfo));
         return;
     case Command::Users:
     case Command::Rooms: {
@@ -717,7 +718,7 @@ void MainWindow::openSetup(int page)
                                .store = *m_uses.configStore,
                                .openHelp = [this](const QString& topic) { openHelp(topic); },
                                .colorsChanged = [this] { repaintColors(); }},
-        static_cast<app::SetupSheet::Page>(page), this);
+        static_cast<app::SetupSheetModel::Page>(page), this);
     m_setup->show();
 }
 

@@ -1,10 +1,10 @@
 #include "ui/model_windows.h"
 
 #include "app/notify_state.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
 #include "permissions/privacy_mode.h"
-#include "permissions/room_rights_picker.h"
+#include "permissions/room_rights_model.h"
 #include "ui/dialog_parts.h"
 #include "ui/file_icons.h"
 #include "ui/wire_text.h"
@@ -26,9 +26,10 @@
 
 namespace veskar::ui {
 
-RoomRightsWindow::RoomRightsWindow(permissions::RoomRightsPicker& model, QWidget* parent)
+RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget* parent)
     : SkinDialog(dialogFrame(QStringLiteral("Room rights"), Close, "veskar-rooms"), parent)
 {
+    showModel(model);
     using permissions::PrivacyMode;
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);
@@ -36,9 +37,9 @@ RoomRightsWindow::RoomRightsWindow(permissions::RoomRightsPicker& model, QWidget
     auto* group = new QButtonGroup(this);
     for (PrivacyMode mode : {PrivacyMode::AllowAll, PrivacyMode::AllowWithPassword, PrivacyMode::QueryMe,
                              PrivacyMode::DoNotAllow}) {
-        auto* radio = new QRadioButton(literal(permissions::RoomRightsPicker::radioCaption(mode)), body());
+        auto* radio = new QRadioButton(literal(permissions::RoomRightsModel::radioCaption(mode)), body());
         radio->setAccessibleName(
-            literal(permissions::RoomRightsPicker::radioCaption(mode)).remove(QLatin1Char('&')));
+            literal(permissions::RoomRightsModel::radioCaption(mode)).remove(QLatin1Char('&')));
         radio->setChecked(model.mode() == mode);
         group->addButton(radio, permissions::code(mode));
         layout->addWidget(radio);
@@ -57,8 +58,8 @@ RoomRightsWindow::RoomRightsWindow(permissions::RoomRightsPicker& model, QWidget
     layout->addWidget(m_password);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    QPushButton* ok = addButton(row, body(), permissions::RoomRightsPicker::okText);
-    QPushButton* cancel = addButton(row, body(), permissions::RoomRightsPicker::cancelText);
+    QPushButton* ok = addButton(row, body(), permissions::RoomRightsModel::okText);
+    QPushButton* cancel = addButton(row, body(), permissions::RoomRightsModel::cancelText);
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, [this, &model] {
         model.setPassword(toWire(m_password->text()));
@@ -70,10 +71,11 @@ RoomRightsWindow::RoomRightsWindow(permissions::RoomRightsPicker& model, QWidget
 
 // ---------------------------------------------------------------- transfers
 
-ProgressView::ProgressView(files::ProgressWindow& model)
+ProgressWindow::ProgressWindow(files::ProgressModel& model)
     : SkinDialog(dialogFrame(fromWire(model.caption()), Hide, "veskar-files-received", true), nullptr),
       m_model(model)
 {
+    showModel(model);
     auto* layout = new QFormLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);
     m_file = plainLabel(body());
@@ -82,7 +84,7 @@ ProgressView::ProgressView(files::ProgressWindow& model)
     m_rate = plainLabel(body());
     m_timeLeft = plainLabel(body());
     m_bar = new QProgressBar(body());
-    m_bar->setRange(0, static_cast<int>(files::ProgressWindow::percentMax));
+    m_bar->setRange(0, static_cast<int>(files::ProgressModel::percentMax));
     m_bar->setAccessibleName(QStringLiteral("Progress"));
     layout->addRow(QStringLiteral("File:"), m_file);
     layout->addRow(literal(model.peerLabel()), m_peer);
@@ -92,7 +94,7 @@ ProgressView::ProgressView(files::ProgressWindow& model)
     layout->addRow(m_bar);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    QPushButton* stop = addButton(row, body(), files::ProgressWindow::stopButtonText);
+    QPushButton* stop = addButton(row, body(), files::ProgressModel::stopButtonText);
     layout->addRow(row);
     m_file->setMinimumWidth(260);
     connect(stop, &QPushButton::clicked, this, [this] { m_model.stop(); });
@@ -100,7 +102,7 @@ ProgressView::ProgressView(files::ProgressWindow& model)
     refresh();
 }
 
-void ProgressView::refresh()
+void ProgressWindow::refresh()
 {
     m_file->setText(fromWire(m_model.fileText()));
     m_peer->setText(fromWire(m_model.peerText()));
@@ -128,12 +130,13 @@ QString attributesText(const files::ListingEntry& entry)
 
 } // namespace
 
-RemoteFolderView::RemoteFolderView(files::RemoteFolderWindow& model)
+RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
     : SkinDialog(dialogFrame(fromWire(model.caption()), Hide | Close, "veskar-files-received", true),
                  nullptr),
       m_model(model)
 {
-    using Model = files::RemoteFolderWindow;
+    showModel(model);
+    using Model = files::RemoteFolderModel;
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(10, 8, 10, 8);
     auto* top = new QHBoxLayout();
@@ -221,7 +224,7 @@ RemoteFolderView::RemoteFolderView(files::RemoteFolderWindow& model)
     refresh();
 }
 
-std::optional<std::size_t> RemoteFolderView::currentRow() const
+std::optional<std::size_t> RemoteFolderWindow::currentRow() const
 {
     const int index = m_rows->indexOfTopLevelItem(m_rows->currentItem());
     if (index < 0 || static_cast<std::size_t>(index) >= m_model.rows().size()) {
@@ -230,7 +233,7 @@ std::optional<std::size_t> RemoteFolderView::currentRow() const
     return static_cast<std::size_t>(index);
 }
 
-bool RemoteFolderView::eventFilter(QObject* watched, QEvent* event)
+bool RemoteFolderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Backspace in the list goes up, as the "up" button does.
     if (watched == m_rows && event->type() == QEvent::KeyPress &&
@@ -243,7 +246,7 @@ bool RemoteFolderView::eventFilter(QObject* watched, QEvent* event)
     return SkinDialog::eventFilter(watched, event);
 }
 
-void RemoteFolderView::refresh()
+void RemoteFolderWindow::refresh()
 {
     m_refreshing = true;
     m_header->setText(fromWire(m_model.header()));

@@ -14,11 +14,11 @@ class QPushButton;
 class QTreeWidget;
 
 namespace veskar::files {
-class ProgressWindow;
-class RemoteFolderWindow;
+class ProgressModel;
+class RemoteFolderModel;
 } // namespace veskar::files
 namespace veskar::permissions {
-class RoomRightsPicker;
+class RoomRightsModel;
 } // namespace veskar::permissions
 
 // The dialogs drawn on the program's models. Each forwards the user's clicks and edits to its
@@ -27,24 +27,24 @@ class RoomRightsPicker;
 namespace veskar::ui {
 
 // The access or conference picker of a room: a mode and its password.
-class RoomRightsWindow final : public SkinDialog {
+class RoomRightsDialog final : public SkinDialog {
     Q_OBJECT
 public:
-    RoomRightsWindow(permissions::RoomRightsPicker& model, QWidget* parent);
+    RoomRightsDialog(permissions::RoomRightsModel& model, QWidget* parent);
 
 private:
     QLineEdit* m_password = nullptr;
 };
 
 // A transfer's progress: file, peer, progress, rate, time left and "&Stop".
-class ProgressView final : public SkinDialog {
+class ProgressWindow final : public SkinDialog {
     Q_OBJECT
 public:
-    explicit ProgressView(files::ProgressWindow& model);
-    void refresh();
+    explicit ProgressWindow(files::ProgressModel& model);
+    void refresh() override;
 
 private:
-    files::ProgressWindow& m_model;
+    files::ProgressModel& m_model;
     QLabel* m_file = nullptr;
     QLabel* m_peer = nullptr;
     QLabel* m_progress = nullptr;
@@ -54,11 +54,11 @@ private:
 };
 
 // Another user's shared folder: its entries with sizes, up, get and run.
-class RemoteFolderView final : public SkinDialog {
+class RemoteFolderWindow final : public SkinDialog {
     Q_OBJECT
 public:
-    explicit RemoteFolderView(files::RemoteFolderWindow& model);
-    void refresh();
+    explicit RemoteFolderWindow(files::RemoteFolderModel& model);
+    void refresh() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +66,7 @@ protected:
 private:
     std::optional<std::size_t> currentRow() const;
 
-    files::RemoteFolderWindow& m_model;
+    files::RemoteFolderModel& m_model;
     QLabel* m_header = nullptr;
     QTreeWidget* m_rows = nullptr;
     QLabel* m_status = nullptr;

@@ -6,28 +6,28 @@
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/room.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
-#include "messaging/compose_window.h"
-#include "messaging/messages_window.h"
-#include "messaging/question_box.h"
-#include "permissions/password_prompt.h"
-#include "permissions/query_dialog.h"
-#include "permissions/room_rights_picker.h"
-#include "relay/ovix_connect_dialog.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
+#include "messaging/compose_model.h"
+#include "messaging/messages_model.h"
+#include "messaging/question_model.h"
+#include "permissions/password_prompt_model.h"
+#include "permissions/query_model.h"
+#include "permissions/room_rights_model.h"
+#include "relay/ovix_connect_model.h"
 #include "ui/address_book_window.h"
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
-#include "ui/compose_window_view.h"
+#include "ui/compose_window.h"
 #include "ui/main_window.h"
-#include "ui/messages_window_view.h"
+#include "ui/messages_window.h"
 #include "ui/model_lookup.h"
 #include "ui/model_windows.h"
 #include "ui/network_tree.h"
 #include "ui/notifier.h"
-#include "ui/ovix_dialog.h"
-#include "ui/query_window.h"
+#include "ui/ovix_connect_dialog.h"
+#include "ui/query_dialog.h"
 #include "ui/tray_icons.h"
 #include "ui/user_info_window.h"
 #include "ui/widgets/prompt_dialog.h"
@@ -41,7 +41,8 @@ namespace veskar::ui {
 namespace {
 
 constexpr std::string_view portNumberPrompt = "Enter port number to open";
-constexpr const char* closeOvixQuestion = "Closing this Ovix port will close entire network. Proceed anyway?";
+constexpr const char* closeOvixQuestionText =
+    "Closing this Ovix port will close entire network. Proceed anyway?";
 
 } // namespace
 
@@ -50,11 +51,6 @@ QtFrontend::QtFrontend(TrayIcons& tray, Notifier& notifier) : m_tray(tray), m_no
 QtFrontend::~QtFrontend()
 {
     for (auto& [room, window] : m_chatWindows) {
-        if (window != nullptr) {
-            delete window.data();
-        }
-    }
-    for (auto& [model, window] : m_windows) {
         if (window != nullptr) {
             delete window.data();
         }
@@ -200,41 +196,6 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     return lines;
 }
 
-SkinDialog* QtFrontend::windowOf(const void* model) const
-{
-    auto found = m_windows.find(model);
-    return found == m_windows.end() ? nullptr : found->second.data();
-}
-
-std::size_t QtFrontend::openWindowCount() const
-{
-    std::size_t count = 0;
-    for (const auto& [model, window] : m_windows) {
-        count += window != nullptr ? 1 : 0;
-    }
-    return count;
-}
-
-void QtFrontend::open(const void* model, SkinDialog* window)
-{
-    close(model);
-    m_windows[model] = window;
-    window->show();
-    window->raise();
-}
-
-void QtFrontend::close(const void* model)
-{
-    auto found = m_windows.find(model);
-    if (found == m_windows.end()) {
-        return;
-    }
-    if (found->second != nullptr) {
-        found->second->closeLater();
-    }
-    m_windows.erase(found);
-}
-
 void QtFrontend::notifyIfHidden(const QString& summary, const QString& body)
 {
     if (m_main == nullptr || !m_main->isVisible() || m_main->isMinimized()) {
@@ -278,11 +239,11 @@ void QtFrontend::messageBox(std::string_view text)
 void QtFrontend::confirmCloseOvixNetwork(core::Network& network)
 {
     const core::Serial serial = network.serial();
-    const void* key = &network;
+    closeOvixQuestion(serial); // asked again: one box
     auto* box = new QuestionBoxWindow(
-        QString::fromLatin1(closeOvixQuestion),
-        [this, serial, key](QuestionBoxWindow::Answer answer) {
-            close(key);
+        QString::fromLatin1(closeOvixQuestionText),
+        [this, serial](QuestionBoxWindow::Answer answer) {
+            closeOvixQuestion(serial);
             if (answer != QuestionBoxWindow::Answer::Yes || m_program == nullptr) {
                 return;
             }
@@ -293,7 +254,19 @@ void QtFrontend::confirmCloseOvixNetwork(core::Network& network)
             }
         },
         parentWindow());
-    open(key, box);
+    m_ovixQuestions[serial] = box;
+    box->show();
+    box->raise();
+}
+
+void QtFrontend::closeOvixQuestion(core::Serial network)
+{
+    if (auto found = m_ovixQuestions.find(network); found != m_ovixQuestions.end()) {
+        if (found->second != nullptr) {
+            found->second->closeLater();
+        }
+        m_ovixQuestions.erase(found);
+    }
 }
 
 void QtFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
@@ -379,7 +352,7 @@ void QtFrontend::userInfoReply(core::Port& port, const core::UserId& user, int p
     window->setPart(part, fields);
 }
 
-AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::AddressBook::Opener opener)
+AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::AddressBookModel::Opener opener)
 {
     if (m_program == nullptr) {
         return nullptr;
@@ -394,7 +367,7 @@ AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::Ad
     return window;
 }
 
-void QtFrontend::networkRenamed(core::Network& network)
+void QtFrontend::networkChanged(core::Network& network)
 {
     if (m_main != nullptr) {
         m_main->networkRenamed(network);
@@ -416,7 +389,7 @@ void QtFrontend::networkAdded(core::Network& network)
 
 void QtFrontend::networkRemoved(core::Network& network)
 {
-    close(&network);
+    closeOvixQuestion(network.serial());
     for (NetworkTree* tree : trees()) {
         tree->networkRemoved(network);
     }
@@ -528,79 +501,116 @@ void QtFrontend::memberRemoved(core::Room& room, core::PeerUser& user)
     }
 }
 
-// ---------------------------------------------------------------- consent
+// ---------------------------------------------------------------- windows on models
 
-void QtFrontend::queryOpened(permissions::QueryDialog& dialog)
-{
-    open(&dialog, new QueryWindow(dialog, parentWindow()));
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(dialog.text()));
-}
+namespace {
 
-void QtFrontend::queryClosed(permissions::QueryDialog& dialog)
+// The window that shows a model already, if any.
+SkinDialog* windowShowing(const core::PresentationModel& model)
 {
-    close(&dialog);
-}
-
-void QtFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
-{
-    auto* dialog = new PromptDialog(
-        fromWire(prompt.text()), PromptDialog::Mode::Masked,
-        [&prompt](const QString& text) {
-            prompt.setPassword(toWire(text));
-            prompt.ok();
-        },
-        parentWindow());
-    dialog->setCancelled([&prompt] { prompt.cancel(); });
-    open(&prompt, dialog);
-}
-
-void QtFrontend::passwordPromptClosed(permissions::PasswordPrompt& prompt)
-{
-    auto found = m_windows.find(&prompt);
-    if (found != m_windows.end() && found->second != nullptr) {
-        if (auto* dialog = qobject_cast<PromptDialog*>(found->second.data())) {
-            dialog->setCancelled(nullptr); // the model is going: nothing to tell it
+    for (core::ModelView* view : model.views()) {
+        if (auto* window = dynamic_cast<SkinDialog*>(view)) {
+            return window;
         }
     }
-    close(&prompt);
+    return nullptr;
 }
 
-void QtFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
+} // namespace
+
+void QtFrontend::open(core::ShownModel shown)
 {
-    open(&picker, new RoomRightsWindow(picker, parentWindow()));
+    std::visit(
+        [this](auto* model) {
+            if (SkinDialog* open = windowShowing(*model)) {
+                open->showNormal();
+                open->raise();
+                open->activateWindow();
+                return;
+            }
+            SkinDialog* window = windowFor(*model);
+            window->show();
+            window->raise();
+        },
+        shown);
 }
 
-void QtFrontend::roomRightsClosed(permissions::RoomRightsPicker& picker)
+SkinDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
 {
-    close(&picker);
+    return windowShowing(model);
 }
 
-// ---------------------------------------------------------------- files
-
-void QtFrontend::progressOpened(files::ProgressWindow& window)
+SkinDialog* QtFrontend::windowFor(permissions::QueryModel& model)
 {
-    open(&window, new ProgressView(window));
+    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
+    return new QueryDialog(model, parentWindow());
 }
 
-void QtFrontend::progressChanged(files::ProgressWindow& window)
+SkinDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
 {
-    if (auto* view = qobject_cast<ProgressView*>(windowOf(&window))) {
-        view->refresh();
-    }
+    auto* dialog = new PromptDialog(
+        fromWire(model.text()), PromptDialog::Mode::Masked,
+        [&model](const QString& text) {
+            model.setPassword(toWire(text));
+            model.ok();
+        },
+        parentWindow());
+    dialog->setCancelled([&model] { model.cancel(); });
+    dialog->showModel(model);
+    return dialog;
 }
 
-void QtFrontend::progressRaised(files::ProgressWindow& window)
+SkinDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model)
 {
-    if (SkinDialog* view = windowOf(&window)) {
-        view->showNormal();
-        view->raise();
-        view->activateWindow();
-    }
+    return new RoomRightsDialog(model, parentWindow());
 }
 
-void QtFrontend::progressClosed(files::ProgressWindow& window)
+SkinDialog* QtFrontend::windowFor(files::ProgressModel& model)
 {
-    close(&window);
+    return new ProgressWindow(model);
+}
+
+SkinDialog* QtFrontend::windowFor(files::RemoteFolderModel& model)
+{
+    return new RemoteFolderWindow(model);
+}
+
+SkinDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
+{
+    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
+    auto* window = new QuestionBoxWindow(
+        fromWire(model.text()),
+        [&model](QuestionBoxWindow::Answer answer) {
+            switch (answer) {
+            case QuestionBoxWindow::Answer::Yes:
+                model.yes();
+                break;
+            case QuestionBoxWindow::Answer::No:
+                model.no();
+                break;
+            case QuestionBoxWindow::Answer::Closed:
+                model.close();
+                break;
+            }
+        },
+        parentWindow());
+    window->showModel(model);
+    return window;
+}
+
+SkinDialog* QtFrontend::windowFor(messaging::MessagesModel& model)
+{
+    return new MessagesWindow(model);
+}
+
+SkinDialog* QtFrontend::windowFor(messaging::ComposeModel& model)
+{
+    return new ComposeWindow(model);
+}
+
+SkinDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
+{
+    return new OvixConnectDialog(model, parentWindow());
 }
 
 void QtFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
@@ -632,135 +642,35 @@ void QtFrontend::chooseFilesToSend(std::string_view title,
     dialog->open();
 }
 
-void QtFrontend::remoteFolderOpened(files::RemoteFolderWindow& window)
-{
-    open(&window, new RemoteFolderView(window));
-}
-
-void QtFrontend::remoteFolderChanged(files::RemoteFolderWindow& window)
-{
-    if (auto* view = qobject_cast<RemoteFolderView*>(windowOf(&window))) {
-        view->refresh();
-    }
-}
-
-void QtFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
-{
-    close(&window);
-}
-
-// ---------------------------------------------------------------- messages
-
-void QtFrontend::questionOpened(messaging::QuestionBox& box)
-{
-    auto* window = new QuestionBoxWindow(
-        fromWire(box.text()),
-        [&box](QuestionBoxWindow::Answer answer) {
-            switch (answer) {
-            case QuestionBoxWindow::Answer::Yes:
-                box.yes();
-                break;
-            case QuestionBoxWindow::Answer::No:
-                box.no();
-                break;
-            case QuestionBoxWindow::Answer::Closed:
-                box.close();
-                break;
-            }
-        },
-        parentWindow());
-    open(&box, window);
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(box.text()));
-}
-
-void QtFrontend::questionClosed(messaging::QuestionBox& box)
-{
-    close(&box);
-}
-
-void QtFrontend::messagesWindowChanged(messaging::MessagesWindow& window, bool toFront)
-{
-    m_tray.setMessagesWindowVisible(window.visible());
-    auto* view = qobject_cast<MessagesWindowView*>(windowOf(&window));
-    if (!window.visible()) {
-        close(&window);
-        return;
-    }
-    if (view == nullptr) {
-        view = new MessagesWindowView(window);
-        open(&window, view);
-    }
-    view->refresh();
-    if (toFront) {
-        view->show();
-        view->raise();
-        view->activateWindow();
-    }
-}
-
 void QtFrontend::showMessagesIcon(bool shown)
 {
     m_tray.showMessagesIcon(shown);
 }
 
-void QtFrontend::composeOpened(messaging::ComposeWindow& window)
-{
-    open(&window, new ComposeWindowView(window));
-}
-
-void QtFrontend::composeChanged(messaging::ComposeWindow& window)
-{
-    if (auto* view = qobject_cast<ComposeWindowView*>(windowOf(&window))) {
-        view->refresh();
-    }
-}
-
-void QtFrontend::composeClosed(messaging::ComposeWindow& window)
-{
-    close(&window);
-}
-
-void QtFrontend::openAddressBook(messaging::ComposeWindow& window)
+void QtFrontend::openAddressBook(messaging::ComposeModel& compose)
 {
     // The entry goes back only to the compose window that asked, while it is still open.
-    const QPointer<SkinDialog> asker = windowOf(&window);
+    const QPointer<SkinDialog> asker = windowOf(compose);
     openAddressBookWindow(
         app::BookKind::Users,
-        [this, &window, asker](const std::string& nick, const std::string& workstation, const std::string&) {
-            if (asker != nullptr && windowOf(&window) == asker.data()) {
-                window.addressBookEntry(nick, workstation);
+        [this, &compose, asker](const std::string& nick, const std::string& workstation, const std::string&) {
+            if (asker != nullptr && windowOf(compose) == asker.data()) {
+                compose.addressBookEntry(nick, workstation);
             }
         });
 }
 
-// ---------------------------------------------------------------- relay
-
-void QtFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
+void QtFrontend::openServerList(relay::OvixConnectModel& dialog)
 {
-    if (SkinDialog* shown = windowOf(&dialog)) {
-        shown->raise();
-        shown->activateWindow();
-        return;
-    }
-    if (m_program != nullptr) {
-        // The server list fills the dialog that asked and connects at once.
-        m_program->relay().openAddressBook = [this](relay::OvixConnectDialog& asking) {
-            const QPointer<SkinDialog> asker = windowOf(&asking);
-            openAddressBookWindow(app::BookKind::Servers,
-                                  [this, &asking, asker](const std::string& server, const std::string& proxy,
-                                                         const std::string& ports) {
-                                      if (asker != nullptr && windowOf(&asking) == asker.data()) {
-                                          asking.fillFromServerList(server, proxy, ports, true);
-                                      }
-                                  });
-        };
-    }
-    open(&dialog, new OvixDialog(dialog, parentWindow()));
-}
-
-void QtFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)
-{
-    close(&dialog);
+    // The server list fills the dialog that asked and connects at once.
+    const QPointer<SkinDialog> asker = windowOf(dialog);
+    openAddressBookWindow(app::BookKind::Servers,
+                          [this, &dialog, asker](const std::string& server, const std::string& proxy,
+                                                 const std::string& ports) {
+                              if (asker != nullptr && windowOf(dialog) == asker.data()) {
+                                  dialog.fillFromServerList(server, proxy, ports, true);
+                              }
+                          });
 }
 
 void QtFrontend::relayConnectionEvent(std::string_view text)

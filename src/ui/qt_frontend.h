@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "app/frontend.h"
+#include "core/presentation_model.h"
 #include "core/serial.h"
 #include "core/settings.h"
 #include "ui/chattext/line_store.h"
@@ -49,9 +50,8 @@ public:
     chattext::LineStore* storeOf(core::Serial room, bool second);
     // The texts in a room's first store, oldest first (for tests).
     QStringList linesOf(core::Serial room) const;
-    // The open dialog window of a model, if any (for tests).
-    SkinDialog* windowOf(const void* model) const;
-    std::size_t openWindowCount() const;
+    // The window that shows a model, if any.
+    SkinDialog* windowOf(const core::PresentationModel& model) const;
 
     // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
@@ -65,7 +65,7 @@ public:
     bool otherProgramInForeground() const override;
     void userInfoReply(core::Port& port, const core::UserId& user, int part,
                        const std::vector<std::string>& fields) override;
-    void networkRenamed(core::Network& network) override;
+    void networkChanged(core::Network& network) override;
 
     // core::ModelListener
     void networkAdded(core::Network& network) override;
@@ -89,41 +89,16 @@ public:
     // Writes "RoomWindowOptions"; the host connects it to the configuration store.
     std::function<void(const core::Settings&)> saveChatWindowOptions;
 
-    // permissions::PermissionViews
-    void queryOpened(permissions::QueryDialog& dialog) override;
-    void queryClosed(permissions::QueryDialog& dialog) override;
-    void passwordPromptOpened(permissions::PasswordPrompt& prompt) override;
-    void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
-    void roomRightsOpened(permissions::RoomRightsPicker& picker) override;
-    void roomRightsClosed(permissions::RoomRightsPicker& picker) override;
-
-    // files::FileViews
-    void progressOpened(files::ProgressWindow& window) override;
-    void progressChanged(files::ProgressWindow& window) override;
-    void progressRaised(files::ProgressWindow& window) override;
-    void progressClosed(files::ProgressWindow& window) override;
+    // Windows on models: one per model; opening a shown model brings its window forward.
+    void open(core::ShownModel model) override;
     void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
     void chooseFilesToSend(std::string_view title,
                            std::function<void(std::vector<std::string> paths)> chosen) override;
-    void remoteFolderOpened(files::RemoteFolderWindow& window) override;
-    void remoteFolderChanged(files::RemoteFolderWindow& window) override;
-    void remoteFolderClosed(files::RemoteFolderWindow& window) override;
-
-    // messaging::MessageViews
-    void questionOpened(messaging::QuestionBox& box) override;
-    void questionClosed(messaging::QuestionBox& box) override;
-    void messagesWindowChanged(messaging::MessagesWindow& window, bool toFront) override;
     void showMessagesIcon(bool shown) override;
-    void composeOpened(messaging::ComposeWindow& window) override;
-    void composeChanged(messaging::ComposeWindow& window) override;
-    void composeClosed(messaging::ComposeWindow& window) override;
-    void openAddressBook(messaging::ComposeWindow& window) override;
-
-    // relay::RelayViews
-    void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
-    void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
+    void openAddressBook(messaging::ComposeModel& compose) override;
     // The Ovix server's connection events: a line in the chat shown in the main window.
     void relayConnectionEvent(std::string_view text) override;
+    void openServerList(relay::OvixConnectModel& dialog) override;
 
     // app::Frontend
     void showProgramIcon(app::ProgramIcon icon) override;
@@ -132,11 +107,19 @@ public:
 
 private:
     QWidget* parentWindow() const;
-    // Shows a model's window and keeps it until the model closes.
-    void open(const void* model, SkinDialog* window);
-    void close(const void* model);
+    // The window of each kind of model.
+    SkinDialog* windowFor(permissions::QueryModel& model);
+    SkinDialog* windowFor(permissions::PasswordPromptModel& model);
+    SkinDialog* windowFor(permissions::RoomRightsModel& model);
+    SkinDialog* windowFor(files::ProgressModel& model);
+    SkinDialog* windowFor(files::RemoteFolderModel& model);
+    SkinDialog* windowFor(messaging::QuestionModel& model);
+    SkinDialog* windowFor(messaging::MessagesModel& model);
+    SkinDialog* windowFor(messaging::ComposeModel& model);
+    SkinDialog* windowFor(relay::OvixConnectModel& model);
+    void closeOvixQuestion(core::Serial network);
     // An address book in the given mode; a confirmed entry goes to the opener, if any.
-    AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBook::Opener opener);
+    AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBookModel::Opener opener);
     // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
     void notifyIfHidden(const QString& summary, const QString& body);
     ChatWindow* openChatWindow(core::Room& room);
@@ -155,7 +138,8 @@ private:
         std::unique_ptr<chattext::LineStore> second;
     };
     std::map<core::Serial, RoomStores> m_stores;
-    std::map<const void*, QPointer<SkinDialog>> m_windows;
+    // The open "close the Ovix network?" question of each network.
+    std::map<core::Serial, QPointer<SkinDialog>> m_ovixQuestions;
     // The windows of rooms and private chats, and of main rooms shown on their own.
     std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;
     // The user-information windows open now, each bound to the user it shows.

@@ -22,8 +22,8 @@ namespace veskar::ui {
 
 namespace {
 
-using Group = app::ReceivedFiles::Group;
-using Row = app::ReceivedFiles::Row;
+using Group = app::ReceivedFilesModel::Group;
+using Row = app::ReceivedFilesModel::Row;
 
 constexpr int groupRole = Qt::UserRole;
 constexpr int indexRole = Qt::UserRole + 1;
@@ -50,7 +50,7 @@ ReceivedFilesWindow::ReceivedFilesWindow(app::Program& program, Kind kind, QWidg
       chooseTarget(fileDialogTarget), m_program(program), m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("ReceivedFiles"));
+    setObjectName(QStringLiteral("ReceivedFilesModel"));
     setAccessibleName(QString::fromLatin1(plainTitle));
     setWindowTitle(QString::fromLatin1(plainTitle));
     setWindowIcon(icon("veskar-files-received"));
@@ -94,7 +94,7 @@ ReceivedFilesWindow::~ReceivedFilesWindow() = default;
 
 void ReceivedFilesWindow::fill()
 {
-    m_model = std::make_unique<app::ReceivedFiles>(app::ReceivedFiles::Uses{
+    m_model = std::make_unique<app::ReceivedFilesModel>(app::ReceivedFilesModel::Uses{
         .settings = m_program.settings(),
         .networks = m_program.networks(),
         .files = m_program.files(),
@@ -109,8 +109,8 @@ void ReceivedFilesWindow::fill()
         }
         const bool received = group == Group::Received;
         auto* top = new QTreeWidgetItem(m_tree);
-        top->setText(0, literal(received ? app::ReceivedFiles::receivedGroupText
-                                         : app::ReceivedFiles::incompleteGroupText));
+        top->setText(0, literal(received ? app::ReceivedFilesModel::receivedGroupText
+                                         : app::ReceivedFilesModel::incompleteGroupText));
         top->setIcon(0, icon(received ? "veskar-files-received" : "veskar-files-partial"));
         top->setData(0, groupRole, -1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -167,7 +167,7 @@ QStringList ReceivedFilesWindow::actionsOf(const QTreeWidgetItem* item) const
     if (row == nullptr) {
         return {};
     }
-    using M = app::ReceivedFiles;
+    using M = app::ReceivedFilesModel;
     if (row->group == Group::Received) {
         return {literal(M::openText), literal(M::saveAsText), literal(M::deleteText)};
     }
@@ -184,7 +184,7 @@ void ReceivedFilesWindow::act(const QTreeWidgetItem* item, const QString& entry)
     const Row row = *found;
     const QStringList entries = actionsOf(item);
     const QString chosen = entry.isEmpty() ? entries.constFirst() : entry;
-    using M = app::ReceivedFiles;
+    using M = app::ReceivedFilesModel;
     if (chosen == literal(M::openText)) {
         m_model->open(row);
     } else if (chosen == literal(M::saveAsText)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/received_files.h"
+#include "app/received_files_model.h"
 
 #include <QWidget>
 #include <functional>
@@ -48,13 +48,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    const app::ReceivedFiles::Row* rowOf(const QTreeWidgetItem* item) const;
+    const app::ReceivedFilesModel::Row* rowOf(const QTreeWidgetItem* item) const;
     // Reads the folder again and rebuilds the rows.
     void fill();
-    void saveAs(const app::ReceivedFiles::Row& row);
+    void saveAs(const app::ReceivedFilesModel::Row& row);
 
     app::Program& m_program;
-    std::unique_ptr<app::ReceivedFiles> m_model;
+    std::unique_ptr<app::ReceivedFilesModel> m_model;
     Kind m_kind;
     QTreeWidget* m_tree = nullptr;
     // A dialog of ours is open over the pop-up: losing activation to it does not close it.

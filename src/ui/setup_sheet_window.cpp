@@ -30,8 +30,8 @@ namespace veskar::ui {
 
 namespace {
 
-using app::SetupSheet;
-using Page = SetupSheet::Page;
+using app::SetupSheetModel;
+using Page = SetupSheetModel::Page;
 using permissions::PrivacyMode;
 
 constexpr int pageMarginPx = 10;
@@ -193,24 +193,25 @@ void ColorPicker::paintEvent(QPaintEvent*)
 // ---- the sheet ----
 
 SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
-    : SkinDialog(dialogFrame(literal(SetupSheet::caption), Close, "veskar-setup"), parent),
+    : SkinDialog(dialogFrame(literal(SetupSheetModel::caption), Close, "veskar-setup"), parent),
       m_uses(std::move(uses))
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_model = std::make_unique<SetupSheet>(SetupSheet::Uses{.program = m_uses.program,
-                                                            .store = m_uses.store,
-                                                            .programPath = app::ProgramHost::programPath(),
-                                                            .colorsChanged = m_uses.colorsChanged},
-                                           start);
+    m_model = std::make_unique<SetupSheetModel>(
+        SetupSheetModel::Uses{.program = m_uses.program,
+                              .store = m_uses.store,
+                              .programPath = app::ProgramHost::programPath(),
+                              .colorsChanged = m_uses.colorsChanged},
+        start);
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(pageMarginPx, pageMarginPx, buttonRightPx, buttonBottomPx);
     m_tabs = new QTabWidget(body());
     m_tabs->setAccessibleName(QStringLiteral("Pages"));
-    m_tabs->addTab(buildGeneralPage(), literal(SetupSheet::pageCaptions[0]));
-    m_tabs->addTab(buildPermissionsPage(), literal(SetupSheet::pageCaptions[1]));
-    m_tabs->addTab(buildUserPage(), literal(SetupSheet::pageCaptions[2]));
-    m_tabs->addTab(buildAdvancedPage(), literal(SetupSheet::pageCaptions[3]));
+    m_tabs->addTab(buildGeneralPage(), literal(SetupSheetModel::pageCaptions[0]));
+    m_tabs->addTab(buildPermissionsPage(), literal(SetupSheetModel::pageCaptions[1]));
+    m_tabs->addTab(buildUserPage(), literal(SetupSheetModel::pageCaptions[2]));
+    m_tabs->addTab(buildAdvancedPage(), literal(SetupSheetModel::pageCaptions[3]));
     m_tabs->setCurrentIndex(static_cast<int>(start));
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int index) { m_model->showPage(static_cast<Page>(index)); });
@@ -219,9 +220,9 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
     auto* row = new QHBoxLayout();
     row->setSpacing(buttonGapPx);
     row->addStretch();
-    QPushButton* ok = addButton(row, body(), SetupSheet::okCaption);
-    QPushButton* cancel = addButton(row, body(), SetupSheet::cancelCaption);
-    QPushButton* help = addButton(row, body(), SetupSheet::helpCaption);
+    QPushButton* ok = addButton(row, body(), SetupSheetModel::okCaption);
+    QPushButton* cancel = addButton(row, body(), SetupSheetModel::cancelCaption);
+    QPushButton* help = addButton(row, body(), SetupSheetModel::helpCaption);
     for (QPushButton* button : {ok, cancel, help}) {
         button->setFixedSize(buttonWidthPx, buttonHeightPx);
         button->setAutoDefault(false);
@@ -232,7 +233,7 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
     connect(this, &SkinDialog::dismissed, this, &SkinDialog::closeLater);
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_uses.openHelp) {
-            m_uses.openHelp(QStringLiteral("topic%1").arg(SetupSheet::helpTopic));
+            m_uses.openHelp(QStringLiteral("topic%1").arg(SetupSheetModel::helpTopic));
         }
     });
 }
@@ -251,7 +252,7 @@ void SetupSheetWindow::showPage(Page page)
 
 void SetupSheetWindow::confirm()
 {
-    const SetupSheet::Outcome outcome = m_model->confirm();
+    const SetupSheetModel::Outcome outcome = m_model->confirm();
     if (outcome.applied) {
         closeLater();
         return;
@@ -291,8 +292,8 @@ std::optional<QStringList> SetupSheetWindow::soundSettingsCommand()
 QWidget* SetupSheetWindow::buildGeneralPage()
 {
     auto* page = new QWidget();
-    page->setAccessibleName(literal(SetupSheet::pageCaptions[0]));
-    SetupSheet::General& general = m_model->general();
+    page->setAccessibleName(literal(SetupSheetModel::pageCaptions[0]));
+    SetupSheetModel::General& general = m_model->general();
     auto* columns = new QHBoxLayout(page);
     columns->setContentsMargins(pageMarginPx, pageMarginPx, pageMarginPx, pageMarginPx);
     auto* left = new QVBoxLayout();
@@ -328,7 +329,7 @@ QWidget* SetupSheetWindow::buildGeneralPage()
     checkBox(options, "Popup Veskar on new chat line", general.popupWindow, optionList);
     checkBox(options, "Notify incoming alerts", general.showAlerts, optionList);
     checkBox(options, "Log session to file:", general.logChat, optionList);
-    optionList->addWidget(lineEdit(options, "Log file", general.logChatFile, SetupSheet::pathCharsMax));
+    optionList->addWidget(lineEdit(options, "Log file", general.logChatFile, SetupSheetModel::pathCharsMax));
     left->addWidget(options);
     left->addStretch();
 
@@ -370,8 +371,8 @@ QWidget* SetupSheetWindow::buildGeneralPage()
 QWidget* SetupSheetWindow::buildPermissionsPage()
 {
     auto* page = new QWidget();
-    page->setAccessibleName(literal(SetupSheet::pageCaptions[1]));
-    permissions::PermissionsPage& model = m_model->permissions();
+    page->setAccessibleName(literal(SetupSheetModel::pageCaptions[1]));
+    permissions::PermissionsPageModel& model = m_model->permissions();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(pageMarginPx, pageMarginPx, pageMarginPx, pageMarginPx);
 
@@ -381,8 +382,8 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSortingEnabled(false);
-    list->setHeaderLabels({literal(permissions::PermissionsPage::actionColumn),
-                           literal(permissions::PermissionsPage::permissionColumn)});
+    list->setHeaderLabels({literal(permissions::PermissionsPageModel::actionColumn),
+                           literal(permissions::PermissionsPageModel::permissionColumn)});
     list->setFixedHeight(listHeightPx);
     for (std::size_t row = 0; row < model.entries().size(); ++row) {
         new QTreeWidgetItem(list, {literal(model.actionText(row)), literal(model.permissionText(row))});
@@ -404,7 +405,7 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
     auto* password = new QLineEdit(group);
     password->setEchoMode(QLineEdit::Password);
     password->setAccessibleName(QStringLiteral("Password"));
-    password->setMaxLength(static_cast<int>(permissions::PermissionsPage::passwordCharsMax));
+    password->setMaxLength(static_cast<int>(permissions::PermissionsPageModel::passwordCharsMax));
     groupLayout->addWidget(label(group, "Password"), 2, 0);
     groupLayout->addWidget(password, 2, 1);
     layout->addWidget(group);
@@ -451,8 +452,8 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
 QWidget* SetupSheetWindow::buildUserPage()
 {
     auto* page = new QWidget();
-    page->setAccessibleName(literal(SetupSheet::pageCaptions[2]));
-    SetupSheet::UserInfo& user = m_model->user();
+    page->setAccessibleName(literal(SetupSheetModel::pageCaptions[2]));
+    SetupSheetModel::UserInfo& user = m_model->user();
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(pageMarginPx, pageMarginPx, pageMarginPx, pageMarginPx);
     const struct {
@@ -460,12 +461,12 @@ QWidget* SetupSheetWindow::buildUserPage()
         std::string* value;
         std::size_t charsMax;
     } lines[] = {
-        {"Veskar nick", &user.nick, SetupSheet::nickCharsMax},
-        {"Real Name", &user.realName, SetupSheet::userTextCharsMax},
-        {"Company", &user.company, SetupSheet::userTextCharsMax},
-        {"Web page", &user.webUrl, SetupSheet::userTextCharsMax},
-        {"Email", &user.email, SetupSheet::userTextCharsMax},
-        {"Phone", &user.phone, SetupSheet::userTextCharsMax},
+        {"Veskar nick", &user.nick, SetupSheetModel::nickCharsMax},
+        {"Real Name", &user.realName, SetupSheetModel::userTextCharsMax},
+        {"Company", &user.company, SetupSheetModel::userTextCharsMax},
+        {"Web page", &user.webUrl, SetupSheetModel::userTextCharsMax},
+        {"Email", &user.email, SetupSheetModel::userTextCharsMax},
+        {"Phone", &user.phone, SetupSheetModel::userTextCharsMax},
     };
     int row = 0;
     for (const auto& line : lines) {
@@ -478,10 +479,10 @@ QWidget* SetupSheetWindow::buildUserPage()
         ++row;
     }
     grid->addWidget(label(page, "Contact address", Wrap::None), row, 0, Qt::AlignTop);
-    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheet::longUserTextCharsMax), row++,
-                    1);
+    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheetModel::longUserTextCharsMax),
+                    row++, 1);
     grid->addWidget(label(page, "Notes", Wrap::None), row, 0, Qt::AlignTop);
-    grid->addWidget(longEdit(page, "Notes", user.notes, SetupSheet::longUserTextCharsMax), row++, 1);
+    grid->addWidget(longEdit(page, "Notes", user.notes, SetupSheetModel::longUserTextCharsMax), row++, 1);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -489,8 +490,8 @@ QWidget* SetupSheetWindow::buildUserPage()
 QWidget* SetupSheetWindow::buildAdvancedPage()
 {
     auto* page = new QWidget();
-    page->setAccessibleName(literal(SetupSheet::pageCaptions[3]));
-    SetupSheet::Advanced& advanced = m_model->advanced();
+    page->setAccessibleName(literal(SetupSheetModel::pageCaptions[3]));
+    SetupSheetModel::Advanced& advanced = m_model->advanced();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(pageMarginPx, pageMarginPx, pageMarginPx, pageMarginPx);
     layout->addWidget(label(page, advancedWarning));
@@ -507,9 +508,9 @@ QWidget* SetupSheetWindow::buildAdvancedPage()
         std::string* value;
         std::size_t charsMax;
     } edits[] = {
-        {"Download files to folder", &advanced.downloadsDirectory, SetupSheet::pathCharsMax},
-        {"Root folder for guests", &advanced.baseDirectory, SetupSheet::pathCharsMax},
-        {"IP address for LAN", &advanced.localIp, SetupSheet::addressCharsMax},
+        {"Download files to folder", &advanced.downloadsDirectory, SetupSheetModel::pathCharsMax},
+        {"Root folder for guests", &advanced.baseDirectory, SetupSheetModel::pathCharsMax},
+        {"IP address for LAN", &advanced.localIp, SetupSheetModel::addressCharsMax},
     };
     int row = 0;
     for (const auto& edit : edits) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/setup_sheet.h"
+#include "app/setup_sheet_model.h"
 #include "ui/widgets/skin_dialog.h"
 
 #include <QAbstractButton>
@@ -79,12 +79,12 @@ public:
         std::function<void()> colorsChanged;
     };
 
-    SetupSheetWindow(Uses uses, app::SetupSheet::Page start, QWidget* parent);
+    SetupSheetWindow(Uses uses, app::SetupSheetModel::Page start, QWidget* parent);
     ~SetupSheetWindow() override;
 
-    app::SetupSheet& model() { return *m_model; }
+    app::SetupSheetModel& model() { return *m_model; }
     QTabWidget* tabs() const { return m_tabs; }
-    void showPage(app::SetupSheet::Page page);
+    void showPage(app::SetupSheetModel::Page page);
     // The picker open now, if any.
     ColorPicker* picker() const { return m_picker.data(); }
     void openPicker(ColorSwatch& swatch);
@@ -101,7 +101,7 @@ private:
     void confirm();
 
     Uses m_uses;
-    std::unique_ptr<app::SetupSheet> m_model;
+    std::unique_ptr<app::SetupSheetModel> m_model;
     QTabWidget* m_tabs = nullptr;
     QPointer<ColorPicker> m_picker;
 };

@@ -1,5 +1,6 @@
 #include "ui/tray_icons.h"
 
+#include "messaging/messages_model.h"
 #include "ui/command_ids.h"
 #include "ui/icons.h"
 
@@ -136,7 +137,7 @@ void TrayIcons::prepareMessagesMenu()
     addCommand(*m_messagesMenu, QStringLiteral("Delete all messages"), Command::DeleteAllMessages, this,
                &TrayIcons::messagesCommand);
     m_messagesMenu->addSeparator();
-    if (m_messagesWindowVisible) {
+    if (m_messages != nullptr && m_messages->visible()) {
         addCommand(*m_messagesMenu, QStringLiteral("Close window"), Command::CloseMessagesWindow, this,
                    &TrayIcons::messagesCommand);
     } else {

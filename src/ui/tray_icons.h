@@ -8,6 +8,10 @@
 class QMenu;
 class QSystemTrayIcon;
 
+namespace veskar::messaging {
+class MessagesModel;
+}
+
 namespace veskar::ui {
 
 // The program's three notification-area icons: the program icon (its image and tip follow the
@@ -26,7 +30,7 @@ public:
     void showFilesIcon(app::FilesIcon icon);
     void showMessagesIcon(bool shown);
     // The messages menu's last entry: "Close window" while the messages window is visible.
-    void setMessagesWindowVisible(bool visible) { m_messagesWindowVisible = visible; }
+    void attach(const messaging::MessagesModel& messages) { m_messages = &messages; }
     // The closing sequence removes every icon.
     void removeAll();
 
@@ -56,7 +60,7 @@ private:
     app::ProgramIcon m_program = app::ProgramIcon::Normal;
     app::FilesIcon m_files = app::FilesIcon::None;
     bool m_messagesShown = false;
-    bool m_messagesWindowVisible = false;
+    const messaging::MessagesModel* m_messages = nullptr;
     bool m_programShown = true;
 };
 

@@ -6,7 +6,7 @@
 #include "files/file_services.h"
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
-#include "permissions/room_rights_picker.h"
+#include "permissions/room_rights_model.h"
 #include "ui/model_lookup.h"
 
 #include <QAction>

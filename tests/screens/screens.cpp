@@ -2,15 +2,15 @@
 //   veskar_screens <output folder>
 // The program runs in a simulated world (two users on port 5); the windows are the real ones.
 
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "app/config_store.h"
 #include "files/file_services.h"
 #include "files/partial_file.h"
-#include "files/progress_window.h"
-#include "messaging/compose_window.h"
+#include "files/progress_model.h"
+#include "messaging/compose_model.h"
 #include "messaging/messaging.h"
-#include "messaging/question_box.h"
-#include "permissions/query_dialog.h"
+#include "messaging/question_model.h"
+#include "permissions/query_model.h"
 #include "permissions/requests.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
@@ -20,13 +20,13 @@
 #include "ui/boxes.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
-#include "ui/compose_window_view.h"
+#include "ui/compose_window.h"
 #include "ui/list_window.h"
-#include "ui/messages_window_view.h"
+#include "ui/messages_window.h"
 #include "ui/model_windows.h"
 #include "ui/network_tree.h"
-#include "ui/ovix_dialog.h"
-#include "ui/query_window.h"
+#include "ui/ovix_connect_dialog.h"
+#include "ui/query_dialog.h"
 #include "ui/received_files_window.h"
 #include "ui/setup_sheet_window.h"
 #include "ui/user_info_window.h"
@@ -99,13 +99,13 @@ void shootSetupSheet(testing::DesktopInstance& ann)
     ui::SetupSheetWindow sheet(
         ui::SetupSheetWindow::Uses{
             .program = ann.instance.core, .store = store, .openHelp = {}, .colorsChanged = {}},
-        app::SetupSheet::Page::General, nullptr);
+        app::SetupSheetModel::Page::General, nullptr);
     const char* pages[] = {"setup-general", "setup-permissions", "setup-user-information", "setup-advanced"};
     for (int page = 0; page < 4; ++page) {
-        sheet.showPage(static_cast<app::SetupSheet::Page>(page));
+        sheet.showPage(static_cast<app::SetupSheetModel::Page>(page));
         shoot(sheet, QString::fromLatin1(pages[page]));
     }
-    sheet.showPage(app::SetupSheet::Page::General);
+    sheet.showPage(app::SetupSheetModel::Page::General);
     if (auto* swatch = sheet.findChild<ui::ColorSwatch*>()) {
         sheet.openPicker(*swatch);
         if (ui::ColorPicker* picker = sheet.picker()) {
@@ -131,12 +131,12 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
         testing::DesktopInstance::settle();
     };
     core::Port& port = *ann.instance.port(5);
-    messaging::ComposeWindow* compose =
+    messaging::ComposeModel* compose =
         ann.instance.core.messaging().composeTo(&port, ann.instance.user("Bob"));
     compose->setSubject("Minutes of the design review");
     compose->setText("Hi Bob,\n\nthe minutes are on the share. Please add your notes by Friday.\n\nAnn");
     pass();
-    if (auto* view = shown<ui::ComposeWindowView>()) {
+    if (auto* view = shown<ui::ComposeWindow>()) {
         shoot(*view, QStringLiteral("compose-instant"));
         compose->toggleMode();
         compose->setNick("Cy");
@@ -153,7 +153,7 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
                                             "Re: Minutes of the design review",
                                             "Notes added. Two open questions are marked in red.", true);
     pass();
-    if (auto* view = shown<ui::MessagesWindowView>()) {
+    if (auto* view = shown<ui::MessagesWindow>()) {
         shoot(*view, QStringLiteral("messages-window"));
         view->hide();
     }
@@ -166,7 +166,7 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
     }
 
     {
-        app::AddressBook filling(ann.instance.core.addressBooks().store(app::BookKind::Users), {});
+        app::AddressBookModel filling(ann.instance.core.addressBooks().store(app::BookKind::Users), {});
         filling.addFilled(app::BookEntry{{"Bob Example", "Bob", "PC2", "bob@example.org"}});
         filling.addFilled(app::BookEntry{{"Cy Miller", "Cy", "PC7", "cy@example.org"}});
         filling.addFilled(app::BookEntry{{"Ann Example", "Ann", "PC1", ""}});
@@ -182,17 +182,17 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
     shoot(servers, QStringLiteral("address-book-servers"));
     servers.hide();
 
-    permissions::QueryDialog query(ann.instance.core.requests(),
-                                   "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
-                                   core::Packet(core::PacketType::RequestAnswer),
-                                   core::Packet(core::PacketType::Request), {});
-    ui::QueryWindow consent(query, nullptr);
+    permissions::QueryModel query(ann.instance.core.requests(),
+                                  "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
+                                  core::Packet(core::PacketType::RequestAnswer),
+                                  core::Packet(core::PacketType::Request), {});
+    ui::QueryDialog consent(query, nullptr);
     shoot(consent, QStringLiteral("query-dialog"));
     consent.hide();
 
     ann.instance.core.relay().openDialog();
     pass();
-    if (auto* dialog = shown<ui::OvixDialog>()) {
+    if (auto* dialog = shown<ui::OvixConnectDialog>()) {
         shoot(*dialog, QStringLiteral("ovix-dialog"));
         dialog->hide();
     }
@@ -250,7 +250,7 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
 
     ann.instance.core.files().browseFolder(*ann.instance.user("Bob"), "", true);
     pass(permissions::requestTimeoutMs);
-    if (auto* view = shown<ui::RemoteFolderView>()) {
+    if (auto* view = shown<ui::RemoteFolderWindow>()) {
         if (auto* rows = view->findChild<QTreeWidget*>()) {
             rows->setCurrentItem(rows->topLevelItem(rows->topLevelItemCount() - 1));
         }
@@ -260,8 +260,8 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
 
     ann.instance.core.files().requestFile(*ann.instance.user("Bob"), "big.iso", "");
     pass(700);
-    pass(files::ProgressWindow::rateTickMs);
-    if (auto* view = shown<ui::ProgressView>()) {
+    pass(files::ProgressModel::rateTickMs);
+    if (auto* view = shown<ui::ProgressWindow>()) {
         shoot(*view, QStringLiteral("progress-receiving"));
         view->hide();
     }

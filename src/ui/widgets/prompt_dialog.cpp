@@ -65,6 +65,13 @@ void PromptDialog::ok()
     accepted(text);
 }
 
+void PromptDialog::modelClosed()
+{
+    m_accepted = nullptr;
+    m_cancelled = nullptr;
+    SkinDialog::modelClosed();
+}
+
 void PromptDialog::cancel()
 {
     auto cancelled = std::move(m_cancelled);

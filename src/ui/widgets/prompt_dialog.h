@@ -27,6 +27,8 @@ public:
 
     void ok();
     void cancel();
+    // The model went: nothing more to tell it.
+    void modelClosed() override;
 
 private:
     Mode m_mode;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/presentation_model.h"
+
 #include <QDialog>
 #include <QIcon>
 
@@ -16,9 +18,10 @@ class ImageButton;
 // top-level window with the given caption and icon; the others belong to their parent.
 //
 // The dialog never closes on its own when the user dismisses it: dismissed() tells its owner,
-// which answers its model, and the model's "closed" closes the window. Closing with closeLater()
-// deletes it on a later turn, never under the caller.
-class SkinDialog : public QDialog {
+// which answers its model, and the model's closing closes the window. A dialog on a model watches
+// it (showModel): it draws again when the model changed (refresh) and closes when it closed.
+// Closing with closeLater() deletes it on a later turn, never under the caller.
+class SkinDialog : public QDialog, public core::ModelView {
     Q_OBJECT
 public:
     enum Caption : unsigned { NoCaption = 0, Hide = 1, Pin = 2, Close = 4 };
@@ -45,12 +48,20 @@ public:
 
     // Closes the window and deletes it on a later turn of the loop.
     void closeLater();
+    // The model this dialog shows from now on.
+    void showModel(core::PresentationModel& model) { watch(model); }
+
+    // core::ModelView
+    void modelChanged() override { refresh(); }
+    void modelClosed() override { closeLater(); }
 
 signals:
     // The user asked to close the dialog (close button, Esc, the window's close).
     void dismissed();
 
 protected:
+    // Draws what the model shows now.
+    virtual void refresh() {}
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

@@ -1,4 +1,4 @@
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 #include "permissions/request_sender.h"
 #include "sim/sim_host.h"
 #include "sim/sim_host_info.h"

@@ -3,8 +3,8 @@
 #include "app/program.h"
 #include "core/port.h"
 #include "files/file_services.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
 #include "permissions/requests.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
@@ -37,7 +37,7 @@ struct Instance : veskar::testing::SimInstance {
     }
     core::Port& port() const { return *SimInstance::port(30); }
     core::PeerUser& user(const std::string& nick) const { return *port().findUserByNick(nick); }
-    ProgressWindow* window() const { return frontend.progress.empty() ? nullptr : frontend.progress.back(); }
+    ProgressModel* window() const { return frontend.progress.empty() ? nullptr : frontend.progress.back(); }
 
     permissions::Requests& requests;
     FileServices& files;

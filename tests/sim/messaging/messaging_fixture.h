@@ -29,7 +29,7 @@ struct Instance : veskar::testing::SimInstance {
     }
 
     Messaging& messaging() { return core.messaging(); }
-    MessagesWindow& window() { return messaging().messagesWindow(); }
+    MessagesModel& window() { return messaging().messagesWindow(); }
     core::Port& open(int number = 5) { return SimInstance::open(number); }
     void close(int number = 5) { core.presence().closePort(*port(number), false); }
     core::Port* port(int number = 5) const { return SimInstance::port(number); }

@@ -205,7 +205,7 @@ TEST_F(RoomFixture, InstantMessagesAndReceipts)
     ann.rooms().sendInstantMessage(main, *ann.user("bob"), "");
     ann.type("/msg");
     ASSERT_EQ(ann.frontend.composers.size(), 2u);
-    const auto chosen = [](const messaging::ComposeWindow& window) -> core::Serial {
+    const auto chosen = [](const messaging::ComposeModel& window) -> core::Serial {
         return window.chosenUser() ? window.userRows()[*window.chosenUser()].user : 0;
     };
     EXPECT_EQ(chosen(*ann.frontend.composers[0]), ann.user("bob")->serial);

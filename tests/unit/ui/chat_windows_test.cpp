@@ -10,6 +10,8 @@
 #include "ui/network_tree.h"
 #include "ui/placement.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/skin_dialog.h"
+#include "widget_lookup.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +25,7 @@ namespace veskar::ui {
 namespace {
 
 using platform::Ipv4Address;
+using ui::testing::countWindows;
 
 TEST(InputHistory, BrowsingKeepsTheUnfinishedLine)
 {
@@ -119,13 +122,13 @@ struct RoomsOnTheDesktop : ::testing::Test {
     sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
     sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
-    std::unique_ptr<testing::DesktopInstance> ann;
-    testing::SimInstance bob;
+    std::unique_ptr<veskar::testing::DesktopInstance> ann;
+    veskar::testing::SimInstance bob;
     ::testing::ScopedTrace seedTrace{
         __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     explicit RoomsOnTheDesktop(const std::string& bobsNick = "Bob")
-        : ann(std::make_unique<testing::DesktopInstance>(annHost, named("Ann"))),
+        : ann(std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"))),
           bob(bobHost, named(bobsNick))
     {
         ann->window.resize(760, 520);
@@ -139,12 +142,12 @@ struct RoomsOnTheDesktop : ::testing::Test {
     ~RoomsOnTheDesktop() override
     {
         ann.reset();
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
     void settle(std::uint64_t ms = 1000)
     {
         world.advance(ms);
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
     NetworkTree& roomList() { return *ann->window.roomList()->tree(); }
     NetworkTree& userList() { return *ann->window.userList()->tree(); }
@@ -249,7 +252,7 @@ TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
     EXPECT_EQ(ann->instance.user("Bob"), nullptr);
     actionNamed(*menu, QStringLiteral("Private chat"))->trigger();
     settle();
-    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+    EXPECT_EQ(countWindows<SkinDialog>(), 0);
     for (const auto& room : ann->instance.port(5)->rooms()) {
         EXPECT_FALSE(room->privateChat) << "no private chat was opened";
     }

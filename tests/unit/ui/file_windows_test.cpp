@@ -1,7 +1,7 @@
 #include "core/presence.h"
 #include "files/file_services.h"
 #include "files/partial_file.h"
-#include "files/remote_folder_window.h"
+#include "files/remote_folder_model.h"
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
@@ -180,7 +180,7 @@ TEST_F(FileWindowsFixture, BrowsingBobsFolderMovesDownAndBackUp)
     ann->instance.core.files().browseFolder(*ann->instance.user("Bob"), "", true);
     pass(permissions::requestTimeoutMs);
 
-    auto* view = findWindow<RemoteFolderView>();
+    auto* view = findWindow<RemoteFolderWindow>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Remote folder - Bob"));
     auto* header = findChild<QLabel>(*view, QStringLiteral("Folder"));

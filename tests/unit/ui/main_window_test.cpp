@@ -1,7 +1,7 @@
 #include "app/notify_state.h"
 #include "core/presence.h"
 #include "messaging/messaging.h"
-#include "messaging/question_box.h"
+#include "messaging/question_model.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
 #include "ui/boxes.h"
@@ -25,6 +25,7 @@ namespace {
 
 using platform::Ipv4Address;
 using testing::findChild;
+using testing::countWindows;
 using testing::findWindow;
 
 core::Settings named(const std::string& nick)
@@ -174,7 +175,7 @@ TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
 TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
 {
     bothOnPort5();
-    messaging::QuestionBox::Subject subject;
+    messaging::QuestionModel::Subject subject;
     subject.network = ann->instance.core.lan()->serial();
     subject.port = ann->instance.port(5)->serial();
     ann->instance.core.messaging().askQuestion("Close port 05?", 200, subject);
@@ -189,7 +190,7 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(ann->instance.port(5), nullptr); // "&Yes" closed the port
     EXPECT_EQ(findWindow<QuestionBoxWindow>(), nullptr);
-    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+    EXPECT_EQ(countWindows<SkinDialog>(), 0);
 }
 
 TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)

@@ -23,7 +23,7 @@ using platform::Ipv4Address;
 using testing::countWindows;
 using testing::findChild;
 using testing::findWindow;
-using Page = app::SetupSheet::Page;
+using Page = app::SetupSheetModel::Page;
 
 class SetupSheetWindowTest : public test::ConfigEnv {
 protected:
