@@ -24,8 +24,8 @@ namespace veskar::ui {
 namespace {
 
 using platform::Ipv4Address;
-using testing::findChild;
 using testing::countWindows;
+using testing::findChild;
 using testing::findWindow;
 
 core::Settings named(const std::string& nick)
