@@ -10,9 +10,9 @@
 #include "ui/chat_text_view.h"
 #include "ui/chattext/line_store.h"
 #include "ui/icons.h"
-#include "ui/model_lookup.h"
-#include "ui/network_tree.h"
-#include "ui/tree_images.h"
+#include "ui/lists/network_model.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_images.h"
 #include "ui/widgets/image_button.h"
 #include "ui/wire_text.h"
 
@@ -128,8 +128,8 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
         leftLayout->addWidget(m_usersRooms);
         connect(m_usersRooms, &QPushButton::clicked, this, [this] { runCommand(usersRoomsCommand); });
     }
-    m_tree = new NetworkTree(mainRoom ? NetworkTree::Shows::PortUsers : NetworkTree::Shows::RoomMembers,
-                             m_uses.menus, m_uses.program.settings().chatColors, left);
+    m_tree = new NetworkView(m_uses.network, NetworkFilter::Scope{.none = true}, m_uses.menus,
+                             QStringLiteral("Members"), left);
     leftLayout->addWidget(m_tree, 1);
     left->setMinimumWidth(treeWidthMinPx);
     m_view = new ChatTextView(m_splitter);
@@ -173,12 +173,22 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     connect(m_leave, &QAbstractButton::clicked, this, [this] { runCommand(leaveCommand); });
     connect(m_away, &QAbstractButton::clicked, this, [this] { runCommand(awayCommand); });
     connect(m_input, &QLineEdit::returnPressed, this, [this] { runCommand(sendCommand); });
+    // Rights, memberships, modes, names and the away flag on the panel's port show in its header
+    // and buttons.
+    auto refreshOnPort = [this](const QModelIndex& changed) {
+        if (m_port != 0 && NetworkModel::refOf(changed).port == m_port) {
+            refresh();
+        }
+    };
+    connect(&m_uses.network, &QAbstractItemModel::dataChanged, this, refreshOnPort);
+    connect(&m_uses.network, &QAbstractItemModel::rowsInserted, this, refreshOnPort);
+    connect(&m_uses.network, &QAbstractItemModel::rowsRemoved, this, refreshOnPort);
     bind(nullptr);
 }
 
 core::Room* ChatPanel::boundRoom() const
 {
-    return m_room == 0 ? nullptr : findRoom(m_uses.program.networks(), m_network, m_port, m_room);
+    return m_room == 0 ? nullptr : m_uses.program.findRoom(m_network, m_port, m_room);
 }
 
 void ChatPanel::bind(core::Room* room)
@@ -186,7 +196,7 @@ void ChatPanel::bind(core::Room* room)
     m_network = room != nullptr ? room->port().network().serial() : 0;
     m_port = room != nullptr ? room->port().serial() : 0;
     m_room = room != nullptr ? room->serial() : 0;
-    refillTree();
+    scopeTree();
     chattext::LineStore* store = room != nullptr && m_uses.storeOf
                                      ? m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)
                                      : nullptr;
@@ -194,16 +204,16 @@ void ChatPanel::bind(core::Room* room)
     refresh();
 }
 
-void ChatPanel::refillTree()
+void ChatPanel::scopeTree()
 {
-    core::Room* room = boundRoom();
+    NetworkFilter::Scope scope{.port = m_port, .below = false, .none = m_room == 0};
     if (m_mode == Mode::RoomWindow) {
-        m_tree->showRoomMembers(room);
-    } else if (m_showUsers) {
-        m_tree->showPortUsers(room != nullptr ? &room->port() : nullptr);
+        scope.room = m_room;
+        scope.below = true;
     } else {
-        m_tree->showPortRooms(room != nullptr ? &room->port() : nullptr);
+        scope.portItems = m_showUsers ? NetworkFilter::PortItems::Users : NetworkFilter::PortItems::Rooms;
     }
+    m_tree->setScope(scope);
 }
 
 void ChatPanel::refresh()
@@ -229,7 +239,7 @@ void ChatPanel::refresh()
     }
     m_menu->setImage(icon(room->isMain() ? "veskar-tree-mainroom"
                                          : (room->privateChat ? "veskar-tree-network" : "veskar-tree-room")));
-    const bool owner = joined(*room) && holdsOwnerRight(*room);
+    const bool owner = room->ownMemberIsOwner();
     m_access->setLabel(room->accessMode != 0 ? QStringLiteral("Private") : QStringLiteral("Public"));
     m_access->setImage(icon(room->accessMode != 0 ? "veskar-tree-room-locked" : "veskar-tree-room"));
     m_conference->setLabel(room->chatMode != 0 ? QStringLiteral("Conference") : QStringLiteral("Party"));
@@ -237,8 +247,8 @@ void ChatPanel::refresh()
     // In full colour while this instance holds the owner right, greyed otherwise.
     m_access->setEnabled(owner);
     m_conference->setEnabled(owner);
-    const core::RoomMember* own = ownMembership(*room);
-    const core::PeerUser* self = ownUser(room->port());
+    const core::RoomMember* own = room->ownMember();
+    const core::PeerUser* self = room->port().me;
     int role = treeImage::notInRoom;
     if (own != nullptr && self != nullptr) {
         role = userImage(*self, own->owner, own->talk);
@@ -262,7 +272,7 @@ void ChatPanel::runCommand(unsigned command)
         if (m_mode != Mode::RoomWindow) {
             m_showUsers = !m_showUsers;
             m_usersRooms->setText(m_showUsers ? QStringLiteral("Users") : QStringLiteral("Rooms"));
-            refillTree();
+            scopeTree();
         }
         return;
     case awayCommand:
@@ -278,7 +288,7 @@ void ChatPanel::runCommand(unsigned command)
     switch (command) {
     case accessCommand:
     case conferenceCommand:
-        if (joined(*room) && holdsOwnerRight(*room)) {
+        if (room->ownMemberIsOwner()) {
             m_uses.program.requests().openRoomRights(*room, command == accessCommand
                                                                 ? permissions::RoomRightsKind::Access
                                                                 : permissions::RoomRightsKind::Conference);

@@ -31,7 +31,8 @@ namespace veskar::ui {
 
 class ChatTextView;
 class ImageButton;
-class NetworkTree;
+class NetworkModel;
+class NetworkView;
 class TreeMenus;
 
 // The pane through which the user takes part in one room: the header with the room's title and
@@ -51,6 +52,7 @@ public:
 
     struct Uses {
         app::Program& program;
+        NetworkModel& network;
         const TreeMenus& menus;
         // The line store a panel shows for a room: its first, or (second) the one of a main room
         // shown in a window of its own; nullptr when the room has none.
@@ -72,8 +74,8 @@ public:
     void focusInput();
     int treeWidth() const;
 
-    // The model's changes, for the member tree.
-    NetworkTree* memberTree() const { return m_tree; }
+    // The members (or the port's users or rooms) beside the chat text.
+    NetworkView* memberTree() const { return m_tree; }
     QLineEdit* input() const { return m_input; }
     ChatTextView* view() const { return m_view; }
     ImageButton* menuButton() const { return m_menu; }
@@ -94,7 +96,8 @@ protected:
 
 private:
     void send();
-    void refillTree();
+    // The member list shows what the panel's room and the Users/Rooms button say.
+    void scopeTree();
     void leave();
 
     Mode m_mode;
@@ -114,7 +117,7 @@ private:
     ImageButton* m_leave = nullptr;
     QPushButton* m_usersRooms = nullptr;
     QSplitter* m_splitter = nullptr;
-    NetworkTree* m_tree = nullptr;
+    NetworkView* m_tree = nullptr;
     ChatTextView* m_view = nullptr;
     QLabel* m_role = nullptr;
     QLineEdit* m_input = nullptr;

@@ -50,10 +50,12 @@ ChatWindow::ChatWindow(Uses uses, core::Room& room)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
 
-    m_panel = new ChatPanel(
-        m_mainRoom ? ChatPanel::Mode::MainRoomWindow : ChatPanel::Mode::RoomWindow,
-        ChatPanel::Uses{.program = m_uses.program, .menus = m_uses.menus, .storeOf = m_uses.storeOf}, options,
-        this);
+    m_panel = new ChatPanel(m_mainRoom ? ChatPanel::Mode::MainRoomWindow : ChatPanel::Mode::RoomWindow,
+                            ChatPanel::Uses{.program = m_uses.program,
+                                            .network = m_uses.network,
+                                            .menus = m_uses.menus,
+                                            .storeOf = m_uses.storeOf},
+                            options, this);
     m_panel->bind(&room);
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
     m_caption->setLabelText(m_mainRoom ? QStringLiteral("Portroom") : QStringLiteral("Chatroom"));

@@ -23,6 +23,7 @@ class ChatWindow final : public QWidget {
 public:
     struct Uses {
         app::Program& program;
+        NetworkModel& network;
         const TreeMenus& menus;
         std::function<chattext::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "RoomWindowOptions" ("Save window position").

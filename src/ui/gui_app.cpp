@@ -119,6 +119,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
 
     MainWindow main(MainWindow::Uses{
         .program = program,
+        .network = frontend.networkModel(),
         .tray = tray,
         .helpBook = app::ProgramHost::helpBookPath(),
         .shutdownProgram = [&host](std::function<void()> done) { host.shutdown(std::move(done)); },

@@ -13,14 +13,14 @@
 #include "ui/chat_panel.h"
 #include "ui/chat_text_view.h"
 #include "ui/icons.h"
-#include "ui/list_window.h"
-#include "ui/model_lookup.h"
-#include "ui/network_tree.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_model.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_menus.h"
 #include "ui/placement.h"
 #include "ui/received_files_window.h"
 #include "ui/setup_sheet_window.h"
 #include "ui/tray_icons.h"
-#include "ui/tree_menus.h"
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
@@ -87,15 +87,21 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
             },
         .askPortNumber = [this](core::Serial network) { askPortNumber(network); },
     });
-    m_panel = new ChatPanel(
-        ChatPanel::Mode::MainWindow,
-        ChatPanel::Uses{.program = m_uses.program, .menus = *m_menus, .storeOf = m_uses.storeOf}, options,
-        this);
+    m_panel = new ChatPanel(ChatPanel::Mode::MainWindow,
+                            ChatPanel::Uses{.program = m_uses.program,
+                                            .network = m_uses.network,
+                                            .menus = *m_menus,
+                                            .storeOf = m_uses.storeOf},
+                            options, this);
     core::Settings& settings = m_uses.program.settings();
-    m_userList = new ListWindow(new NetworkTree(NetworkTree::Shows::UserList, *m_menus, settings.chatColors),
-                                QStringLiteral("Users"), settings.userListOptions, this);
-    m_roomList = new ListWindow(new NetworkTree(NetworkTree::Shows::RoomList, *m_menus, settings.chatColors),
-                                QStringLiteral("Rooms"), settings.roomListOptions, this);
+    m_userList = new ListWindow(
+        new NetworkView(m_uses.network, NetworkFilter::Scope{.portItems = NetworkFilter::PortItems::Users},
+                        *m_menus, QStringLiteral("User list")),
+        QStringLiteral("Users"), settings.userListOptions, this);
+    m_roomList = new ListWindow(
+        new NetworkView(m_uses.network, NetworkFilter::Scope{.portItems = NetworkFilter::PortItems::Rooms},
+                        *m_menus, QStringLiteral("Room list")),
+        QStringLiteral("Rooms"), settings.roomListOptions, this);
     m_buttonColumn = new QWidget(this);
     m_buttonColumn->setAccessibleName(QStringLiteral("Buttons"));
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
@@ -624,16 +630,11 @@ void MainWindow::viewRoom(core::Room& room)
         bringForward();
         return;
     }
-    if (joined(room)) {
+    if (room.ownMember() != nullptr) {
         m_uses.program.feed().openWindow(room);
     } else {
         m_uses.program.rooms().joinRoom(room);
     }
-}
-
-std::vector<NetworkTree*> MainWindow::trees() const
-{
-    return {m_userList->tree(), m_roomList->tree(), m_panel->memberTree()};
 }
 
 void MainWindow::openHelp(const QString& topic)
@@ -728,10 +729,9 @@ void MainWindow::repaintColors()
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* view = qobject_cast<ChatTextView*>(widget)) {
             view->setColors(colors);
-        } else if (auto* tree = qobject_cast<NetworkTree*>(widget)) {
-            tree->recolor();
         }
     }
+    m_uses.network.recolor();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         top->update();
     }

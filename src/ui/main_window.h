@@ -36,7 +36,7 @@ class CaptionStrip;
 class ChatPanel;
 class ImageButton;
 class ListWindow;
-class NetworkTree;
+class NetworkModel;
 class ReceivedFilesWindow;
 class SetupSheetWindow;
 class SkinDialog;
@@ -54,6 +54,8 @@ public:
 
     struct Uses {
         app::Program& program;
+        // The networks, ports, rooms and users every list shows.
+        NetworkModel& network;
         TrayIcons& tray;
         // The help book's path (file name), opened at its topic anchors.
         std::string helpBook;
@@ -101,8 +103,6 @@ public:
     const TreeMenus& menus() const { return *m_menus; }
     ListWindow* userList() const { return m_userList; }
     ListWindow* roomList() const { return m_roomList; }
-    // Every tree of the main window (the two lists and the panel's member tree).
-    std::vector<NetworkTree*> trees() const;
     // Opens or shows a room: a main room in this window, another in its own window.
     void viewRoom(core::Room& room);
     TabRow* tabs() const { return m_tabs; }

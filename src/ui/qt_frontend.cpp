@@ -22,9 +22,7 @@
 #include "ui/compose_window.h"
 #include "ui/main_window.h"
 #include "ui/messages_window.h"
-#include "ui/model_lookup.h"
 #include "ui/model_windows.h"
-#include "ui/network_tree.h"
 #include "ui/notifier.h"
 #include "ui/ovix_connect_dialog.h"
 #include "ui/query_dialog.h"
@@ -61,6 +59,7 @@ void QtFrontend::attach(app::Program& program, MainWindow& window)
 {
     m_program = &program;
     m_main = &window;
+    m_network.setColors(&program.settings().chatColors);
 }
 
 void QtFrontend::detach()
@@ -71,6 +70,7 @@ void QtFrontend::detach()
         }
     }
     m_chatWindows.clear();
+    m_network.setColors(nullptr);
     m_program = nullptr;
     m_main = nullptr;
 }
@@ -89,6 +89,7 @@ ChatWindow* QtFrontend::openChatWindow(core::Room& room)
     auto* window = new ChatWindow(
         ChatWindow::Uses{
             .program = *m_program,
+            .network = m_network,
             .menus = m_main->menus(),
             .storeOf = [this](core::Serial serial, bool second) { return storeOf(serial, second); },
             .saveWindowOptions =
@@ -136,32 +137,6 @@ void QtFrontend::detachRoom(core::Room& room)
     window->showNormal();
     window->raise();
     window->activateWindow();
-}
-
-std::vector<NetworkTree*> QtFrontend::trees() const
-{
-    std::vector<NetworkTree*> all;
-    if (m_main != nullptr) {
-        all = m_main->trees();
-    }
-    for (const auto& [room, window] : m_chatWindows) {
-        if (window != nullptr) {
-            all.push_back(window->panel()->memberTree());
-        }
-    }
-    return all;
-}
-
-void QtFrontend::refreshPanels()
-{
-    if (m_main != nullptr) {
-        m_main->panel()->refresh();
-    }
-    for (const auto& [room, window] : m_chatWindows) {
-        if (window != nullptr) {
-            window->panel()->refresh();
-        }
-    }
 }
 
 QWidget* QtFrontend::parentWindow() const
@@ -367,42 +342,39 @@ AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::Ad
     return window;
 }
 
-void QtFrontend::networkChanged(core::Network& network)
-{
-    if (m_main != nullptr) {
-        m_main->networkRenamed(network);
-    }
-    for (NetworkTree* tree : trees()) {
-        tree->networkRenamed(network);
-    }
-}
+// ---------------------------------------------------------------- the model's changes
+
+// The network model takes every change; the main window's tabs and panel follow the networks and
+// ports. A panel lets go of a port or room before the model drops its item.
 
 void QtFrontend::networkAdded(core::Network& network)
 {
+    m_network.networkAdded(network);
     if (m_main != nullptr) {
         m_main->networkAdded(network);
-    }
-    for (NetworkTree* tree : trees()) {
-        tree->networkAdded(network);
     }
 }
 
 void QtFrontend::networkRemoved(core::Network& network)
 {
     closeOvixQuestion(network.serial());
-    for (NetworkTree* tree : trees()) {
-        tree->networkRemoved(network);
-    }
     if (m_main != nullptr) {
         m_main->networkRemoved(network);
+    }
+    m_network.networkRemoved(network);
+}
+
+void QtFrontend::networkChanged(core::Network& network)
+{
+    m_network.networkChanged(network);
+    if (m_main != nullptr) {
+        m_main->networkRenamed(network);
     }
 }
 
 void QtFrontend::portAdded(core::Port& port)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->portAdded(port);
-    }
+    m_network.portAdded(port);
     if (m_main != nullptr) {
         m_main->portAdded(port);
     }
@@ -411,94 +383,61 @@ void QtFrontend::portAdded(core::Port& port)
 void QtFrontend::portRemoved(core::Port& port)
 {
     closeChatWindow(port.mainRoom().serial());
-    for (NetworkTree* tree : trees()) {
-        tree->portRemoved(port);
-    }
     if (m_main != nullptr) {
         m_main->portRemoved(port);
     }
+    m_network.portRemoved(port);
 }
 
 void QtFrontend::userAdded(core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->userAdded(user);
-    }
+    m_network.userAdded(user);
 }
 
 void QtFrontend::userChanged(core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->userChanged(user);
-    }
-    if (user.port != nullptr && isOwnUser(user)) {
-        refreshPanels();
-    }
+    m_network.userChanged(user);
 }
 
 void QtFrontend::userRemoved(core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->userRemoved(user);
-    }
+    m_network.userRemoved(user);
 }
 
 void QtFrontend::roomAdded(core::Room& room)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->roomAdded(room);
-    }
+    m_network.roomAdded(room);
 }
 
 void QtFrontend::roomChanged(core::Room& room)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->roomChanged(room);
-    }
+    m_network.roomChanged(room);
     if (m_main != nullptr) {
         m_main->roomChanged(room);
     }
-    refreshPanels();
 }
 
 void QtFrontend::roomRemoved(core::Room& room)
 {
     closeChatWindow(room.serial());
-    for (NetworkTree* tree : trees()) {
-        tree->roomRemoved(room);
-    }
+    m_network.roomRemoved(room);
     m_stores.erase(room.serial()); // after its windows, whose views let go of the stores
     m_noticeDue.erase(room.serial());
 }
 
 void QtFrontend::memberAdded(core::Room& room, core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->memberAdded(room, user);
-    }
-    if (isOwnUser(user)) {
-        refreshPanels();
-    }
+    m_network.memberAdded(room, user);
 }
 
 void QtFrontend::memberChanged(core::Room& room, core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->memberChanged(room, user);
-    }
-    if (isOwnUser(user)) {
-        refreshPanels();
-    }
+    m_network.memberChanged(room, user);
 }
 
 void QtFrontend::memberRemoved(core::Room& room, core::PeerUser& user)
 {
-    for (NetworkTree* tree : trees()) {
-        tree->memberRemoved(room, user);
-    }
-    if (isOwnUser(user)) {
-        refreshPanels();
-    }
+    m_network.memberRemoved(room, user);
 }
 
 // ---------------------------------------------------------------- windows on models

@@ -6,6 +6,7 @@
 #include "core/serial.h"
 #include "core/settings.h"
 #include "ui/chattext/line_store.h"
+#include "ui/lists/network_model.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -25,7 +26,6 @@ namespace veskar::ui {
 class ChatWindow;
 class AddressBookWindow;
 class MainWindow;
-class NetworkTree;
 class Notifier;
 class SkinDialog;
 class TrayIcons;
@@ -44,6 +44,9 @@ public:
     // The program and its main window, once both exist; the front end is built before them.
     void attach(app::Program& program, MainWindow& window);
     void detach();
+
+    // The networks, ports, rooms and users every list of the desktop shows.
+    NetworkModel& networkModel() { return m_network; }
 
     // The line store a room's panel shows: the first (made when first asked for), or the second of
     // a main room shown in its own window (nullptr while it has none).
@@ -124,11 +127,8 @@ private:
     void notifyIfHidden(const QString& summary, const QString& body);
     ChatWindow* openChatWindow(core::Room& room);
     void closeChatWindow(core::Serial room);
-    // Every network tree: the main window's and those of the chat windows' panels.
-    std::vector<NetworkTree*> trees() const;
-    // Every chat panel showing something, for redraws after a change of rights or away.
-    void refreshPanels();
 
+    NetworkModel m_network;
     TrayIcons& m_tray;
     Notifier& m_notifier;
     app::Program* m_program = nullptr;

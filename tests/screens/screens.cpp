@@ -21,10 +21,11 @@
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
 #include "ui/compose_window.h"
-#include "ui/list_window.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_menus.h"
 #include "ui/messages_window.h"
 #include "ui/model_windows.h"
-#include "ui/network_tree.h"
 #include "ui/ovix_connect_dialog.h"
 #include "ui/query_dialog.h"
 #include "ui/received_files_window.h"
@@ -333,8 +334,8 @@ int main(int argc, char** argv)
     }
     if (core::PeerUser* bobSeen = ann->instance.user("Bob")) {
         QMenu menu;
-        ann->window.menus().fill(
-            menu, ui::NetworkTree::refOf(ann->window.userList()->tree()->userItem(bobSeen->serial)));
+        const ui::NetworkView& users = *ann->window.userList()->tree();
+        ann->window.menus().fill(menu, users.refOf(users.rowOf(bobSeen->serial)));
         menu.popup(QPoint(100, 100));
         shoot(menu, QStringLiteral("user-menu"));
         menu.hide();

@@ -29,6 +29,7 @@ public:
         : frontend(tray, notifier), instance(host, std::move(settings), frontend),
           window(ui::MainWindow::Uses{
               .program = instance.core,
+              .network = frontend.networkModel(),
               .tray = tray,
               .helpBook = "/nonexistent/help.html",
               .shutdownProgram =

@@ -5,9 +5,9 @@
 #include "ui/chat_panel.h"
 #include "ui/chat_window.h"
 #include "ui/input_history.h"
-#include "ui/list_window.h"
-#include "ui/model_lookup.h"
-#include "ui/network_tree.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_menus.h"
 #include "ui/placement.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/skin_dialog.h"
@@ -149,13 +149,13 @@ struct RoomsOnTheDesktop : ::testing::Test {
         world.advance(ms);
         veskar::testing::DesktopInstance::settle();
     }
-    NetworkTree& roomList() { return *ann->window.roomList()->tree(); }
-    NetworkTree& userList() { return *ann->window.userList()->tree(); }
-    // The context menu of a tree item, as a right click opens it.
-    std::unique_ptr<QMenu> menuOf(QTreeWidgetItem* item)
+    NetworkView& roomList() { return *ann->window.roomList()->tree(); }
+    NetworkView& userList() { return *ann->window.userList()->tree(); }
+    // The context menu of a list's row, as a right click opens it.
+    std::unique_ptr<QMenu> menuOf(const NetworkView& list, const QModelIndex& row)
     {
         auto menu = std::make_unique<QMenu>();
-        ann->window.menus().fill(*menu, NetworkTree::refOf(item));
+        ann->window.menus().fill(*menu, list.refOf(row));
         return menu;
     }
 };
@@ -166,10 +166,10 @@ TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
     settle();
     core::Room* seen = ann->instance.room("Design");
     ASSERT_NE(seen, nullptr) << "Ann's model knows Bob's room";
-    QTreeWidgetItem* design = roomList().roomItem(seen->serial());
-    ASSERT_NE(design, nullptr) << "the Room list shows Bob's room";
+    const QModelIndex design = roomList().rowOf(seen->serial());
+    ASSERT_TRUE(design.isValid()) << "the Room list shows Bob's room";
 
-    std::unique_ptr<QMenu> menu = menuOf(design);
+    std::unique_ptr<QMenu> menu = menuOf(roomList(), design);
     EXPECT_EQ(actionTexts(*menu),
               (QStringList{QStringLiteral("View room"), QStringLiteral("Add new room...")}));
     actionNamed(*menu, QStringLiteral("View room"))->trigger(); // not joined yet: joins
@@ -188,7 +188,7 @@ TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
                     .join(QLatin1Char('\n'))
                     .contains(QStringLiteral("<Bob> |KE Welcome to the design room")));
     // Members: Bob and Ann, in the panel's member tree.
-    EXPECT_EQ(window->panel()->memberTree()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->panel()->memberTree()->shownRows(), 2);
 
     QLineEdit* input = window->panel()->input();
     QTest::keyClicks(input, QStringLiteral("Thanks"));
@@ -239,9 +239,9 @@ TEST_F(RoomsOnTheDesktop, ADetachedPortClosesAloneAndTheChatStaysInTheMainWindow
 
 TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
 {
-    QTreeWidgetItem* bobItem = userList().userItem(ann->instance.user("Bob")->serial);
-    ASSERT_NE(bobItem, nullptr);
-    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    const QModelIndex bobRow = userList().rowOf(ann->instance.user("Bob")->serial);
+    ASSERT_TRUE(bobRow.isValid());
+    std::unique_ptr<QMenu> menu = menuOf(userList(), bobRow);
     EXPECT_EQ(actionTexts(*menu).mid(0, 6),
               (QStringList{QStringLiteral("Private chat"), QStringLiteral("Get user info"),
                            QStringLiteral("Alert user"), QStringLiteral("Mail user..."),
@@ -268,9 +268,10 @@ TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
     ASSERT_NE(room, nullptr);
     ChatWindow* window = ann->frontend.chatWindowOf(room->serial());
     ASSERT_NE(window, nullptr);
-    QTreeWidgetItem* bobItem = window->panel()->memberTree()->userItem(ann->instance.user("Bob")->serial);
-    ASSERT_NE(bobItem, nullptr);
-    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    const NetworkView& members = *window->panel()->memberTree();
+    const QModelIndex bobRow = members.memberRow(room->serial(), ann->instance.user("Bob")->serial);
+    ASSERT_TRUE(bobRow.isValid());
+    std::unique_ptr<QMenu> menu = menuOf(members, bobRow);
     const QStringList entries = actionTexts(*menu);
     EXPECT_TRUE(entries.contains(QStringLiteral("Kick user")));
     EXPECT_TRUE(entries.contains(QStringLiteral("Make owner")));
@@ -278,10 +279,9 @@ TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
                 entries.contains(QStringLiteral("Make auditor")));
 
     // Ann's own item offers only "Get user info".
-    QTreeWidgetItem* annItem =
-        window->panel()->memberTree()->userItem(ownUser(*ann->instance.port(5))->serial);
-    ASSERT_NE(annItem, nullptr);
-    EXPECT_EQ(actionTexts(*menuOf(annItem)), QStringList{QStringLiteral("Get user info")});
+    const QModelIndex annRow = members.memberRow(room->serial(), ann->instance.port(5)->me->serial);
+    ASSERT_TRUE(annRow.isValid());
+    EXPECT_EQ(actionTexts(*menuOf(members, annRow)), QStringList{QStringLiteral("Get user info")});
 }
 
 struct HostileNick : RoomsOnTheDesktop {
@@ -294,10 +294,9 @@ TEST_F(HostileNick, ShowsAsTheBytesItIs)
 {
     core::PeerUser* hostile = ann->instance.user(nick());
     ASSERT_NE(hostile, nullptr);
-    QTreeWidgetItem* item = userList().userItem(hostile->serial);
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("<b>x</b>")));
-    EXPECT_EQ(item->text(0).size(), 10); // every byte is one character, none dropped or interpreted
+    const QString shownNick = userList().rowOf(hostile->serial).data().toString();
+    EXPECT_TRUE(shownNick.startsWith(QStringLiteral("<b>x</b>")));
+    EXPECT_EQ(shownNick.size(), 10); // every byte is one character, none dropped or interpreted
 
     bob.type("hello");
     settle(500);

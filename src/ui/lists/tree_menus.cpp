@@ -1,4 +1,4 @@
-#include "ui/tree_menus.h"
+#include "ui/lists/tree_menus.h"
 
 #include "app/program.h"
 #include "chat/rooms.h"
@@ -7,7 +7,6 @@
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "permissions/room_rights_model.h"
-#include "ui/model_lookup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -37,7 +36,7 @@ Found find(app::Program& program, const ItemRef& item)
     }
     found.room = item.room != 0 ? found.port->findRoomBySerial(item.room) : &found.port->mainRoom();
     if (item.user != 0) {
-        found.user = findUser(*found.port, item.user);
+        found.user = found.port->findUserBySerial(item.user);
     }
     return found;
 }
@@ -92,10 +91,10 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
               [this](const Found& f) { m_uses.viewRoom(*f.room); });
         entry(menu, QStringLiteral("Add new room..."), program, item,
               [&program](const Found& f) { program.commands().handleLine(f.port->mainRoom(), "/create"); });
-        if (joined(*found.room)) {
+        if (found.room->ownMember() != nullptr) {
             entry(menu, QStringLiteral("Leave room"), program, item,
                   [&program](const Found& f) { program.rooms().leaveRoom(*f.room); });
-            if (holdsOwnerRight(*found.room)) {
+            if (found.room->ownMemberIsOwner()) {
                 menu.addSeparator();
                 entry(menu, QStringLiteral("Access rights..."), program, item, [&program](const Found& f) {
                     program.requests().openRoomRights(*f.room, permissions::RoomRightsKind::Access);
@@ -112,7 +111,7 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
         if (found.user == nullptr || found.room == nullptr) {
             return;
         }
-        const bool self = isOwnUser(*found.user);
+        const bool self = found.port->isMe(*found.user);
         if (!self) {
             entry(menu, QStringLiteral("Private chat"), program, item,
                   [&program](const Found& f) { program.rooms().openPrivateChat(*f.port, *f.user); });
@@ -130,7 +129,7 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
               [&program](const Found& f) { program.files().offerFile(*f.user, std::nullopt, {}, f.room); });
         entry(menu, QStringLiteral("Browse files..."), program, item,
               [&program](const Found& f) { program.files().browseFolder(*f.user, {}, true); });
-        if (!joined(*found.room) || !holdsOwnerRight(*found.room)) {
+        if (!found.room->ownMemberIsOwner()) {
             return;
         }
         menu.addSeparator();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serial.h"
+#include "ui/lists/item_ref.h"
 
 #include <functional>
 
@@ -16,18 +17,6 @@ class Room;
 } // namespace veskar::core
 
 namespace veskar::ui {
-
-// What an item of a network tree stands for, by serials. A user item also names the room it is
-// seen in (its parent room, the port's main room, or the panel's room in a flat tree); a port item
-// stands for the port's main room.
-struct ItemRef {
-    enum class Kind { None, Network, Port, Room, User };
-    Kind kind = Kind::None;
-    core::Serial network = 0;
-    core::Serial port = 0;
-    core::Serial room = 0;
-    core::Serial user = 0;
-};
 
 // The context menus of the tree items and the operations behind their entries. Each entry finds
 // its objects again when chosen; if any is gone, nothing happens.

@@ -11,7 +11,7 @@ namespace veskar::ui {
 
 class CaptionStrip;
 class ImageButton;
-class NetworkTree;
+class NetworkView;
 
 // The User list or the Room list in its small tool window. In drop-down mode it opens beside its
 // button of the main window and hides as soon as it loses activation; dragging its margin tears
@@ -24,9 +24,9 @@ public:
     static constexpr int captionWidthPx = 33;
     static constexpr int tearOffDistancePx = 8;
 
-    ListWindow(NetworkTree* tree, const QString& label, core::ListOptions& options, QWidget* parent);
+    ListWindow(NetworkView* tree, const QString& label, core::ListOptions& options, QWidget* parent);
 
-    NetworkTree* tree() const { return m_tree; }
+    NetworkView* tree() const { return m_tree; }
     bool floating() const { return m_options.dropDown == 0; }
     // The main window's button: shows the list beside the button (drop-down), or hides a floating
     // one and puts it back into drop-down mode.
@@ -48,7 +48,7 @@ protected:
 private:
     void layoutChildren();
 
-    NetworkTree* m_tree;
+    NetworkView* m_tree;
     core::ListOptions& m_options;
     CaptionStrip* m_caption = nullptr;
     ImageButton* m_pin = nullptr;

@@ -1,7 +1,8 @@
-#include "ui/tree_images.h"
+#include "ui/lists/tree_images.h"
 
+#include "core/peer_user.h"
+#include "core/room.h"
 #include "ui/icons.h"
-#include "ui/model_lookup.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -90,6 +91,26 @@ QIcon treeIcon(int index)
         image = compose(index);
     }
     return image;
+}
+
+int userImage(const core::PeerUser& user, std::uint8_t owner, std::uint8_t talk)
+{
+    return 4 * (owner != 0 ? 1 : 0) + 2 * (talk != 0 ? 1 : 0) + (user.away != 0 ? 1 : 0);
+}
+
+int roomImage(const core::Room& room, bool asPort)
+{
+    return (asPort ? treeImage::port : treeImage::room) + 2 * (room.accessMode != 0 ? 1 : 0) +
+           (room.chatMode != 0 ? 1 : 0);
+}
+
+int memberImage(const core::Room& room, const core::PeerUser& user)
+{
+    const core::RoomMember* member = room.findMember(user);
+    if (member == nullptr) {
+        return userImage(user, room.isMain() ? user.mainOwner : 0, room.isMain() ? user.mainTalk : 0);
+    }
+    return userImage(user, member->owner, member->talk);
 }
 
 } // namespace veskar::ui

@@ -1,7 +1,7 @@
-#include "ui/list_window.h"
+#include "ui/lists/list_window.h"
 
 #include "ui/icons.h"
-#include "ui/network_tree.h"
+#include "ui/lists/network_view.h"
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/stay_on_top.h"
@@ -38,7 +38,7 @@ QRect dropDownRect(const QRect& button, const QSize& size, const QRect& screen)
     return {topLeft, size};
 }
 
-ListWindow::ListWindow(NetworkTree* tree, const QString& label, core::ListOptions& options, QWidget* parent)
+ListWindow::ListWindow(NetworkView* tree, const QString& label, core::ListOptions& options, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_tree(tree), m_options(options)
 {
     setWindowTitle(label);
