@@ -1,6 +1,6 @@
 #include "ui/lists/list_window.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 #include "ui/lists/network_view.h"
 #include "ui/widgets/caption_strip.h"
 #include "ui/widgets/image_button.h"

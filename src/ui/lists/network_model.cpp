@@ -6,8 +6,8 @@
 #include "core/room.h"
 #include "core/settings.h"
 #include "platform/code_page.h"
+#include "ui/desktop/wire_text.h"
 #include "ui/lists/tree_images.h"
-#include "ui/wire_text.h"
 
 #include <QBrush>
 #include <QColor>

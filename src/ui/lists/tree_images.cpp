@@ -2,7 +2,7 @@
 
 #include "core/peer_user.h"
 #include "core/room.h"
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "ui/widgets/prompt_dialog.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

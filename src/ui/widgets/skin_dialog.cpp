@@ -1,6 +1,6 @@
 #include "ui/widgets/skin_dialog.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/stay_on_top.h"
 

@@ -1,6 +1,6 @@
 // A repaint of a chat view bound to a store: it walks up from the anchor only as far as the panes
 // reach, so it costs the same whether the room saw ten lines or a hundred thousand.
-#include "ui/chat_text_view.h"
+#include "ui/chat/chat_text_view.h"
 #include "ui/chattext/line_store.h"
 
 #include <QApplication>

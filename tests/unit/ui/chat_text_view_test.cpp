@@ -1,4 +1,4 @@
-#include "ui/chat_text_view.h"
+#include "ui/chat/chat_text_view.h"
 #include "ui/chattext/line_store.h"
 
 #include <QAction>

@@ -5,9 +5,12 @@
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
-#include "ui/boxes.h"
-#include "ui/model_windows.h"
-#include "ui/received_files_window.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/boxes/question_box_window.h"
+#include "ui/boxes/room_rights_dialog.h"
+#include "ui/files/progress_window.h"
+#include "ui/files/received_files_window.h"
+#include "ui/files/remote_folder_window.h"
 #include "widget_lookup.h"
 
 #include <QLabel>

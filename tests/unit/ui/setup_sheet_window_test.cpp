@@ -2,7 +2,7 @@
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "support/desktop_instance.h"
-#include "ui/setup_sheet_window.h"
+#include "ui/setup/setup_sheet_window.h"
 #include "unit/config/config_env.h"
 #include "widget_lookup.h"
 
