@@ -343,9 +343,9 @@ int main(int argc, char** argv)
         shoot(menu, QStringLiteral("user-menu"));
         menu.hide();
     }
-    ann->window.panel()->runCommand(256); // the member tree lists the port's rooms
+    ann->window.panel()->toggleUsersRooms(); // the member tree lists the port's rooms
     shoot(ann->window, QStringLiteral("main-window-rooms-view"));
-    ann->window.panel()->runCommand(256);
+    ann->window.panel()->toggleUsersRooms();
 
     // Many networks: the tab row scrolls.
     ui::TabRow* tabs = ann->window.tabs();
@@ -380,7 +380,7 @@ int main(int argc, char** argv)
     shoot(masked, QStringLiteral("prompt-password"));
     masked.hide();
 
-    ann->window.runCommand(static_cast<unsigned>(ui::Command::About));
+    ann->window.actions().about->trigger();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == QStringLiteral("About Veskar")) {
             shoot(*top, QStringLiteral("about-box"));

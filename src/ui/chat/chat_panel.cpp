@@ -40,15 +40,6 @@ constexpr int awayButtonWidthPx = 65;
 constexpr int inputHeightPx = 28;
 constexpr int splitterHandlePx = 3;
 
-// Panel commands.
-constexpr unsigned sendCommand = 138;
-constexpr unsigned accessCommand = 219;
-constexpr unsigned conferenceCommand = 223;
-constexpr unsigned leaveCommand = 224;
-constexpr unsigned awayCommand = 230;
-constexpr unsigned usersRoomsCommand = 256;
-constexpr unsigned detachCommand = 291;
-
 ImageButton* headerButton(const char* image, const QString& label, int width, QWidget* parent)
 {
     auto* button = new ImageButton(icon(image), label, ImageButton::Label::Beside, parent);
@@ -85,7 +76,7 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
                                    ImageButton::Label::None, header);
         m_detach->setFixedWidth(detachButtonWidthPx);
         headerLayout->addWidget(m_detach);
-        connect(m_detach, &QAbstractButton::clicked, this, [this] { runCommand(detachCommand); });
+        connect(m_detach, &QAbstractButton::clicked, this, &ChatPanel::detach);
     }
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
@@ -127,7 +118,7 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
         m_usersRooms->setAccessibleName(QStringLiteral("Users or rooms"));
         m_usersRooms->setFixedHeight(26);
         leftLayout->addWidget(m_usersRooms);
-        connect(m_usersRooms, &QPushButton::clicked, this, [this] { runCommand(usersRoomsCommand); });
+        connect(m_usersRooms, &QPushButton::clicked, this, &ChatPanel::toggleUsersRooms);
     }
     m_tree = new NetworkView(m_uses.network, NetworkFilter::Scope{.none = true}, m_uses.menus,
                              QStringLiteral("Members"), left);
@@ -169,11 +160,11 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
             emit menuRequested();
         }
     });
-    connect(m_access, &QAbstractButton::clicked, this, [this] { runCommand(accessCommand); });
-    connect(m_conference, &QAbstractButton::clicked, this, [this] { runCommand(conferenceCommand); });
-    connect(m_leave, &QAbstractButton::clicked, this, [this] { runCommand(leaveCommand); });
-    connect(m_away, &QAbstractButton::clicked, this, [this] { runCommand(awayCommand); });
-    connect(m_input, &QLineEdit::returnPressed, this, [this] { runCommand(sendCommand); });
+    connect(m_access, &QAbstractButton::clicked, this, &ChatPanel::pickAccessRights);
+    connect(m_conference, &QAbstractButton::clicked, this, &ChatPanel::pickConferenceRights);
+    connect(m_leave, &QAbstractButton::clicked, this, &ChatPanel::leave);
+    connect(m_away, &QAbstractButton::clicked, this, &ChatPanel::toggleAway);
+    connect(m_input, &QLineEdit::returnPressed, this, &ChatPanel::send);
     // Rights, memberships, modes, names and the away flag on the panel's port show in its header
     // and buttons.
     auto refreshOnPort = [this](const QModelIndex& changed) {
@@ -262,53 +253,57 @@ void ChatPanel::refresh()
     m_away->setImage(icon(away ? "veskar-tree-user-away" : "veskar-tree-user"));
 }
 
-void ChatPanel::runCommand(unsigned command)
+void ChatPanel::toggleUsersRooms()
+{
+    if (m_mode != Mode::RoomWindow) {
+        m_showUsers = !m_showUsers;
+        m_usersRooms->setText(m_showUsers ? QStringLiteral("Users") : QStringLiteral("Rooms"));
+        scopeTree();
+    }
+}
+
+void ChatPanel::toggleAway()
+{
+    m_uses.program.rooms().toggleAway();
+    refresh();
+}
+
+void ChatPanel::pickAccessRights()
+{
+    pickRights(true);
+}
+
+void ChatPanel::pickConferenceRights()
+{
+    pickRights(false);
+}
+
+void ChatPanel::pickRights(bool access)
 {
     core::Room* room = boundRoom();
-    switch (command) {
-    case sendCommand:
-        send();
-        return;
-    case usersRoomsCommand:
-        if (m_mode != Mode::RoomWindow) {
-            m_showUsers = !m_showUsers;
-            m_usersRooms->setText(m_showUsers ? QStringLiteral("Users") : QStringLiteral("Rooms"));
-            scopeTree();
-        }
-        return;
-    case awayCommand:
-        m_uses.program.rooms().toggleAway();
-        refresh();
-        return;
-    default:
-        break;
+    if (room != nullptr && room->ownMemberIsOwner()) {
+        m_uses.program.requests().openRoomRights(*room, access ? permissions::RoomRightsKind::Access
+                                                               : permissions::RoomRightsKind::Conference);
     }
+}
+
+void ChatPanel::leave()
+{
+    core::Room* room = boundRoom();
     if (room == nullptr) {
-        return; // the other commands need a room
+        return;
     }
-    switch (command) {
-    case accessCommand:
-    case conferenceCommand:
-        if (room->ownMemberIsOwner()) {
-            m_uses.program.requests().openRoomRights(*room, command == accessCommand
-                                                                ? permissions::RoomRightsKind::Access
-                                                                : permissions::RoomRightsKind::Conference);
-        }
-        return;
-    case leaveCommand:
-        if (m_mode == Mode::MainRoomWindow) {
-            emit closeWindowRequested();
-        } else {
-            m_uses.program.rooms().leaveRoom(*room);
-        }
-        return;
-    case detachCommand:
-        if (m_mode == Mode::MainWindow) {
-            emit detachRequested(room->serial());
-        }
-        return;
-    default:
-        return;
+    if (m_mode == Mode::MainRoomWindow) {
+        emit closeWindowRequested();
+    } else {
+        m_uses.program.rooms().leaveRoom(*room);
+    }
+}
+
+void ChatPanel::detach()
+{
+    if (core::Room* room = boundRoom(); room != nullptr && m_mode == Mode::MainWindow) {
+        emit detachRequested(room->serial());
     }
 }
 

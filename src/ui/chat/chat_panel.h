@@ -81,24 +81,34 @@ public:
     ImageButton* menuButton() const { return m_menu; }
     QString title() const;
     bool showsUsers() const { return m_showUsers; }
-    // Runs one of the panel's commands (138 send, 219, 223, 224, 230, 256, 291); the others go to
-    // the holding window through the signals.
-    void runCommand(unsigned command);
+
+public slots:
+    // The input line's text as chat text or a command.
+    void send();
+    // The member list between the port's users and its rooms (main rooms only).
+    void toggleUsersRooms();
+    void toggleAway();
+    // The owner's pickers of who may enter and who may talk.
+    void pickAccessRights();
+    void pickConferenceRights();
+    // "Leave": leaves the room; in a main room's own window, "Close" closes the window.
+    void leave();
+    // Shows the port's chat in a window of its own (the main window's panel).
+    void detach();
 
 signals:
-    void minimizeRequested();                // 146: Esc in the input line
-    void menuRequested();                    // 215: the menu button
-    void closeWindowRequested();             // 224 on a main room in its own window
-    void detachRequested(core::Serial room); // 291
+    void minimizeRequested();                // Esc in the input line
+    void menuRequested();                    // the menu button
+    void closeWindowRequested();             // "Close" on a main room in its own window
+    void detachRequested(core::Serial room); // the detach button
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void send();
     // The member list shows what the panel's room and the Users/Rooms button say.
     void scopeTree();
-    void leave();
+    void pickRights(bool access);
 
     Mode m_mode;
     Uses m_uses;

@@ -21,15 +21,6 @@ namespace veskar::ui {
 
 namespace {
 
-constexpr unsigned closeCommand = 2;
-constexpr unsigned clearCommand = 108;
-constexpr unsigned minimizeCommand = 135;
-constexpr unsigned minimizeChatCommand = 146;
-constexpr unsigned saveCommand = 145;
-constexpr unsigned pinCommand = 148;
-constexpr unsigned menuCommand = 215;
-constexpr int captionHeightPx = 103;
-
 } // namespace
 
 ChatWindow::ChatWindow(Uses uses, core::Room& room)
@@ -62,37 +53,29 @@ ChatWindow::ChatWindow(Uses uses, core::Room& room)
 
     m_menu = new QMenu(this);
     m_menu->setAccessibleName(QStringLiteral("Window menu"));
-    auto add = [this](const QString& text, unsigned command) {
-        QAction* action = m_menu->addAction(text);
-        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
-        return action;
-    };
-    add(QStringLiteral("Clear chat"), clearCommand);
-    add(QStringLiteral("Minimize chat"), minimizeCommand);
-    add(QStringLiteral("Save window position"), saveCommand);
+    QAction* clear = m_menu->addAction(QStringLiteral("Clear chat"), this, &ChatWindow::clearChat);
+    QAction* minimize = m_menu->addAction(QStringLiteral("Minimize chat"), this, &ChatWindow::minimizeChat);
+    m_menu->addAction(QStringLiteral("Save window position"), this, &ChatWindow::saveWindowPosition);
     m_menu->addSeparator();
-    add(m_mainRoom ? QStringLiteral("Close window") : QStringLiteral("Leave chat"), closeCommand);
+    m_menu->addAction(m_mainRoom ? QStringLiteral("Close window") : QStringLiteral("Leave chat"), this,
+                      &ChatWindow::leaveOrClose);
     m_caption->setMenu(m_menu);
+    m_pinAction = new QAction(QStringLiteral("Always on top"), this);
+    connect(m_pinAction, &QAction::triggered, this, &ChatWindow::toggleAlwaysOnTop);
 
-    const std::pair<unsigned, std::pair<const char*, const char*>> buttons[] = {
-        {minimizeCommand, {"veskar-minimize", "Minimize chat"}},
-        {clearCommand, {"veskar-clear", "Clear chat"}},
-        {pinCommand, {m_onTop ? "veskar-pin-on" : "veskar-pin-off", "Always on top"}},
-    };
-    for (const auto& [command, look] : buttons) {
-        auto* button = new ImageButton(icon(look.first), QString::fromLatin1(look.second),
-                                       ImageButton::Label::None, m_caption);
-        const unsigned sent = command;
-        connect(button, &QAbstractButton::clicked, this, [this, sent] { runCommand(sent); });
+    auto captionButton = [this](QAction* action, const char* image) {
+        auto* button = new ImageButton(icon(image), action->text(), ImageButton::Label::None, m_caption);
+        connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
         m_caption->addButton(button);
-        if (command == pinCommand) {
-            m_pin = button;
-        }
-    }
+        return button;
+    };
+    captionButton(minimize, "veskar-minimize");
+    captionButton(clear, "veskar-clear");
+    m_pin = captionButton(m_pinAction, m_onTop ? "veskar-pin-on" : "veskar-pin-off");
 
-    connect(m_panel, &ChatPanel::minimizeRequested, this, [this] { runCommand(minimizeChatCommand); });
-    connect(m_panel, &ChatPanel::menuRequested, this, [this] { runCommand(menuCommand); });
-    connect(m_panel, &ChatPanel::closeWindowRequested, this, [this] { runCommand(closeCommand); });
+    connect(m_panel, &ChatPanel::minimizeRequested, this, &ChatWindow::minimizeChat);
+    connect(m_panel, &ChatPanel::menuRequested, this, &ChatWindow::openWindowMenu);
+    connect(m_panel, &ChatPanel::closeWindowRequested, this, &ChatWindow::leaveOrClose);
 }
 
 ChatWindow::~ChatWindow() = default;
@@ -104,7 +87,6 @@ void ChatWindow::resizeEvent(QResizeEvent*)
     }
     m_panel->setGeometry(1, 1, width() - 33, height() - 1);
     m_caption->setGeometry(width() - CaptionStrip::widthPx, 0, CaptionStrip::buttonWidthPx, height());
-    (void)captionHeightPx;
 }
 
 void ChatWindow::changeEvent(QEvent* event)
@@ -124,9 +106,9 @@ void ChatWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // A close request is command 2: leaving the room, or closing a main room's own window.
+    // A close request leaves the room, or closes a main room's own window.
     event->ignore();
-    runCommand(closeCommand);
+    leaveOrClose();
 }
 
 void ChatWindow::closeQuietly()
@@ -136,54 +118,52 @@ void ChatWindow::closeQuietly()
     deleteLater();
 }
 
-void ChatWindow::runCommand(unsigned command)
+void ChatWindow::leaveOrClose()
 {
-    switch (command) {
-    case closeCommand: {
-        if (m_mainRoom) {
-            emit closeRequested(m_room);
-            return;
-        }
-        core::Room* room = m_panel->boundRoom();
-        if (room != nullptr) {
-            m_uses.program.rooms().leaveRoom(*room); // the model then closes the window
-        } else {
-            closeQuietly();
-        }
+    if (m_mainRoom) {
+        emit closeRequested(m_room);
         return;
     }
-    case clearCommand:
-        m_panel->clear();
-        return;
-    case minimizeCommand:
-    case minimizeChatCommand:
-        showMinimized();
-        return;
-    case saveCommand: {
-        core::Settings& settings = m_uses.program.settings();
-        core::WindowOptions& options = settings.roomWindowOptions;
-        storeRect(options, geometry());
-        options.treeWidth = m_panel->treeWidth();
-        options.alwaysOnTop = m_onTop ? 1 : 0;
-        if (m_uses.saveWindowOptions) {
-            m_uses.saveWindowOptions(settings);
-        }
-        return;
+    if (core::Room* room = m_panel->boundRoom()) {
+        m_uses.program.rooms().leaveRoom(*room); // the model then closes the window
+    } else {
+        closeQuietly();
     }
-    case pinCommand: {
-        m_onTop = !m_onTop;
-        setStaysOnTop(*this, m_onTop);
-        m_pin->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
-        return;
+}
+
+void ChatWindow::clearChat()
+{
+    m_panel->clear();
+}
+
+void ChatWindow::minimizeChat()
+{
+    showMinimized();
+}
+
+void ChatWindow::saveWindowPosition()
+{
+    core::Settings& settings = m_uses.program.settings();
+    core::WindowOptions& options = settings.roomWindowOptions;
+    storeRect(options, geometry());
+    options.treeWidth = m_panel->treeWidth();
+    options.alwaysOnTop = m_onTop ? 1 : 0;
+    if (m_uses.saveWindowOptions) {
+        m_uses.saveWindowOptions(settings);
     }
-    case menuCommand: {
-        ImageButton* anchor = m_panel->menuButton();
-        m_menu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
-        return;
-    }
-    default:
-        return;
-    }
+}
+
+void ChatWindow::toggleAlwaysOnTop()
+{
+    m_onTop = !m_onTop;
+    setStaysOnTop(*this, m_onTop);
+    m_pin->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
+}
+
+void ChatWindow::openWindowMenu()
+{
+    ImageButton* anchor = m_panel->menuButton();
+    m_menu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
 }
 
 } // namespace veskar::ui

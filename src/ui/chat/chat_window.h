@@ -38,10 +38,17 @@ public:
     core::Serial room() const { return m_room; }
     bool alwaysOnTop() const { return m_onTop; }
     QMenu* windowMenu() const { return m_menu; }
-    // Command numbers: 2 close, 108 clear, 135/146 minimize, 145 save, 148 pin, 215 menu.
-    void runCommand(unsigned command);
     // The model took the room away (left, kicked, port closed): the window goes without leaving.
     void closeQuietly();
+
+public slots:
+    // Closing a room's window leaves the room; a main room's own window only closes.
+    void leaveOrClose();
+    void clearChat();
+    void minimizeChat();
+    void saveWindowPosition();
+    void toggleAlwaysOnTop();
+    void openWindowMenu();
 
 signals:
     // A main room's own window asks to be closed (the port stays open).
@@ -61,6 +68,7 @@ private:
     ChatPanel* m_panel = nullptr;
     CaptionStrip* m_caption = nullptr;
     ImageButton* m_pin = nullptr;
+    QAction* m_pinAction = nullptr;
     QMenu* m_menu = nullptr;
 };
 

@@ -112,7 +112,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
         app::ProgramHost::Platform{.loop = loop, .net = net, .host = hostInfo, .frontend = frontend},
         [&window](const std::string&) {
             if (window != nullptr) {
-                window->runCommand(static_cast<unsigned>(Command::FirstRun));
+                window->firstRun();
             }
         });
     app::Program& program = host.program();
@@ -142,7 +142,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
                      [&main] { main.startClosing(); });
 
     if (role == app::SingleInstance::Role::Primary) {
-        instance.setShowHandler([&main] { main.runCommand(static_cast<unsigned>(Command::ViewChat)); });
+        instance.setShowHandler([&main] { main.bringForward(); });
         loop.watch(instance.fd(), platform::fdWatch::readable,
                    [&instance](std::uint8_t) { instance.handlePending(); });
     }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/chat_views.h"
 #include "core/serial.h"
 #include "core/settings.h"
-#include "ui/main/command_ids.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QAction;
 class QMenu;
@@ -32,6 +29,7 @@ class Room;
 
 namespace veskar::ui {
 
+class AboutDialog;
 class CaptionStrip;
 class ChatPanel;
 class ImageButton;
@@ -39,14 +37,14 @@ class ListWindow;
 class NetworkModel;
 class ReceivedFilesWindow;
 class SetupSheetWindow;
-class SkinDialog;
 class TabRow;
 class TrayIcons;
 class TreeMenus;
 
 // "Veskar control": one tab per joined network, the shown network's current main room in the
-// chat panel, the button column and the caption strip, and every command number of the program.
-// It keeps serials of the networks, ports and rooms it shows, never pointers into the model.
+// chat panel, the button column and the caption strip. Every command of the window is an action
+// with its own slot. It keeps serials of the networks, ports and rooms it shows, never pointers
+// into the model.
 class MainWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -61,7 +59,6 @@ public:
         std::string helpBook;
         // Shuts the program down; done runs when its sends have drained.
         std::function<void(std::function<void()> done)> shutdownProgram;
-        // The room's lines kept so far, for a room the panel switches to.
         // The line store a panel shows for a room (second: a main room's own window's).
         std::function<chattext::LineStore*(core::Serial room, bool second)> storeOf;
         // Writes "MainWindowOptions" and the list windows' options ("Save window position").
@@ -72,12 +69,28 @@ public:
         app::ConfigStore* configStore = nullptr;
     };
 
+    // The window's actions: its buttons, its menus and its keys all trigger these.
+    struct Actions {
+        QAction* users = nullptr;
+        QAction* rooms = nullptr;
+        QAction* ovix = nullptr;
+        QAction* mail = nullptr;
+        QAction* setup = nullptr;
+        QAction* help = nullptr;
+        QAction* clearChat = nullptr;
+        QAction* hideChat = nullptr;
+        QAction* saveWindowPosition = nullptr;
+        QAction* about = nullptr;
+        QAction* exit = nullptr;
+        QAction* viewChat = nullptr;
+        QAction* alwaysOnTop = nullptr;
+        QAction* portMenu = nullptr;
+    };
+
     explicit MainWindow(Uses uses);
     ~MainWindow() override;
 
-    // Carries out a command number (the accelerator flag in the high half is ignored).
-    void runCommand(std::uint32_t command);
-    QAction* action(Command command) const;
+    const Actions& actions() const { return m_actions; }
 
     // The closing sequence, once: the program is shut down, the icons removed, the window
     // closed; closed() comes at the end.
@@ -93,7 +106,6 @@ public:
     void roomChanged(core::Room& room);
     // A network shows its main room by itself (or a room asks to be shown).
     void showRoom(core::Room& room);
-    void showLine(core::Room& room, const QString& line);
     bool showsRoom(const core::Room& room) const;
     bool isForeground() const;
 
@@ -107,15 +119,31 @@ public:
     void viewRoom(core::Room& room);
     TabRow* tabs() const { return m_tabs; }
     bool alwaysOnTop() const { return m_onTop; }
-    // The window that asked "Hide": hidden into the tray, or minimised where there is none.
-    void hideChat();
-    void bringForward();
-    // The received-files pop-up at the pointer (the files icon's click), or a plain window where
-    // the desktop has no notification area; one that is open is replaced.
-    void openReceivedFiles();
     ReceivedFilesWindow* receivedFiles() const;
     // The open setup sheet, if any.
     SetupSheetWindow* setupSheet() const;
+
+public slots:
+    void toggleUserList();
+    void toggleRoomList();
+    void openOvixDialog();
+    void composeMail();
+    // Opens the setup sheet at its first page; an open sheet only comes forward.
+    void openSetup();
+    void openHelp();
+    void clearChat();
+    // Hidden into the tray, or minimised where there is none.
+    void hideChat();
+    void saveWindowPosition();
+    void showAbout();
+    void bringForward();
+    void toggleAlwaysOnTop();
+    void openPortMenu();
+    // The first start: the help book's first topic and the user information page of the setup.
+    void firstRun();
+    // The received-files pop-up at the pointer (the files icon's click), or a plain window where
+    // the desktop has no notification area; one that is open is replaced.
+    void openReceivedFiles();
 
 signals:
     void closed();
@@ -127,45 +155,48 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QAction* makeAction(const QString& text, void (MainWindow::*slot)(), const QKeySequence& keys = {});
     void buildActions();
+    void buildButtons();
     void layoutChildren();
     void selectNetwork(core::Serial network);
     void bindPanel(core::Serial network);
     core::Port* shownPortOf(core::Network& network) const;
     core::Network* findNetwork(core::Serial network) const;
-    void openPortMenu();
     void askPortNumber(core::Serial network);
-    void openHelp(const QString& topic);
-    void toggleAlwaysOnTop();
-    void saveWindowPosition();
-    void showAbout();
+    void openHelpAt(const QString& topic);
+    void openSetupAt(int page);
+    void toggleList(ListWindow& list, ImageButton& button);
+    void listFloatingChanged(ImageButton& button, const char* image, bool floating);
     void trayProgramClicked();
-    // Opens the setup sheet at a page; an open sheet only comes forward, on its own page.
-    void openSetup(int page);
+    void detachShownRoom(core::Serial room);
     // Every window paints again with the chat colours.
     void repaintColors();
 
     Uses m_uses;
     std::unique_ptr<TreeMenus> m_menus;
+    Actions m_actions;
     ListWindow* m_userList = nullptr;
     ListWindow* m_roomList = nullptr;
     TabRow* m_tabs = nullptr;
     ChatPanel* m_panel = nullptr;
     QWidget* m_buttonColumn = nullptr;
     CaptionStrip* m_caption = nullptr;
-    std::map<Command, QAction*> m_actions;
-    std::map<Command, ImageButton*> m_buttons;
+    ImageButton* m_usersButton = nullptr;
+    ImageButton* m_roomsButton = nullptr;
+    ImageButton* m_setupButton = nullptr;
+    ImageButton* m_hideButton = nullptr;
+    ImageButton* m_pinButton = nullptr;
     QMenu* m_captionMenu = nullptr;
     QMenu* m_portMenu = nullptr;
-    QPointer<SkinDialog> m_about;
+    QPointer<AboutDialog> m_about;
     QPointer<ReceivedFilesWindow> m_receivedFiles;
-    QPointer<SkinDialog> m_setup; // a SetupSheetWindow
+    QPointer<SetupSheetWindow> m_setup;
     // Per network: the port whose main room it shows (0: none yet).
     std::map<core::Serial, core::Serial> m_shownPort;
     core::Serial m_currentNetwork = 0;
     bool m_onTop = false;
     bool m_closing = false;
-    bool m_placed = false;
 };
 
 } // namespace veskar::ui

@@ -2,7 +2,6 @@
 
 #include "messaging/messages_model.h"
 #include "ui/desktop/icons.h"
-#include "ui/main/command_ids.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -16,29 +15,21 @@ QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void addCommand(QMenu& menu, const QString& text, Command command, TrayIcons* tray,
-                void (TrayIcons::*signal)(unsigned))
-{
-    QAction* action = menu.addAction(text);
-    action->setData(static_cast<unsigned>(command));
-    QObject::connect(action, &QAction::triggered, tray,
-                     [tray, signal, command] { emit(tray->*signal)(static_cast<unsigned>(command)); });
-}
-
 } // namespace
 
 TrayIcons::TrayIcons(QObject* parent) : QObject(parent)
 {
     m_programMenu = std::make_unique<QMenu>();
     m_programMenu->setAccessibleName(QStringLiteral("Program menu"));
-    addCommand(*m_programMenu, QStringLiteral("View chat"), Command::ViewChat, this,
-               &TrayIcons::programCommand);
-    addCommand(*m_programMenu, QStringLiteral("Configuration"), Command::Configuration, this,
-               &TrayIcons::programCommand);
-    addCommand(*m_programMenu, QStringLiteral("About Veskar"), Command::About, this,
-               &TrayIcons::programCommand);
+    connect(m_programMenu->addAction(QStringLiteral("View chat")), &QAction::triggered, this,
+            &TrayIcons::viewChatRequested);
+    connect(m_programMenu->addAction(QStringLiteral("Configuration")), &QAction::triggered, this,
+            &TrayIcons::setupRequested);
+    connect(m_programMenu->addAction(QStringLiteral("About Veskar")), &QAction::triggered, this,
+            &TrayIcons::aboutRequested);
     m_programMenu->addSeparator();
-    addCommand(*m_programMenu, QStringLiteral("Exit"), Command::Exit, this, &TrayIcons::programCommand);
+    connect(m_programMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
+            &TrayIcons::exitRequested);
 
     m_messagesMenu = std::make_unique<QMenu>();
     m_messagesMenu->setAccessibleName(QStringLiteral("Messages menu"));
@@ -119,8 +110,8 @@ void TrayIcons::showMessagesIcon(bool shown)
         m_messagesIcon->setContextMenu(m_messagesMenu.get());
         connect(m_messagesIcon, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) {
-                        emit messagesClicked();
+                    if (reason == QSystemTrayIcon::Trigger && m_messages != nullptr) {
+                        m_messages->view();
                     }
                 });
     }
@@ -132,17 +123,21 @@ void TrayIcons::showMessagesIcon(bool shown)
 void TrayIcons::prepareMessagesMenu()
 {
     m_messagesMenu->clear();
-    addCommand(*m_messagesMenu, QStringLiteral("New message"), Command::NewMessage, this,
-               &TrayIcons::messagesCommand);
-    addCommand(*m_messagesMenu, QStringLiteral("Delete all messages"), Command::DeleteAllMessages, this,
-               &TrayIcons::messagesCommand);
+    if (m_messages == nullptr) {
+        return;
+    }
+    messaging::MessagesModel& messages = *m_messages;
+    connect(m_messagesMenu->addAction(QStringLiteral("New message")), &QAction::triggered, this,
+            [&messages] { messages.newMessage(); });
+    connect(m_messagesMenu->addAction(QStringLiteral("Delete all messages")), &QAction::triggered, this,
+            [&messages] { messages.deleteAll(); });
     m_messagesMenu->addSeparator();
-    if (m_messages != nullptr && m_messages->visible()) {
-        addCommand(*m_messagesMenu, QStringLiteral("Close window"), Command::CloseMessagesWindow, this,
-                   &TrayIcons::messagesCommand);
+    if (messages.visible()) {
+        connect(m_messagesMenu->addAction(QStringLiteral("Close window")), &QAction::triggered, this,
+                [&messages] { messages.close(); });
     } else {
-        addCommand(*m_messagesMenu, QStringLiteral("View messages"), Command::ViewChat, this,
-                   &TrayIcons::messagesCommand);
+        connect(m_messagesMenu->addAction(QStringLiteral("View messages")), &QAction::triggered, this,
+                [&messages] { messages.view(); });
     }
 }
 

@@ -15,9 +15,10 @@ class MessagesModel;
 namespace veskar::ui {
 
 // The program's three notification-area icons: the program icon (its image and tip follow the
-// unread chats), the received-files icon and the messages icon, with their menus. Their events
-// come out as signals for the main window. Where the desktop has no notification area nothing is
-// shown, and the main window minimises instead of hiding.
+// unread chats), the received-files icon and the messages icon, with their menus. The program
+// icon's and the files icon's events come out as signals for the main window; the messages icon
+// acts on the messages window's model (a click or "View messages" opens the window). Where the desktop has no
+// notification area nothing is shown, and the main window minimises instead of hiding.
 class TrayIcons final : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +30,8 @@ public:
     void showProgramIcon(app::ProgramIcon icon);
     void showFilesIcon(app::FilesIcon icon);
     void showMessagesIcon(bool shown);
-    // The messages menu's last entry: "Close window" while the messages window is visible.
-    void attach(const messaging::MessagesModel& messages) { m_messages = &messages; }
+    // The messages icon's click and menu act on the messages window's model.
+    void attach(messaging::MessagesModel& messages) { m_messages = &messages; }
     // The closing sequence removes every icon.
     void removeAll();
 
@@ -46,9 +47,11 @@ public:
 
 signals:
     void programClicked();
-    void programCommand(unsigned command);
-    void messagesClicked();
-    void messagesCommand(unsigned command);
+    // The program icon's menu.
+    void viewChatRequested();
+    void setupRequested();
+    void aboutRequested();
+    void exitRequested();
     void filesClicked();
 
 private:
@@ -60,7 +63,7 @@ private:
     app::ProgramIcon m_program = app::ProgramIcon::Normal;
     app::FilesIcon m_files = app::FilesIcon::None;
     bool m_messagesShown = false;
-    const messaging::MessagesModel* m_messages = nullptr;
+    messaging::MessagesModel* m_messages = nullptr;
     bool m_programShown = true;
 };
 

@@ -223,14 +223,14 @@ TEST_F(RoomsOnTheDesktop, ClosingARoomWindowLeavesTheRoom)
 TEST_F(RoomsOnTheDesktop, ADetachedPortClosesAloneAndTheChatStaysInTheMainWindow)
 {
     ChatPanel* panel = ann->window.panel();
-    panel->runCommand(291); // the detach button
+    panel->detach(); // the detach button
     settle(100);
     core::Room& main = ann->instance.port(5)->mainRoom();
     ChatWindow* window = ann->frontend.chatWindowOf(main.serial());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->mainRoom());
 
-    window->panel()->runCommand(224); // "Close" in a main room's own window
+    window->panel()->leave(); // "Close" in a main room's own window
     settle(100);
     EXPECT_EQ(ann->frontend.chatWindowOf(main.serial()), nullptr);
     ASSERT_NE(ann->instance.port(5), nullptr) << "the port stays open";

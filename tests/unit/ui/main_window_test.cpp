@@ -131,14 +131,14 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
     ASSERT_NE(pin, nullptr);
     pin->click();
     EXPECT_TRUE(window().alwaysOnTop());
-    window().action(Command::SaveWindowPosition)->trigger();
+    window().actions().saveWindowPosition->trigger();
     ASSERT_EQ(ann->savedOptions.size(), 1u);
     EXPECT_EQ(ann->savedOptions[0].alwaysOnTop, 1);
     EXPECT_GT(ann->savedOptions[0].right, ann->savedOptions[0].left);
 
     // The Alt keys of the button column are the window's actions.
-    EXPECT_EQ(window().action(Command::Users)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
-    EXPECT_EQ(window().action(Command::Help)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));
+    EXPECT_EQ(window().actions().users->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(window().actions().help->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));
     for (const char* name : {"Users", "Rooms", "Ovix", "Mail", "Setup", "Help"}) {
         EXPECT_NE(findChild<ImageButton>(window(), QString::fromLatin1(name)), nullptr) << name;
     }
@@ -154,7 +154,7 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
 TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
 {
     bothOnPort5();
-    window().runCommand(static_cast<unsigned>(Command::PortMenu));
+    window().actions().portMenu->trigger();
     QMenu* portMenu = nullptr;
     for (QMenu* menu : window().findChildren<QMenu*>()) {
         if (menu->accessibleName() == QStringLiteral("Port menu")) {
@@ -235,9 +235,9 @@ TEST_F(DesktopFixture, TrayIconsFollowTheModel)
 TEST_F(DesktopFixture, TheClosingSequenceRunsOnce)
 {
     bothOnPort5();
-    window().runCommand(static_cast<unsigned>(Command::Exit));
+    window().actions().exit->trigger();
     window().close(); // a close request while closing changes nothing
-    window().runCommand(static_cast<unsigned>(Command::Exit));
+    window().actions().exit->trigger();
     EXPECT_EQ(ann->shutdowns, 1);
     world.advance(10000);
     veskar::testing::DesktopInstance::settle();

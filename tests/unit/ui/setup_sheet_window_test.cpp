@@ -48,7 +48,7 @@ protected:
 
     SetupSheetWindow* openSheet()
     {
-        ann->window.runCommand(static_cast<unsigned>(Command::Configuration));
+        ann->window.actions().setup->trigger();
         veskar::testing::DesktopInstance::settle();
         return findWindow<SetupSheetWindow>();
     }
