@@ -44,22 +44,22 @@ QLabel* centredText(QWidget* parent, const QString& text)
     return label;
 }
 
-SkinDialog::Frame alertFrame()
+ProgramDialog::Frame alertFrame()
 {
-    return SkinDialog::Frame{.title = QString::fromLatin1(alertCaption),
-                             .captions = SkinDialog::Close,
-                             .taskbarEntry = true,
-                             .taskbarCaption = QString::fromLatin1(alertCaption),
-                             .image = icon("veskar")};
+    return ProgramDialog::Frame{.title = QString::fromLatin1(alertCaption),
+                                .captions = ProgramDialog::Close,
+                                .taskbarEntry = true,
+                                .taskbarCaption = QString::fromLatin1(alertCaption),
+                                .image = icon("veskar")};
 }
 
-SkinDialog::Frame dialogFrame(const QString& title, unsigned captions, const char* image, bool taskbar)
+ProgramDialog::Frame dialogFrame(const QString& title, unsigned captions, const char* image, bool taskbar)
 {
-    return SkinDialog::Frame{.title = title,
-                             .captions = captions,
-                             .taskbarEntry = taskbar,
-                             .taskbarCaption = taskbar ? title : QString(),
-                             .image = icon(image)};
+    return ProgramDialog::Frame{.title = title,
+                                .captions = captions,
+                                .taskbarEntry = taskbar,
+                                .taskbarCaption = taskbar ? title : QString(),
+                                .image = icon(image)};
 }
 
 } // namespace veskar::ui

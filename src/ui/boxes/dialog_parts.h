@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/boxes/dialog_parts.h"
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <QString>
 #include <string_view>
@@ -25,9 +25,9 @@ QLabel* plainLabel(QWidget* parent, const QString& initial = {});
 // The text of a box: centred, wrapped, selectable, never markup.
 QLabel* centredText(QWidget* parent, const QString& text);
 // The frame of the program's boxes: "Veskar alert", a window of its own.
-SkinDialog::Frame alertFrame();
+ProgramDialog::Frame alertFrame();
 // The frame of a dialog: its title, caption buttons and image; taskbar: a window of its own.
-SkinDialog::Frame dialogFrame(const QString& title, unsigned captions, const char* image,
-                              bool taskbar = false);
+ProgramDialog::Frame dialogFrame(const QString& title, unsigned captions, const char* image,
+                                 bool taskbar = false);
 
 } // namespace veskar::ui

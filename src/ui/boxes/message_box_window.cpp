@@ -9,7 +9,7 @@
 
 namespace veskar::ui {
 
-MessageBoxWindow::MessageBoxWindow(const QString& text, QWidget* parent) : SkinDialog(alertFrame(), parent)
+MessageBoxWindow::MessageBoxWindow(const QString& text, QWidget* parent) : ProgramDialog(alertFrame(), parent)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 12);
@@ -21,8 +21,8 @@ MessageBoxWindow::MessageBoxWindow(const QString& text, QWidget* parent) : SkinD
     ok->setDefault(true);
     row->addStretch(1);
     layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &SkinDialog::closeLater);
-    connect(this, &SkinDialog::dismissed, this, &SkinDialog::closeLater);
+    connect(ok, &QPushButton::clicked, this, &ProgramDialog::closeLater);
+    connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
 }
 
 QString MessageBoxWindow::text() const

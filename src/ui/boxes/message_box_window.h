@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 class QLabel;
 
@@ -8,7 +8,7 @@ namespace veskar::ui {
 
 // The program's OK box: one centred text and "&OK", a window of its own captioned "Veskar alert".
 // It owns nothing of the program, so it closes itself.
-class MessageBoxWindow final : public SkinDialog {
+class MessageBoxWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     explicit MessageBoxWindow(const QString& text, QWidget* parent = nullptr);

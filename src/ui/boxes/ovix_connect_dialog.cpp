@@ -12,7 +12,7 @@
 namespace veskar::ui {
 
 OvixConnectDialog::OvixConnectDialog(relay::OvixConnectModel& model, QWidget* parent)
-    : SkinDialog(dialogFrame(QStringLiteral("Ovix"), Close, "veskar-ovix"), parent), m_model(model)
+    : ProgramDialog(dialogFrame(QStringLiteral("Ovix"), Close, "veskar-ovix"), parent), m_model(model)
 {
     showModel(model);
     using relay::OvixConnectModel;
@@ -45,7 +45,7 @@ OvixConnectDialog::OvixConnectDialog(relay::OvixConnectModel& model, QWidget* pa
         refresh();
     });
     connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
-    connect(this, &SkinDialog::dismissed, this, [this] { m_model.cancel(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { m_model.cancel(); });
     refresh();
 }
 

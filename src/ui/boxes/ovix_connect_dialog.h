@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 class QLineEdit;
 
@@ -12,7 +12,7 @@ namespace veskar::ui {
 
 // Joining a network through an Ovix server (and proxy): "Ovix server", "Ovix proxy server",
 // "C&onnect", "&Address Book...", "&Search proxy" and "&Cancel".
-class OvixConnectDialog final : public SkinDialog {
+class OvixConnectDialog final : public ProgramDialog {
     Q_OBJECT
 public:
     OvixConnectDialog(relay::OvixConnectModel& model, QWidget* parent);

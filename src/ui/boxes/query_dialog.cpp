@@ -12,7 +12,7 @@
 namespace veskar::ui {
 
 QueryDialog::QueryDialog(permissions::QueryModel& model, QWidget* parent)
-    : SkinDialog(dialogFrame(literal(permissions::QueryModel::caption), Close, "veskar", true), parent)
+    : ProgramDialog(dialogFrame(literal(permissions::QueryModel::caption), Close, "veskar", true), parent)
 {
     showModel(model);
     auto* layout = new QVBoxLayout(body());
@@ -32,7 +32,7 @@ QueryDialog::QueryDialog(permissions::QueryModel& model, QWidget* parent)
     connect(allow, &QPushButton::clicked, this, [&model] { model.allow(); });
     connect(info, &QPushButton::clicked, this, [&model] { model.getUserInfo(); });
     connect(deny, &QPushButton::clicked, this, [&model] { model.deny(); });
-    connect(this, &SkinDialog::dismissed, this, [&model] { model.deny(); });
+    connect(this, &ProgramDialog::dismissed, this, [&model] { model.deny(); });
 }
 
 } // namespace veskar::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 namespace veskar::permissions {
 class QueryModel;
@@ -10,7 +10,7 @@ namespace veskar::ui {
 
 // The consent question ("Veskar alert"): the request's text, "&Allow", "&Get user info" (the
 // default button, which leaves the question open) and "&Deny"; closing the window denies.
-class QueryDialog final : public SkinDialog {
+class QueryDialog final : public ProgramDialog {
     Q_OBJECT
 public:
     QueryDialog(permissions::QueryModel& model, QWidget* parent);

@@ -11,7 +11,7 @@ namespace veskar::ui {
 
 QuestionBoxWindow::QuestionBoxWindow(const QString& text, std::function<void(Answer)> answered,
                                      QWidget* parent)
-    : SkinDialog(alertFrame(), parent), m_answered(std::move(answered))
+    : ProgramDialog(alertFrame(), parent), m_answered(std::move(answered))
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 12);
@@ -26,7 +26,7 @@ QuestionBoxWindow::QuestionBoxWindow(const QString& text, std::function<void(Ans
     layout->addLayout(row);
     connect(yes, &QPushButton::clicked, this, [this] { answer(Answer::Yes); });
     connect(no, &QPushButton::clicked, this, [this] { answer(Answer::No); });
-    connect(this, &SkinDialog::dismissed, this, [this] { answer(Answer::Closed); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { answer(Answer::Closed); });
 }
 
 QString QuestionBoxWindow::text() const

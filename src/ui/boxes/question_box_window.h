@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <functional>
 
@@ -11,7 +11,7 @@ namespace veskar::ui {
 // The yes/no box: one centred text, "&Yes" and "&No". The answer goes to its owner (which
 // forwards it to the model); closing the window answers Closed. The window closes when its owner
 // says so, or when the model it shows closes.
-class QuestionBoxWindow final : public SkinDialog {
+class QuestionBoxWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     enum class Answer { Yes, No, Closed };
@@ -23,7 +23,7 @@ public:
     void modelClosed() override
     {
         m_answered = nullptr;
-        SkinDialog::modelClosed();
+        ProgramDialog::modelClosed();
     }
 
 private:

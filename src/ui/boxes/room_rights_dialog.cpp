@@ -16,7 +16,7 @@
 namespace veskar::ui {
 
 RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget* parent)
-    : SkinDialog(dialogFrame(QStringLiteral("Room rights"), Close, "veskar-rooms"), parent)
+    : ProgramDialog(dialogFrame(QStringLiteral("Room rights"), Close, "veskar-rooms"), parent)
 {
     showModel(model);
     using permissions::PrivacyMode;
@@ -55,7 +55,7 @@ RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget*
         model.ok();
     });
     connect(cancel, &QPushButton::clicked, this, [&model] { model.cancel(); });
-    connect(this, &SkinDialog::dismissed, this, [&model] { model.cancel(); });
+    connect(this, &ProgramDialog::dismissed, this, [&model] { model.cancel(); });
 }
 
 } // namespace veskar::ui

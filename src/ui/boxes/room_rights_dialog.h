@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 class QLineEdit;
 
@@ -12,7 +12,7 @@ namespace veskar::ui {
 
 // The access or conference picker of a room: a mode and its password. Closing the window
 // cancels.
-class RoomRightsDialog final : public SkinDialog {
+class RoomRightsDialog final : public ProgramDialog {
     Q_OBJECT
 public:
     RoomRightsDialog(permissions::RoomRightsModel& model, QWidget* parent);

@@ -52,7 +52,7 @@ QPlainTextEdit* readOnlyText(QWidget* parent, const char* name)
 
 UserInfoWindow::UserInfoWindow(core::Serial port, const core::UserId& user, std::string portDescription,
                                std::function<void(const app::BookEntry&)> addToBook, QWidget* parent)
-    : SkinDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-users", true), parent),
+    : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-users", true), parent),
       m_port(port), m_user(user)
 {
     auto* layout = new QVBoxLayout(body());
@@ -82,8 +82,8 @@ UserInfoWindow::UserInfoWindow(core::Serial port, const core::UserId& user, std:
 
     m_fields[InternalId]->setText(QString::fromStdString(user.toString()));
     m_fields[Network]->setText(fromWire(portDescription));
-    connect(ok, &QPushButton::clicked, this, &SkinDialog::closeLater);
-    connect(this, &SkinDialog::dismissed, this, &SkinDialog::closeLater);
+    connect(ok, &QPushButton::clicked, this, &ProgramDialog::closeLater);
+    connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
     connect(add, &QPushButton::clicked, this, [this, addToBook = std::move(addToBook)] {
         if (addToBook) {
             app::BookEntry entry;

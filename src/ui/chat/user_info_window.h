@@ -3,7 +3,7 @@
 #include "app/address_book_file.h"
 #include "core/serial.h"
 #include "core/user_id.h"
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <array>
 #include <functional>
@@ -17,7 +17,7 @@ namespace veskar::ui {
 
 // "Veskar userinfo": the answer to "Get user info", in read-only fields under their labels, with
 // "&Ok" and "&Add to address book". It is bound to the user and port of the answer it shows.
-class UserInfoWindow final : public SkinDialog {
+class UserInfoWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     static constexpr const char* caption = "Veskar userinfo";

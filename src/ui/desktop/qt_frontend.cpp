@@ -449,10 +449,10 @@ void QtFrontend::memberRemoved(core::Room& room, core::PeerUser& user)
 namespace {
 
 // The window that shows a model already, if any.
-SkinDialog* windowShowing(const core::PresentationModel& model)
+ProgramDialog* windowShowing(const core::PresentationModel& model)
 {
     for (core::ModelView* view : model.views()) {
-        if (auto* window = dynamic_cast<SkinDialog*>(view)) {
+        if (auto* window = dynamic_cast<ProgramDialog*>(view)) {
             return window;
         }
     }
@@ -465,31 +465,31 @@ void QtFrontend::open(core::ShownModel shown)
 {
     std::visit(
         [this](auto* model) {
-            if (SkinDialog* open = windowShowing(*model)) {
+            if (ProgramDialog* open = windowShowing(*model)) {
                 open->showNormal();
                 open->raise();
                 open->activateWindow();
                 return;
             }
-            SkinDialog* window = windowFor(*model);
+            ProgramDialog* window = windowFor(*model);
             window->show();
             window->raise();
         },
         shown);
 }
 
-SkinDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
+ProgramDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
 {
     return windowShowing(model);
 }
 
-SkinDialog* QtFrontend::windowFor(permissions::QueryModel& model)
+ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model)
 {
     notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
     return new QueryDialog(model, parentWindow());
 }
 
-SkinDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
+ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
 {
     auto* dialog = new PromptDialog(
         fromWire(model.text()), PromptDialog::Mode::Masked,
@@ -503,22 +503,22 @@ SkinDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
     return dialog;
 }
 
-SkinDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model)
+ProgramDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model)
 {
     return new RoomRightsDialog(model, parentWindow());
 }
 
-SkinDialog* QtFrontend::windowFor(files::ProgressModel& model)
+ProgramDialog* QtFrontend::windowFor(files::ProgressModel& model)
 {
     return new ProgressWindow(model);
 }
 
-SkinDialog* QtFrontend::windowFor(files::RemoteFolderModel& model)
+ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model)
 {
     return new RemoteFolderWindow(model);
 }
 
-SkinDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
+ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
 {
     notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
     auto* window = new QuestionBoxWindow(
@@ -541,17 +541,17 @@ SkinDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
     return window;
 }
 
-SkinDialog* QtFrontend::windowFor(messaging::MessagesModel& model)
+ProgramDialog* QtFrontend::windowFor(messaging::MessagesModel& model)
 {
     return new MessagesWindow(model);
 }
 
-SkinDialog* QtFrontend::windowFor(messaging::ComposeModel& model)
+ProgramDialog* QtFrontend::windowFor(messaging::ComposeModel& model)
 {
     return new ComposeWindow(model);
 }
 
-SkinDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
+ProgramDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
 {
     return new OvixConnectDialog(model, parentWindow());
 }
@@ -593,7 +593,7 @@ void QtFrontend::showMessagesIcon(bool shown)
 void QtFrontend::openAddressBook(messaging::ComposeModel& compose)
 {
     // The entry goes back only to the compose window that asked, while it is still open.
-    const QPointer<SkinDialog> asker = windowOf(compose);
+    const QPointer<ProgramDialog> asker = windowOf(compose);
     openAddressBookWindow(
         app::BookKind::Users,
         [this, &compose, asker](const std::string& nick, const std::string& workstation, const std::string&) {
@@ -606,7 +606,7 @@ void QtFrontend::openAddressBook(messaging::ComposeModel& compose)
 void QtFrontend::openServerList(relay::OvixConnectModel& dialog)
 {
     // The server list fills the dialog that asked and connects at once.
-    const QPointer<SkinDialog> asker = windowOf(dialog);
+    const QPointer<ProgramDialog> asker = windowOf(dialog);
     openAddressBookWindow(app::BookKind::Servers,
                           [this, &dialog, asker](const std::string& server, const std::string& proxy,
                                                  const std::string& ports) {

@@ -27,7 +27,7 @@ class ChatWindow;
 class AddressBookWindow;
 class MainWindow;
 class Notifier;
-class SkinDialog;
+class ProgramDialog;
 class TrayIcons;
 class UserInfoWindow;
 
@@ -54,7 +54,7 @@ public:
     // The texts in a room's first store, oldest first (for tests).
     QStringList linesOf(core::Serial room) const;
     // The window that shows a model, if any.
-    SkinDialog* windowOf(const core::PresentationModel& model) const;
+    ProgramDialog* windowOf(const core::PresentationModel& model) const;
 
     // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
@@ -111,15 +111,15 @@ public:
 private:
     QWidget* parentWindow() const;
     // The window of each kind of model.
-    SkinDialog* windowFor(permissions::QueryModel& model);
-    SkinDialog* windowFor(permissions::PasswordPromptModel& model);
-    SkinDialog* windowFor(permissions::RoomRightsModel& model);
-    SkinDialog* windowFor(files::ProgressModel& model);
-    SkinDialog* windowFor(files::RemoteFolderModel& model);
-    SkinDialog* windowFor(messaging::QuestionModel& model);
-    SkinDialog* windowFor(messaging::MessagesModel& model);
-    SkinDialog* windowFor(messaging::ComposeModel& model);
-    SkinDialog* windowFor(relay::OvixConnectModel& model);
+    ProgramDialog* windowFor(permissions::QueryModel& model);
+    ProgramDialog* windowFor(permissions::PasswordPromptModel& model);
+    ProgramDialog* windowFor(permissions::RoomRightsModel& model);
+    ProgramDialog* windowFor(files::ProgressModel& model);
+    ProgramDialog* windowFor(files::RemoteFolderModel& model);
+    ProgramDialog* windowFor(messaging::QuestionModel& model);
+    ProgramDialog* windowFor(messaging::MessagesModel& model);
+    ProgramDialog* windowFor(messaging::ComposeModel& model);
+    ProgramDialog* windowFor(relay::OvixConnectModel& model);
     void closeOvixQuestion(core::Serial network);
     // An address book in the given mode; a confirmed entry goes to the opener, if any.
     AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBookModel::Opener opener);
@@ -139,7 +139,7 @@ private:
     };
     std::map<core::Serial, RoomStores> m_stores;
     // The open "close the Ovix network?" question of each network.
-    std::map<core::Serial, QPointer<SkinDialog>> m_ovixQuestions;
+    std::map<core::Serial, QPointer<ProgramDialog>> m_ovixQuestions;
     // The windows of rooms and private chats, and of main rooms shown on their own.
     std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;
     // The user-information windows open now, each bound to the user it shows.

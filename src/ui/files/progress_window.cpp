@@ -13,7 +13,7 @@
 namespace veskar::ui {
 
 ProgressWindow::ProgressWindow(files::ProgressModel& model)
-    : SkinDialog(dialogFrame(fromWire(model.caption()), Hide, "veskar-files-received", true), nullptr),
+    : ProgramDialog(dialogFrame(fromWire(model.caption()), Hide, "veskar-files-received", true), nullptr),
       m_model(model)
 {
     showModel(model);
@@ -39,7 +39,7 @@ ProgressWindow::ProgressWindow(files::ProgressModel& model)
     layout->addRow(row);
     m_file->setMinimumWidth(260);
     connect(stop, &QPushButton::clicked, this, [this] { m_model.stop(); });
-    connect(this, &SkinDialog::dismissed, this, [this] { showMinimized(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { showMinimized(); });
     refresh();
 }
 

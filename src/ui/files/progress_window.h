@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 class QLabel;
 class QProgressBar;
@@ -12,7 +12,7 @@ class ProgressModel;
 namespace veskar::ui {
 
 // A transfer's progress: file, peer, progress, rate, time left and "&Stop".
-class ProgressWindow final : public SkinDialog {
+class ProgressWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     explicit ProgressWindow(files::ProgressModel& model);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,17 +30,18 @@ constexpr int groupRole = Qt::UserRole;
 constexpr int indexRole = Qt::UserRole + 1;
 constexpr QSize popupSize(260, 220);
 
-QString fileDialogTarget(QWidget* parent, const QString& start)
+// The file-save dialog, opened without a loop of its own: the chosen path comes in its signal.
+void fileDialogTarget(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save as"), start);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("All files (*)"));
-    dialog.selectFile(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Save as"), start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("All files (*)"));
+    dialog->selectFile(start);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [chosen] { chosen({}); });
+    dialog->open();
 }
 
 } // namespace
@@ -75,17 +77,18 @@ ReceivedFilesWindow::ReceivedFilesWindow(app::Program& program, Kind kind, QWidg
             return;
         }
         m_tree->setCurrentItem(item);
-        QMenu menu(this);
-        menu.setAccessibleName(QStringLiteral("File menu"));
+        const Row row = *rowOf(item);
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setAccessibleName(QStringLiteral("File menu"));
         for (const QString& entry : entries) {
-            menu.addAction(entry);
+            connect(menu->addAction(entry), &QAction::triggered, this,
+                    [this, row, entry] { actOn(row, entry); });
         }
+        // The menu takes the activation: the pop-up stays open while it is shown.
         m_dialogOpen = true;
-        QAction* chosen = menu.exec(m_tree->viewport()->mapToGlobal(at));
-        m_dialogOpen = false;
-        if (chosen != nullptr) {
-            act(item, chosen->text());
-        }
+        connect(menu, &QMenu::aboutToHide, this, [this] { m_dialogOpen = false; });
+        menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
     fill();
 }
@@ -180,15 +183,18 @@ void ReceivedFilesWindow::act(const QTreeWidgetItem* item, const QString& entry)
     if (found == nullptr) {
         return;
     }
-    // The row is copied: what the action opens may close this window and its model.
-    const Row row = *found;
-    const QStringList entries = actionsOf(item);
-    const QString chosen = entry.isEmpty() ? entries.constFirst() : entry;
+    actOn(*found, entry.isEmpty() ? actionsOf(item).constFirst() : entry);
+}
+
+void ReceivedFilesWindow::actOn(const Row& row, const QString& chosen)
+{
+    // The row is a copy: what the action opens may close this window and its model.
     using M = app::ReceivedFilesModel;
     if (chosen == literal(M::openText)) {
         m_model->open(row);
     } else if (chosen == literal(M::saveAsText)) {
-        saveAs(row);
+        saveAs(row); // closes the pop-up when the target is chosen
+        return;
     } else if (chosen == literal(M::deleteText)) {
         m_model->remove(row);
     } else if (chosen == literal(M::resumeText)) {
@@ -204,17 +210,27 @@ void ReceivedFilesWindow::act(const QTreeWidgetItem* item, const QString& entry)
 
 void ReceivedFilesWindow::saveAs(const Row& row)
 {
+    if (!chooseTarget) {
+        return;
+    }
     m_dialogOpen = true;
-    const QString target =
-        chooseTarget ? chooseTarget(this, QString::fromStdString(m_model->suggestedTarget(row))) : QString();
-    m_dialogOpen = false;
-    if (!target.isEmpty()) {
-        // A failed copy leaves the file where it was and says nothing.
-        m_model->saveAs(row, target.toStdString());
-    }
-    if (m_kind == Kind::Plain) {
-        fill();
-    }
+    const QPointer<ReceivedFilesWindow> self(this);
+    chooseTarget(this, QString::fromStdString(m_model->suggestedTarget(row)),
+                 [self, row](const QString& target) {
+                     if (self == nullptr) {
+                         return;
+                     }
+                     self->m_dialogOpen = false;
+                     if (!target.isEmpty()) {
+                         // A failed copy leaves the file where it was and says nothing.
+                         self->m_model->saveAs(row, target.toStdString());
+                     }
+                     if (self->m_kind == Kind::Plain) {
+                         self->fill();
+                     } else {
+                         self->close(); // the pop-up has done its job
+                     }
+                 });
 }
 
 void ReceivedFilesWindow::changeEvent(QEvent* event)

@@ -33,9 +33,10 @@ public:
     // Opens at the pointer (pop-up) or in the middle of the screen (plain window).
     void showAt(const QPoint& pointer);
 
-    // The file-save dialog of "Save as...": the chosen local path, empty when cancelled. Tests put
-    // their own answer here.
-    std::function<QString(QWidget* parent, const QString& start)> chooseTarget;
+    // The file-save dialog of "Save as...": chosen gets the local path, empty when cancelled. Tests
+    // put their own answer here.
+    std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)>
+        chooseTarget;
 
     QTreeWidget* tree() const { return m_tree; }
     // The row's menu entries, as the context menu offers them.
@@ -51,6 +52,7 @@ private:
     const app::ReceivedFilesModel::Row* rowOf(const QTreeWidgetItem* item) const;
     // Reads the folder again and rebuilds the rows.
     void fill();
+    void actOn(const app::ReceivedFilesModel::Row& row, const QString& entry);
     void saveAs(const app::ReceivedFilesModel::Row& row);
 
     app::Program& m_program;

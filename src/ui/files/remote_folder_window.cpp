@@ -37,8 +37,8 @@ QString attributesText(const files::ListingEntry& entry)
 } // namespace
 
 RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
-    : SkinDialog(dialogFrame(fromWire(model.caption()), Hide | Close, "veskar-files-received", true),
-                 nullptr),
+    : ProgramDialog(dialogFrame(fromWire(model.caption()), Hide | Close, "veskar-files-received", true),
+                    nullptr),
       m_model(model)
 {
     showModel(model);
@@ -112,21 +112,30 @@ RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
         if (!row) {
             return;
         }
-        QMenu menu(this);
-        menu.setAccessibleName(QStringLiteral("File menu"));
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setAccessibleName(QStringLiteral("File menu"));
         const std::size_t index = *row;
+        // An entry acts only on the row it was opened for: a new listing may have come meanwhile.
+        auto onRow = [this, index, name = m_model.rows()[index].name](void (Model::*act)(std::size_t)) {
+            return [this, index, name, act] {
+                if (index < m_model.rows().size() && m_model.rows()[index].name == name) {
+                    (m_model.*act)(index);
+                }
+            };
+        };
         if (m_model.rows()[index].isFolder()) {
-            connect(menu.addAction(literal(Model::browseText)), &QAction::triggered, this,
-                    [this, index] { m_model.browse(index); });
+            connect(menu->addAction(literal(Model::browseText)), &QAction::triggered, this,
+                    onRow(&Model::browse));
         } else {
-            connect(menu.addAction(literal(Model::getFileText)), &QAction::triggered, this,
-                    [this, index] { m_model.getFile(index); });
-            connect(menu.addAction(literal(Model::executeText)), &QAction::triggered, this,
-                    [this, index] { m_model.executeFile(index); });
+            connect(menu->addAction(literal(Model::getFileText)), &QAction::triggered, this,
+                    onRow(&Model::getFile));
+            connect(menu->addAction(literal(Model::executeText)), &QAction::triggered, this,
+                    onRow(&Model::executeFile));
         }
-        menu.exec(m_rows->viewport()->mapToGlobal(at));
+        menu->popup(m_rows->viewport()->mapToGlobal(at));
     });
-    connect(this, &SkinDialog::dismissed, this, [this] { m_model.close(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { m_model.close(); });
     refresh();
 }
 
@@ -149,7 +158,7 @@ bool RemoteFolderWindow::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    return SkinDialog::eventFilter(watched, event);
+    return ProgramDialog::eventFilter(watched, event);
 }
 
 void RemoteFolderWindow::refresh()

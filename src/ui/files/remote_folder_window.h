@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,7 +16,7 @@ class RemoteFolderModel;
 namespace veskar::ui {
 
 // Another user's shared folder: its entries with sizes, up, get and run.
-class RemoteFolderWindow final : public SkinDialog {
+class RemoteFolderWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     explicit RemoteFolderWindow(files::RemoteFolderModel& model);

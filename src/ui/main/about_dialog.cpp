@@ -9,10 +9,10 @@
 namespace veskar::ui {
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : SkinDialog(SkinDialog::Frame{.title = QStringLiteral("About Veskar"),
-                                   .captions = SkinDialog::Close,
-                                   .image = icon("veskar")},
-                 parent)
+    : ProgramDialog(ProgramDialog::Frame{.title = QStringLiteral("About Veskar"),
+                                         .captions = ProgramDialog::Close,
+                                         .image = icon("veskar")},
+                    parent)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 12);
@@ -29,8 +29,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     ok->setAccessibleName(QStringLiteral("OK"));
     ok->setDefault(true);
     layout->addWidget(ok, 0, Qt::AlignCenter);
-    connect(ok, &QPushButton::clicked, this, &SkinDialog::closeLater);
-    connect(this, &SkinDialog::dismissed, this, &SkinDialog::closeLater);
+    connect(ok, &QPushButton::clicked, this, &ProgramDialog::closeLater);
+    connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
 }
 
 } // namespace veskar::ui

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 namespace veskar::ui {
 
 // "About Veskar": the program's image, its version and "&OK".
-class AboutDialog final : public SkinDialog {
+class AboutDialog final : public ProgramDialog {
     Q_OBJECT
 public:
     static constexpr const char* versionText = "Veskar version 3.0 Ovix";

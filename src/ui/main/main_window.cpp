@@ -282,7 +282,7 @@ void MainWindow::startClosing()
     }
     m_closing = true;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<SkinDialog*>(window); dialog != nullptr && dialog->isVisible()) {
+        if (auto* dialog = qobject_cast<ProgramDialog*>(window); dialog != nullptr && dialog->isVisible()) {
             dialog->closeLater();
         }
     }

@@ -17,9 +17,9 @@ namespace veskar::ui {
 
 AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBookModel::Opener opener,
                                      QWidget* parent)
-    : SkinDialog(dialogFrame(QStringLiteral("Veskar address book"), Close,
-                             store.kind() == app::BookKind::Users ? "veskar-users" : "veskar-ovix"),
-                 parent)
+    : ProgramDialog(dialogFrame(QStringLiteral("Veskar address book"), Close,
+                                store.kind() == app::BookKind::Users ? "veskar-users" : "veskar-ovix"),
+                    parent)
 {
     m_model = std::make_unique<app::AddressBookModel>(store, app::AddressBookModel::Hooks{
                                                                  .opener = std::move(opener),
@@ -86,7 +86,7 @@ AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBookMode
         m_edits[0]->selectAll();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_model->deleteSelected(); });
-    connect(this, &SkinDialog::dismissed, this, [this] { m_model->close(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { m_model->close(); });
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/address_book_model.h"
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <array>
 #include <memory>
@@ -16,7 +16,7 @@ namespace veskar::ui {
 // The address-book dialog, in users or server-list mode: the sorted entries, the selected one's
 // four edits, "&Ok", "&Cancel", "&Add new..." and "&Delete". It owns its model; the model's close
 // (after saving) closes the window.
-class AddressBookWindow final : public SkinDialog {
+class AddressBookWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     AddressBookWindow(app::BookStore& store, app::AddressBookModel::Opener opener, QWidget* parent);

@@ -37,7 +37,7 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, std::size_t charsMax)
 } // namespace
 
 ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
-    : SkinDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-mail", true), nullptr),
+    : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-mail", true), nullptr),
       m_model(model)
 {
     showModel(model);
@@ -117,7 +117,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     connect(m_mode, &QPushButton::clicked, this, [this] { m_model.toggleMode(); });
     connect(book, &QPushButton::clicked, this, [this] { m_model.openAddressBook(); });
     connect(m_send, &QPushButton::clicked, this, [this] { m_model.send(); });
-    connect(this, &SkinDialog::dismissed, this, [this] { askBeforeClosing(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { askBeforeClosing(); });
     refresh();
     if (m_model.focus() == ComposeModel::Focus::Subject) {
         m_subject->setFocus();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <QPointer>
 
@@ -23,7 +23,7 @@ class QuestionBoxWindow;
 // mode) or "To:" and "Workstation:" (delayed mode), "Subject:", the text, "Request delivery
 // receipt", the mode button, "&Address Book" and "&Send". Closing it with something written asks
 // first, so a message is never thrown away unseen.
-class ComposeWindow final : public SkinDialog {
+class ComposeWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     static constexpr const char* caption = "Veskar message";

@@ -18,7 +18,7 @@ namespace veskar::ui {
 
 namespace {
 
-// The window's commands: the button column and the band's menu say the same.
+// The window's commands: the button column and the window's menu say the same.
 constexpr const char* replyText = "Reply to author";
 constexpr const char* privateChatText = "Private chat";
 constexpr const char* userInfoText = "Get user info";
@@ -40,7 +40,7 @@ QLabel* headerValue(QWidget* parent, const char* name)
 } // namespace
 
 MessagesWindow::MessagesWindow(messaging::MessagesModel& model)
-    : SkinDialog(dialogFrame(QString::fromLatin1(caption), Pin | Close, "veskar-messages", true), nullptr),
+    : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Pin | Close, "veskar-messages", true), nullptr),
       m_model(model)
 {
     showModel(model);
@@ -93,31 +93,27 @@ MessagesWindow::MessagesWindow(messaging::MessagesModel& model)
     connect(removeAll, &QPushButton::clicked, this, [this] { m_model.deleteAll(); });
     connect(pinAction(), &QAction::triggered, this, [this] { m_model.togglePin(); });
     // Closing hides the window; the messages stay.
-    connect(this, &SkinDialog::dismissed, this, [this] { m_model.close(); });
+    connect(this, &ProgramDialog::dismissed, this, [this] { m_model.close(); });
 
-    // The band's menu: the window's commands, then closing it.
-    for (QWidget* band : findChildren<QWidget*>()) {
-        if (band->accessibleName() != QStringLiteral("Title band")) {
-            continue;
-        }
-        for (QAction* shown : band->actions()) {
-            band->removeAction(shown);
-        }
-        auto entry = [this, band](const char* text, void (messaging::MessagesModel::*command)()) {
-            auto* action = new QAction(QString::fromLatin1(text), band);
-            connect(action, &QAction::triggered, this, [this, command] { (m_model.*command)(); });
-            band->addAction(action);
-        };
-        entry(replyText, &messaging::MessagesModel::replyToAuthor);
-        entry(userInfoText, &messaging::MessagesModel::getUserInfo);
-        entry(newMessageText, &messaging::MessagesModel::newMessage);
-        entry(deleteText, &messaging::MessagesModel::deleteMessage);
-        entry(deleteAllText, &messaging::MessagesModel::deleteAll);
-        auto* separator = new QAction(band);
-        separator->setSeparator(true);
-        band->addAction(separator);
-        entry(closeText, &messaging::MessagesModel::close);
+    // The window's menu (a right click on it): its commands, always on top, then closing it.
+    for (QAction* shown : actions()) {
+        removeAction(shown);
     }
+    auto entry = [this](const char* text, void (messaging::MessagesModel::*command)()) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        connect(action, &QAction::triggered, this, [this, command] { (m_model.*command)(); });
+        addAction(action);
+    };
+    entry(replyText, &messaging::MessagesModel::replyToAuthor);
+    entry(userInfoText, &messaging::MessagesModel::getUserInfo);
+    entry(newMessageText, &messaging::MessagesModel::newMessage);
+    entry(deleteText, &messaging::MessagesModel::deleteMessage);
+    entry(deleteAllText, &messaging::MessagesModel::deleteAll);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+    addAction(pinAction());
+    entry(closeText, &messaging::MessagesModel::close);
     refresh();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 class QLabel;
 class QListWidget;
@@ -14,9 +14,8 @@ class MessagesModel;
 namespace veskar::ui {
 
 // The messages that arrived: the list by writer, the selected one's header (writer, port, arrival,
-// subject) and text, the button column, and the strip with hide and pin. A right click on the
-// band opens the window's menu.
-class MessagesWindow final : public SkinDialog {
+// subject) and text and the button column. A right click on the window opens its menu.
+class MessagesWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     static constexpr const char* caption = "Veskar messages";

@@ -194,7 +194,7 @@ void ColorPicker::paintEvent(QPaintEvent*)
 // ---- the sheet ----
 
 SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
-    : SkinDialog(dialogFrame(literal(SetupSheetModel::caption), Close, "veskar-setup"), parent),
+    : ProgramDialog(dialogFrame(literal(SetupSheetModel::caption), Close, "veskar-setup"), parent),
       m_uses(std::move(uses))
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -230,8 +230,8 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
     }
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &SetupSheetWindow::confirm);
-    connect(cancel, &QPushButton::clicked, this, &SkinDialog::closeLater);
-    connect(this, &SkinDialog::dismissed, this, &SkinDialog::closeLater);
+    connect(cancel, &QPushButton::clicked, this, &ProgramDialog::closeLater);
+    connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_uses.openHelp) {
             m_uses.openHelp(QStringLiteral("topic%1").arg(SetupSheetModel::helpTopic));

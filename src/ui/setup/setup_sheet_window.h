@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/setup_sheet_model.h"
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -61,7 +61,7 @@ protected:
 
 // "Veskar setup": the four pages of the setup sheet in tabs, "O&k", "&Cancel" and "&Help" below.
 // It stays on top of other windows and is modeless; it works on its model's working copies.
-class SetupSheetWindow final : public SkinDialog {
+class SetupSheetWindow final : public ProgramDialog {
     Q_OBJECT
 public:
     static constexpr int buttonWidthPx = 95;

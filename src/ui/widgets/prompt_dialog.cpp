@@ -13,8 +13,8 @@ namespace veskar::ui {
 
 PromptDialog::PromptDialog(const QString& prompt, Mode mode, std::function<void(const QString&)> accepted,
                            QWidget* parent)
-    : SkinDialog(Frame{.title = QStringLiteral("Veskar"), .captions = Close, .image = icon("veskar")},
-                 parent),
+    : ProgramDialog(Frame{.title = QStringLiteral("Veskar"), .captions = Close, .image = icon("veskar")},
+                    parent),
       m_mode(mode), m_accepted(std::move(accepted))
 {
     auto* layout = new QVBoxLayout(body());
@@ -48,7 +48,7 @@ PromptDialog::PromptDialog(const QString& prompt, Mode mode, std::function<void(
     layout->addLayout(buttons);
     connect(okButton, &QPushButton::clicked, this, &PromptDialog::ok);
     connect(cancelButton, &QPushButton::clicked, this, &PromptDialog::cancel);
-    connect(this, &SkinDialog::dismissed, this, &PromptDialog::cancel);
+    connect(this, &ProgramDialog::dismissed, this, &PromptDialog::cancel);
     m_edit->setFocus();
 }
 
@@ -69,7 +69,7 @@ void PromptDialog::modelClosed()
 {
     m_accepted = nullptr;
     m_cancelled = nullptr;
-    SkinDialog::modelClosed();
+    ProgramDialog::modelClosed();
 }
 
 void PromptDialog::cancel()

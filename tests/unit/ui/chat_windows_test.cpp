@@ -10,7 +10,7 @@
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_menus.h"
 #include "ui/widgets/image_button.h"
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 #include "widget_lookup.h"
 
 #include <QAction>
@@ -252,7 +252,7 @@ TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
     EXPECT_EQ(ann->instance.user("Bob"), nullptr);
     actionNamed(*menu, QStringLiteral("Private chat"))->trigger();
     settle();
-    EXPECT_EQ(countWindows<SkinDialog>(), 0);
+    EXPECT_EQ(countWindows<ProgramDialog>(), 0);
     for (const auto& room : ann->instance.port(5)->rooms()) {
         EXPECT_FALSE(room->privateChat) << "no private chat was opened";
     }

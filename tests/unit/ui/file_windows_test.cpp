@@ -150,9 +150,9 @@ TEST_F(FileWindowsFixture, SaveAsMovesTheFileAndDeleteAsksFirst)
     ReceivedFilesWindow* files = openReceivedFiles();
     ASSERT_NE(files, nullptr);
     QString offered;
-    files->chooseTarget = [&](QWidget*, const QString& start) {
+    files->chooseTarget = [&](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
         offered = start;
-        return QString::fromStdString((documents / "report.txt").string());
+        chosen(QString::fromStdString((documents / "report.txt").string()));
     };
     files->act(rowNamed(*files->tree(), QStringLiteral("report.txt")), QStringLiteral("Save as..."));
     EXPECT_EQ(offered.toStdString(), (downloads() / "report.txt").string())

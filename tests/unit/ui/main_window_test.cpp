@@ -191,7 +191,7 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(ann->instance.port(5), nullptr); // "&Yes" closed the port
     EXPECT_EQ(findWindow<QuestionBoxWindow>(), nullptr);
-    EXPECT_EQ(countWindows<SkinDialog>(), 0);
+    EXPECT_EQ(countWindows<ProgramDialog>(), 0);
 }
 
 TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)

@@ -6,40 +6,34 @@
 #include <QIcon>
 
 class QAction;
-class QVBoxLayout;
 
 namespace veskar::ui {
 
-class ImageButton;
-
-// The program's dialog: a coloured band with the dialog's title, its own caption buttons (hide,
-// pin, close), and a fixed size. The window keeps the desktop's own frame; the caption buttons are
-// actions, also offered in the band's context menu. A dialog with its own taskbar entry is a
-// top-level window with the given caption and icon; the others belong to their parent.
+// The program's dialog, in the desktop's own frame with its title: a fixed size, and the caption
+// commands of the system's dialogs (hide, always on top, close) as actions, offered in the
+// dialog's context menu. A dialog with its own taskbar entry is a top-level window with the given
+// caption and icon; the others belong to their parent.
 //
 // The dialog never closes on its own when the user dismisses it: dismissed() tells its owner,
 // which answers its model, and the model's closing closes the window. A dialog on a model watches
 // it (showModel): it draws again when the model changed (refresh) and closes when it closed.
 // Closing with closeLater() deletes it on a later turn, never under the caller.
-class SkinDialog : public QDialog, public core::ModelView {
+class ProgramDialog : public QDialog, public core::ModelView {
     Q_OBJECT
 public:
     enum Caption : unsigned { NoCaption = 0, Hide = 1, Pin = 2, Close = 4 };
-    static constexpr int bandTopPx = 35;
-    static constexpr int bandLeftPx = 20;
 
     struct Frame {
-        QString title{};           // drawn in the band; the window title too
+        QString title{};           // the window title
         unsigned captions = Close; // Caption bits
         bool taskbarEntry = false; // a top-level window of its own
         QString taskbarCaption{};  // its caption, with taskbarEntry
-        QIcon image{};             // the title image in the band, and the window icon
-        bool bandAtTop = true;     // false: a narrow band along the left edge
+        QIcon image{};             // the window icon
     };
 
-    SkinDialog(Frame frame, QWidget* parent = nullptr);
+    ProgramDialog(Frame frame, QWidget* parent = nullptr);
 
-    // The area below (or beside) the band where the dialog's controls go.
+    // Where the dialog's controls go.
     QWidget* body() const { return m_body; }
     QAction* hideAction() const { return m_hide; }
     QAction* pinAction() const { return m_pin; }
@@ -56,7 +50,7 @@ public:
     void modelClosed() override { closeLater(); }
 
 signals:
-    // The user asked to close the dialog (close button, Esc, the window's close).
+    // The user asked to close the dialog (close action, Esc, the window's close).
     void dismissed();
 
 protected:
