@@ -6,6 +6,7 @@
 #include "platform/secret_store.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 #include "unit/config/config_env.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ using platform::Ipv4Address;
 using Page = SetupSheetModel::Page;
 
 // Ann's program with her configuration in a private home, and bob on the same LAN.
-class SetupSheetTest : public test::ConfigEnv {
+class SetupSheetTest : public test::ConfigEnv, public veskar::testing::LanWorld<> {
 protected:
     struct Instance : veskar::testing::SimInstance {
         Instance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
@@ -38,11 +39,8 @@ protected:
         m_registry = std::make_unique<platform::Registry>();
         m_secrets = std::make_unique<platform::SecretStore>(ConfigStore::secretKeyPath(m_registry->paths()));
         m_store = std::make_unique<ConfigStore>(*m_registry, *m_secrets, *m_host);
-        auto host = [this](const char* name, const char* login, std::uint8_t octet) -> sim::SimHost& {
-            return world.addHost({name, login, {Ipv4Address::fromOctets(10, 0, 0, octet)}});
-        };
-        ann = std::make_unique<Instance>(host("PC1", "ann", 1), m_store->load());
-        bob = std::make_unique<Instance>(host("PC2", "bob", 2), core::Settings{});
+        ann = std::make_unique<Instance>(addHost("ann", 1), m_store->load());
+        bob = std::make_unique<Instance>(addHost("bob", 2), core::Settings{});
     }
 
     void TearDown() override
@@ -72,8 +70,6 @@ protected:
         world.runUntilIdle(60000);
     }
 
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     std::unique_ptr<Instance> ann;
     std::unique_ptr<Instance> bob;
     int repaints = 0;

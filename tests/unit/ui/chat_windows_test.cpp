@@ -2,6 +2,7 @@
 #include "core/presence.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
+#include "support/world_fixture.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/input_history.h"
@@ -117,15 +118,11 @@ QAction* actionNamed(QMenu& menu, const QString& text)
 }
 
 // Ann on her desktop, Bob on his console, both on port 5.
-struct RoomsOnTheDesktop : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct RoomsOnTheDesktop : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<veskar::testing::DesktopInstance> ann;
     veskar::testing::SimInstance bob;
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     explicit RoomsOnTheDesktop(const std::string& bobsNick = "Bob")
         : ann(std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"))),

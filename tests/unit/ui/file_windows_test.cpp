@@ -5,6 +5,7 @@
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
+#include "support/world_fixture.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/boxes/room_rights_dialog.h"
@@ -33,20 +34,16 @@ using platform::Ipv4Address;
 using testing::findChild;
 using testing::findWindow;
 
-struct FileWindowsFixture : ::testing::Test {
+struct FileWindowsFixture : ::veskar::testing::WorldFixture<> {
     fs::path base = [] {
         char pattern[] = "/tmp/veskar-desk-files-XXXXXX";
         return fs::path(::mkdtemp(pattern));
     }();
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<::veskar::testing::DesktopInstance> ann =
         std::make_unique<::veskar::testing::DesktopInstance>(annHost, settings("Ann"));
     ::veskar::testing::SimInstance bob{bobHost, settings("Bob")};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     FileWindowsFixture()
     {

@@ -4,6 +4,7 @@
 #include "messaging/question_model.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
+#include "support/world_fixture.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/chat/chat_panel.h"
@@ -36,16 +37,12 @@ core::Settings named(const std::string& nick)
     return settings;
 }
 
-struct DesktopFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct DesktopFixture : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<veskar::testing::DesktopInstance> ann =
         std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
     veskar::testing::SimInstance bob{bobHost, named("Bob")};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     DesktopFixture()
     {

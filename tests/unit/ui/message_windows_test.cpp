@@ -4,6 +4,7 @@
 #include "permissions/requests.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
+#include "support/world_fixture.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/ovix_connect_dialog.h"
@@ -60,18 +61,14 @@ void typeInto(QWidget& window, const char* field, const QString& text)
     }
 }
 
-struct MessageWindowsFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct MessageWindowsFixture : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     sim::SimHost& srvHost = world.addHost({"SRV", "srv", {Ipv4Address::fromOctets(10, 0, 0, 3)}});
     std::unique_ptr<::veskar::testing::DesktopInstance> ann =
         std::make_unique<::veskar::testing::DesktopInstance>(annHost, named("Ann"));
     ::veskar::testing::SimInstance bob{bobHost, named("Bob")};
     ::veskar::testing::SimInstance srv{srvHost, named("Srv", true)};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     MessageWindowsFixture()
     {
