@@ -153,6 +153,17 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
 
 // ---- transfers and remote folders ----
 
+// The kinds of model the console shows.
+template <> void ConsoleFrontend::opened(permissions::QueryModel& dialog);
+template <> void ConsoleFrontend::opened(permissions::PasswordPromptModel& prompt);
+template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker);
+template <> void ConsoleFrontend::opened(files::ProgressModel& window);
+template <> void ConsoleFrontend::opened(files::RemoteFolderModel& window);
+template <> void ConsoleFrontend::opened(messaging::QuestionModel& box);
+template <> void ConsoleFrontend::opened(messaging::MessagesModel& window);
+template <> void ConsoleFrontend::opened(messaging::ComposeModel& window);
+template <> void ConsoleFrontend::opened(relay::OvixConnectModel& dialog);
+
 void ConsoleFrontend::open(core::ShownModel model)
 {
     std::visit([this](auto* shown) { opened(*shown); }, model);
@@ -171,7 +182,12 @@ bool ConsoleFrontend::watching(const core::PresentationModel& model) const
                        [&](const auto& watch) { return watch->watched() == &model; });
 }
 
-void ConsoleFrontend::opened(files::ProgressModel& window)
+template <> void ConsoleFrontend::opened(files::RemoteFolderModel& window)
+{
+    m_folders.opened(window);
+}
+
+template <> void ConsoleFrontend::opened(files::ProgressModel& window)
 {
     // A transfer is no question: it is listed by :transfers and stopped with :stop N. A window
     // brought forward again keeps its number.
@@ -249,7 +265,7 @@ int ConsoleFrontend::ask(core::PresentationModel* model, std::string text,
     return id;
 }
 
-void ConsoleFrontend::opened(permissions::QueryModel& dialog)
+template <> void ConsoleFrontend::opened(permissions::QueryModel& dialog)
 {
     ask(&dialog, utf8(dialog.text()),
         {{"allow", [&dialog](std::string_view) { dialog.allow(); }},
@@ -258,7 +274,7 @@ void ConsoleFrontend::opened(permissions::QueryModel& dialog)
         "info");
 }
 
-void ConsoleFrontend::opened(permissions::PasswordPromptModel& prompt)
+template <> void ConsoleFrontend::opened(permissions::PasswordPromptModel& prompt)
 {
     ask(&prompt, utf8(prompt.text()),
         {{"password",
@@ -557,13 +573,13 @@ namespace veskar::console {
 
 // ---- messages ----
 
-void ConsoleFrontend::opened(messaging::QuestionModel& box)
+template <> void ConsoleFrontend::opened(messaging::QuestionModel& box)
 {
     ask(&box, utf8(box.text()),
         {{"yes", [&box](std::string_view) { box.yes(); }}, {"no", [&box](std::string_view) { box.no(); }}});
 }
 
-void ConsoleFrontend::opened(messaging::MessagesModel& window)
+template <> void ConsoleFrontend::opened(messaging::MessagesModel& window)
 {
     if (!watching(window)) {
         watch(window, [this, &window] { printNewMessages(window); }, {});
@@ -588,7 +604,7 @@ void ConsoleFrontend::showMessagesIcon(bool shown)
     print(shown ? "(icon) Veskar messages" : "(icon) no messages");
 }
 
-void ConsoleFrontend::opened(messaging::ComposeModel& window)
+template <> void ConsoleFrontend::opened(messaging::ComposeModel& window)
 {
     if (!watching(window)) {
         m_drafts.push_back(&window);
@@ -840,7 +856,7 @@ void ConsoleFrontend::networkChanged(core::Network& network)
     print("(network) now called " + utf8(network.name));
 }
 
-void ConsoleFrontend::opened(permissions::RoomRightsModel& picker)
+template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker)
 {
     using permissions::PrivacyMode;
     auto choose = [this, &picker](PrivacyMode mode) {
@@ -878,7 +894,7 @@ void ConsoleFrontend::chooseFilesToSend(std::string_view title,
          {"cancel", [](std::string_view) {}}});
 }
 
-void ConsoleFrontend::opened(relay::OvixConnectModel& dialog)
+template <> void ConsoleFrontend::opened(relay::OvixConnectModel& dialog)
 {
     ask(&dialog, "Ovix connection: server[#proxy][:ports]",
         {{"connect",

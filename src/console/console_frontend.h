@@ -106,15 +106,9 @@ private:
     void watch(core::PresentationModel& model, std::function<void()> onChanged,
                std::function<void()> onClosed);
     bool watching(const core::PresentationModel& model) const;
-    void opened(permissions::QueryModel& dialog);
-    void opened(permissions::PasswordPromptModel& prompt);
-    void opened(permissions::RoomRightsModel& picker);
-    void opened(files::ProgressModel& window);
-    void opened(files::RemoteFolderModel& window) { m_folders.opened(window); }
-    void opened(messaging::QuestionModel& box);
-    void opened(messaging::MessagesModel& window);
-    void opened(messaging::ComposeModel& window);
-    void opened(relay::OvixConnectModel& dialog);
+    // What the console does with each kind of model it is asked to show: one definition per kind
+    // in the .cpp; a kind without one does not link.
+    template <class Model> void opened(Model& model);
     void printNewMessages(const messaging::MessagesModel& window);
     void progressChanged(files::ProgressModel& window, int number);
     void consoleCommand(std::string_view input);

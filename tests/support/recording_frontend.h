@@ -183,8 +183,15 @@ private:
     }
     void opened(messaging::ComposeModel& model) { track(composers, model); }
     void opened(relay::OvixConnectModel& model) { track(ovixDialogs, model); }
+    // A kind no test reads yet is kept all the same.
+    template <class Model> void opened(Model& model)
+    {
+        core::PresentationModel& kept = model;
+        track(otherModels, kept);
+    }
 
     std::vector<messaging::MessagesModel*> messagesWindows;
+    std::vector<core::PresentationModel*> otherModels;
     std::vector<std::unique_ptr<core::ModelWatch>> m_watches;
 };
 

@@ -110,16 +110,9 @@ public:
 
 private:
     QWidget* parentWindow() const;
-    // The window of each kind of model.
-    ProgramDialog* windowFor(permissions::QueryModel& model);
-    ProgramDialog* windowFor(permissions::PasswordPromptModel& model);
-    ProgramDialog* windowFor(permissions::RoomRightsModel& model);
-    ProgramDialog* windowFor(files::ProgressModel& model);
-    ProgramDialog* windowFor(files::RemoteFolderModel& model);
-    ProgramDialog* windowFor(messaging::QuestionModel& model);
-    ProgramDialog* windowFor(messaging::MessagesModel& model);
-    ProgramDialog* windowFor(messaging::ComposeModel& model);
-    ProgramDialog* windowFor(relay::OvixConnectModel& model);
+    // The window of each kind of model: one definition per kind in the .cpp; a kind without one
+    // does not link.
+    template <class Model> ProgramDialog* windowFor(Model& model);
     void closeOvixQuestion(core::Serial network);
     // An address book in the given mode; a confirmed entry goes to the opener, if any.
     AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBookModel::Opener opener);

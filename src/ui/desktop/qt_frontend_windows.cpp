@@ -56,6 +56,17 @@ ProgramDialog* windowShowing(const core::PresentationModel& model)
 
 } // namespace
 
+// The kinds of model the desktop shows, each in a window of its own.
+template <> ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(files::ProgressModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(messaging::MessagesModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(messaging::ComposeModel& model);
+template <> ProgramDialog* QtFrontend::windowFor(relay::OvixConnectModel& model);
+
 void QtFrontend::open(core::ShownModel shown)
 {
     std::visit(
@@ -78,13 +89,13 @@ ProgramDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
     return windowShowing(model);
 }
 
-ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model)
 {
     notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
     return new QueryDialog(model, parentWindow());
 }
 
-ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
 {
     auto* dialog = new PromptDialog(
         fromWire(model.text()), PromptDialog::Mode::Masked,
@@ -98,22 +109,22 @@ ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
     return dialog;
 }
 
-ProgramDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(permissions::RoomRightsModel& model)
 {
     return new RoomRightsDialog(model, parentWindow());
 }
 
-ProgramDialog* QtFrontend::windowFor(files::ProgressModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(files::ProgressModel& model)
 {
     return new ProgressWindow(model);
 }
 
-ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model)
 {
     return new RemoteFolderWindow(model);
 }
 
-ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
 {
     notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
     auto* window = new QuestionBoxWindow(
@@ -136,17 +147,17 @@ ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
     return window;
 }
 
-ProgramDialog* QtFrontend::windowFor(messaging::MessagesModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(messaging::MessagesModel& model)
 {
     return new MessagesWindow(model);
 }
 
-ProgramDialog* QtFrontend::windowFor(messaging::ComposeModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(messaging::ComposeModel& model)
 {
     return new ComposeWindow(model);
 }
 
-ProgramDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
+template <> ProgramDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
 {
     return new OvixConnectDialog(model, parentWindow());
 }
