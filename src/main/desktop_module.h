@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/gui_app.h"
+#include "ui/desktop/gui_app.h"
 
 #include <string>
 

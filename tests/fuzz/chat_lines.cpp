@@ -1,7 +1,7 @@
 // Chat lines come from other users with any bytes and lengths; the line store, wrapping, hit testing
 // and copying must keep their arithmetic whatever arrives.
-#include "core/chat_pane.h"
-#include "core/line_store.h"
+#include "ui/chattext/chat_pane.h"
+#include "ui/chattext/line_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace veskar::core;
+using namespace veskar::chattext;
 
 void checkStore(const LineStore& store)
 {
