@@ -10,7 +10,8 @@
 #   ./build.sh soak [seeds [first]]     build and run the soak scenarios over many seeds (default 200)
 #   ./build.sh lossy                    transfers and a chat flood between two instances in network
 #                                       namespaces, with datagram loss (root; a few minutes)
-#   ./build.sh gui-bench                memory and start-up time beside a bare Qt window; latency under a flood
+#   ./build.sh gui-bench [starts]       memory and start-up time beside a bare Qt window, the idle
+#                                       console's memory; latency under a flood; memory per user
 #   ./build.sh screens [folder]         draw every desktop window into PNG files (default build/screens)
 #   ./build.sh install                  install into /usr/local (grants veskar the right to bind
 #                                       ports below 1024)
@@ -159,8 +160,10 @@ case "$cmd" in
     ;;
   gui-bench)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$jobs" --target veskar veskar_bare_window veskar_flood_latency veskar_user_list_bench
-    xvfb-run -a -s "-screen 0 1280x800x24" tests/bench/gui/gui_bench.sh build/src/veskar build/tests/veskar_bare_window "$@"
+    cmake --build build -j "$jobs" --target veskar veskar-server veskar_bare_window veskar_flood_latency \
+      veskar_user_list_bench
+    xvfb-run -a -s "-screen 0 1280x800x24" tests/bench/gui/gui_bench.sh build/src/veskar build/tests/veskar_bare_window \
+      "${1:-7}" build/src/veskar-server
     # A peer flooding the shown room while the user types: the event loop's lateness and the keys' wait.
     build/tests/veskar_flood_latency 1000 5
     # 100 ports of 200 users: memory per user beside the console's, the User list's opening.

@@ -80,15 +80,6 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
                                             .menus = *m_menus,
                                             .storeOf = m_uses.storeOf},
                             options, this);
-    core::Settings& settings = m_uses.program.settings();
-    m_userList = new ListWindow(
-        new NetworkView(m_uses.network, NetworkFilter::Scope{.portItems = NetworkFilter::PortItems::Users},
-                        *m_menus, QStringLiteral("User list")),
-        QStringLiteral("Users"), settings.userListOptions, this);
-    m_roomList = new ListWindow(
-        new NetworkView(m_uses.network, NetworkFilter::Scope{.portItems = NetworkFilter::PortItems::Rooms},
-                        *m_menus, QStringLiteral("Room list")),
-        QStringLiteral("Rooms"), settings.roomListOptions, this);
     m_buttonColumn = new QWidget(this);
     m_buttonColumn->setAccessibleName(QStringLiteral("Buttons"));
     m_caption = new CaptionStrip(QStringLiteral("veskar-logo-vertical"), this);
@@ -102,10 +93,6 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
     connect(m_panel, &ChatPanel::minimizeRequested, this, &MainWindow::hideChat);
     connect(m_panel, &ChatPanel::menuRequested, this, &MainWindow::openPortMenu);
     connect(m_panel, &ChatPanel::detachRequested, this, &MainWindow::detachShownRoom);
-    connect(m_userList, &ListWindow::floatingChanged, this,
-            [this](bool floating) { listFloatingChanged(*m_usersButton, "veskar-users", floating); });
-    connect(m_roomList, &ListWindow::floatingChanged, this,
-            [this](bool floating) { listFloatingChanged(*m_roomsButton, "veskar-rooms", floating); });
     m_uses.tray.attach(m_uses.program.messaging().messagesWindow());
     connect(&m_uses.tray, &TrayIcons::programClicked, this, &MainWindow::trayProgramClicked);
     connect(&m_uses.tray, &TrayIcons::filesClicked, this, &MainWindow::openReceivedFiles);
@@ -213,6 +200,37 @@ void MainWindow::buildButtons()
     m_hideButton = captionButton(m_actions.hideChat, "veskar-minimize");
     captionButton(m_actions.clearChat, "veskar-clear");
     m_pinButton = captionButton(m_actions.alwaysOnTop, m_onTop ? "veskar-pin-on" : "veskar-pin-off");
+}
+
+ListWindow* MainWindow::userList()
+{
+    if (m_userList == nullptr) {
+        m_userList = makeList(NetworkFilter::PortItems::Users);
+    }
+    return m_userList;
+}
+
+ListWindow* MainWindow::roomList()
+{
+    if (m_roomList == nullptr) {
+        m_roomList = makeList(NetworkFilter::PortItems::Rooms);
+    }
+    return m_roomList;
+}
+
+ListWindow* MainWindow::makeList(NetworkFilter::PortItems items)
+{
+    const bool users = items == NetworkFilter::PortItems::Users;
+    core::Settings& settings = m_uses.program.settings();
+    auto* tree = new NetworkView(m_uses.network, NetworkFilter::Scope{.portItems = items}, *m_menus,
+                                 users ? QStringLiteral("User list") : QStringLiteral("Room list"));
+    auto* list = new ListWindow(tree, users ? QStringLiteral("Users") : QStringLiteral("Rooms"),
+                                users ? settings.userListOptions : settings.roomListOptions, this);
+    ImageButton& button = users ? *m_usersButton : *m_roomsButton;
+    const char* image = users ? "veskar-users" : "veskar-rooms";
+    connect(list, &ListWindow::floatingChanged, this,
+            [this, &button, image](bool floating) { listFloatingChanged(button, image, floating); });
+    return list;
 }
 
 void MainWindow::listFloatingChanged(ImageButton& button, const char* image, bool floating)

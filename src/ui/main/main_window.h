@@ -2,6 +2,7 @@
 
 #include "core/serial.h"
 #include "core/settings.h"
+#include "ui/lists/network_filter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -113,8 +114,9 @@ public:
     core::Room* shownRoom() const;
     ChatPanel* panel() const { return m_panel; }
     const TreeMenus& menus() const { return *m_menus; }
-    ListWindow* userList() const { return m_userList; }
-    ListWindow* roomList() const { return m_roomList; }
+    // The User list and the Room list, made when first asked for: most sessions never open them.
+    ListWindow* userList();
+    ListWindow* roomList();
     // Opens or shows a room: a main room in this window, another in its own window.
     void viewRoom(core::Room& room);
     TabRow* tabs() const { return m_tabs; }
@@ -167,6 +169,7 @@ private:
     void openHelpAt(const QString& topic);
     void openSetupAt(int page);
     void toggleList(ListWindow& list, ImageButton& button);
+    ListWindow* makeList(NetworkFilter::PortItems items);
     void listFloatingChanged(ImageButton& button, const char* image, bool floating);
     void trayProgramClicked();
     void detachShownRoom(core::Serial room);

@@ -43,12 +43,12 @@ constexpr const char* firstRunTopic = "topic1";
 
 void MainWindow::toggleUserList()
 {
-    toggleList(*m_userList, *m_usersButton);
+    toggleList(*userList(), *m_usersButton);
 }
 
 void MainWindow::toggleRoomList()
 {
-    toggleList(*m_roomList, *m_roomsButton);
+    toggleList(*roomList(), *m_roomsButton);
 }
 
 void MainWindow::toggleList(ListWindow& list, ImageButton& button)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The desktop front end beside a bare Qt Widgets window, on one virtual display:
 #   - resident memory (RSS and PSS) idle with the main window shown, after a few seconds;
-#   - time from the process's start to its first frame (median of several starts).
-#   gui_bench.sh <veskar> <bare window program> [starts]
+#   - time from the process's start to its first frame (median of several starts);
+#   - beside them, the console idle (veskar --console, and veskar-server when given), its input
+#     held open.
+#   gui_bench.sh <veskar> <bare window program> [starts] [veskar-server]
 # Runs inside xvfb-run (./build.sh gui-bench starts it); numbers are reported, never judged.
 set -euo pipefail
 veskar=$1
 bare=$2
 starts=${3:-7}
+server=${4:-}
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -32,6 +35,23 @@ idle() {
   echo "$rss $pss"
 }
 
+# idleConsole NAME COMMAND...: like idle, for a console whose input stays open and empty
+idleConsole() {
+  local name=$1; shift
+  mkfifo "$home/$name.in"
+  "$@" <"$home/$name.in" >"$home/$name.out" 2>&1 &
+  local pid=$!
+  exec {hold}>"$home/$name.in"
+  sleep 4
+  local rss pss
+  rss=$(field Rss $pid)
+  pss=$(field Pss $pid)
+  kill -TERM $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  exec {hold}>&-
+  echo "$rss $pss"
+}
+
 # firstFrame COMMAND...: the median time to the first frame over $starts starts, in ms
 firstFrame() {
   local times=()
@@ -47,6 +67,11 @@ firstFrame() {
 read -r bareRss barePss < <(idle bare "$bare")
 read -r textRss textPss < <(idle text "$bare" --text)
 read -r veskarRss veskarPss < <(idle veskar "$veskar")
+read -r consoleRss consolePss < <(idleConsole console "$veskar" --console)
+serverRss=- serverPss=-
+if [ -n "$server" ]; then
+  read -r serverRss serverPss < <(idleConsole server "$server")
+fi
 bareStart=$(firstFrame "$bare")
 textStart=$(firstFrame "$bare" --text)
 veskarStart=$(firstFrame "$veskar")
@@ -55,6 +80,8 @@ printf '%-28s %10s %10s %14s\n' "" "RSS KiB" "PSS KiB" "first frame ms"
 printf '%-28s %10s %10s %14s\n' "bare Qt Widgets window" "$bareRss" "$barePss" "$bareStart"
 printf '%-28s %10s %10s %14s\n' "bare window with text" "$textRss" "$textPss" "$textStart"
 printf '%-28s %10s %10s %14s\n' "veskar, main window shown" "$veskarRss" "$veskarPss" "$veskarStart"
+printf '%-28s %10s %10s\n' "veskar --console, idle" "$consoleRss" "$consolePss"
+printf '%-28s %10s %10s\n' "veskar-server, idle" "$serverRss" "$serverPss"
 ratio() {
   awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v e="$6" -v f="$7" -v name="$1" \
     'BEGIN { printf "%-28s %10.2f %10.2f %14.2f\n", name, a / b, c / d, (f > 0 ? e / f : 0) }'
