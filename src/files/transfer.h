@@ -4,7 +4,7 @@
 #include "core/user_id.h"
 #include "files/file_packets.h"
 #include "files/partial_file.h"
-#include "files/pull_window.h"
+#include "files/pull_pipeline.h"
 #include "platform/event_loop.h"
 #include "platform/guest_path.h"
 
@@ -33,7 +33,7 @@ enum class TransferStep : std::uint8_t {
 };
 
 // One side of a file transfer, owned by its progress window. The receiver pulls: it keeps a few
-// FileGets for consecutive blocks outstanding (PullWindow), each answered by one FileSend of at
+// FileGets for consecutive blocks outstanding (PullPipeline), each answered by one FileSend of at
 // most 384 bytes, and asks again when the round trips it measured say an answer is overdue.
 // Texts are wire texts.
 class Transfer {
@@ -92,7 +92,7 @@ public:
     // Receiving: the wait for an answer ran out (FileServices calls it from the retry timer).
     TransferStep onRetryTimer();
     // Receiving: the pull once the sender's handle is known; nothing before.
-    const PullWindow* pull() const { return m_pull ? &*m_pull : nullptr; }
+    const PullPipeline* pull() const { return m_pull ? &*m_pull : nullptr; }
     // Tells the peer the transfer is stopped, when its handle is known and it is still there.
     void sendStopNotice();
     // Closes the source or the partial file (the partial file stays on disk).
@@ -130,7 +130,7 @@ private:
     std::vector<std::uint8_t> m_readAhead;
     std::uint32_t m_readAheadFrom = 0;
     PartialFile m_partial;
-    std::optional<PullWindow> m_pull;
+    std::optional<PullPipeline> m_pull;
     platform::TimerId m_retryTimer = 0;
     std::uint64_t m_retryDueMs = 0;
     std::uint64_t m_lastHeardMs = 0;

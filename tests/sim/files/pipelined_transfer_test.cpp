@@ -127,7 +127,7 @@ TEST_F(PipelineFixture, FetchThroughLossDuplicationAndReorderingKeepsTheWindowWi
     write(guests(*ann) / "chaos.bin", bytes);
     const std::size_t peak = fetch("chaos.bin", bytes, chaos());
     EXPECT_GT(peak, 2u) << "the window opened up";
-    EXPECT_LE(peak, PullWindow::windowMax);
+    EXPECT_LE(peak, PullPipeline::windowMax);
 }
 
 TEST_F(PipelineFixture, CleanFetchOpensTheWindowToItsCapAndAsksNothingTwice)
@@ -136,7 +136,7 @@ TEST_F(PipelineFixture, CleanFetchOpensTheWindowToItsCapAndAsksNothingTwice)
     write(guests(*ann) / "clean.bin", bytes);
     MinimalSender sender(*ann, "clean.bin", bytes);
     const std::size_t peak = fetch("clean.bin", bytes, {});
-    EXPECT_EQ(peak, PullWindow::windowMax);
+    EXPECT_EQ(peak, PullPipeline::windowMax);
     EXPECT_EQ(sender.questions, (bytes.size() + fileChunkBytesMax - 1) / fileChunkBytesMax);
     EXPECT_EQ(sender.questionsAfterClosing, 0u) << "the last block was asked for last";
 }
@@ -209,7 +209,7 @@ TEST_F(PipelineFixture, SenderThatGoesQuietLeavesThePartialFileForAResumeThatSay
             }
             return bob->window() == nullptr;
         },
-        PullWindow::silenceMsMax + 10000);
+        PullPipeline::silenceMsMax + 10000);
     ASSERT_EQ(bob->window(), nullptr);
     const std::string percent =
         std::to_string(progressPercent(stored, static_cast<std::uint32_t>(bytes.size())));

@@ -1,4 +1,4 @@
-#include "files/pull_window.h"
+#include "files/pull_pipeline.h"
 #include "files/retry_pacer.h"
 
 #include <cstdint>
@@ -78,19 +78,19 @@ std::vector<std::uint8_t> blockAt(std::uint32_t offset, std::uint32_t size)
     return bytesAt(offset, std::min(block, size - offset));
 }
 
-TEST(PullWindowTest, AsksForTwoBlocksFirstAndOneMorePerAnswer)
+TEST(PullPipelineTest, AsksForTwoBlocksFirstAndOneMorePerAnswer)
 {
-    PullWindow pull(100 * block, block, 0, 0);
+    PullPipeline pull(100 * block, block, 0, 0);
     EXPECT_EQ(pull.take(0), (std::vector<std::uint32_t>{0, block}));
     EXPECT_TRUE(pull.onBlock(0, blockAt(0, 100 * block), 1));
     // The window grew to three; one question is still out.
     EXPECT_EQ(pull.take(1), (std::vector<std::uint32_t>{2 * block, 3 * block}));
 }
 
-TEST(PullWindowTest, EarlyBlocksWaitInMemoryAndAreWrittenInOrder)
+TEST(PullPipelineTest, EarlyBlocksWaitInMemoryAndAreWrittenInOrder)
 {
     const std::uint32_t size = 10 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     pull.take(0);
     std::vector<std::uint8_t> written;
     auto write = [&](std::span<const std::uint8_t> piece) {
@@ -107,10 +107,10 @@ TEST(PullWindowTest, EarlyBlocksWaitInMemoryAndAreWrittenInOrder)
     EXPECT_EQ(written, bytesAt(0, 2 * block));
 }
 
-TEST(PullWindowTest, DuplicatesAndStaleBlocksAskForNothing)
+TEST(PullPipelineTest, DuplicatesAndStaleBlocksAskForNothing)
 {
     const std::uint32_t size = 10 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     pull.take(0);
     ASSERT_TRUE(pull.onBlock(0, blockAt(0, size), 1));
     pull.drain([](auto) { return true; });
@@ -125,10 +125,10 @@ TEST(PullWindowTest, DuplicatesAndStaleBlocksAskForNothing)
     EXPECT_TRUE(pull.take(5).empty());
 }
 
-TEST(PullWindowTest, TheLastBlockIsAskedOnlyOnceEveryEarlierByteIsWritten)
+TEST(PullPipelineTest, TheLastBlockIsAskedOnlyOnceEveryEarlierByteIsWritten)
 {
     const std::uint32_t size = 3 * block + 10;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     std::vector<std::uint32_t> asked = pull.take(0);
     for (std::uint32_t offset : {0u, block}) {
         pull.onBlock(offset, blockAt(offset, size), 1);
@@ -142,19 +142,19 @@ TEST(PullWindowTest, TheLastBlockIsAskedOnlyOnceEveryEarlierByteIsWritten)
     EXPECT_EQ(pull.take(2), std::vector<std::uint32_t>{3 * block});
 }
 
-TEST(PullWindowTest, ACompletePartialFileAsksForTheEndOnce)
+TEST(PullPipelineTest, ACompletePartialFileAsksForTheEndOnce)
 {
-    PullWindow pull(1000, block, 1000, 0);
+    PullPipeline pull(1000, block, 1000, 0);
     EXPECT_EQ(pull.take(0), std::vector<std::uint32_t>{1000});
     EXPECT_TRUE(pull.take(1).empty());
     EXPECT_TRUE(pull.onBlock(1000, {}, 2));
     EXPECT_EQ(pull.outstanding(), 0u);
 }
 
-TEST(PullWindowTest, ABlockMissingBehindThreeLaterAnswersIsAskedAgainAndTheWindowHalves)
+TEST(PullPipelineTest, ABlockMissingBehindThreeLaterAnswersIsAskedAgainAndTheWindowHalves)
 {
     const std::uint32_t size = 200 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     std::uint64_t now = 0;
     std::uint32_t nextAnswer = 0;
     // Answer everything in order until the window is wide.
@@ -183,10 +183,10 @@ TEST(PullWindowTest, ABlockMissingBehindThreeLaterAnswersIsAskedAgainAndTheWindo
     EXPECT_LT(pull.window(), wide);
 }
 
-TEST(PullWindowTest, AfterALossTheWindowGrowsByOnePerAnswerAgain)
+TEST(PullPipelineTest, AfterALossTheWindowGrowsByOnePerAnswerAgain)
 {
     const std::uint32_t size = 400 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     std::uint64_t now = 0;
     std::uint32_t next = 0;
     auto answerInOrder = [&](std::uint32_t offset) {
@@ -195,7 +195,7 @@ TEST(PullWindowTest, AfterALossTheWindowGrowsByOnePerAnswerAgain)
         pull.take(now);
     };
     pull.take(now);
-    while (pull.window() < PullWindow::windowMax) {
+    while (pull.window() < PullPipeline::windowMax) {
         answerInOrder(next);
         next += block;
     }
@@ -208,21 +208,21 @@ TEST(PullWindowTest, AfterALossTheWindowGrowsByOnePerAnswerAgain)
     }
     // Halved on the third later answer, which then counts one as any answer does.
     const std::uint32_t halved = pull.window();
-    EXPECT_EQ(halved, PullWindow::windowMax / 2 + 1);
+    EXPECT_EQ(halved, PullPipeline::windowMax / 2 + 1);
     // The block asked again comes, and the window keeps growing by one per answer to its cap.
     answerInOrder(lost);
     EXPECT_EQ(pull.window(), halved + 1);
-    for (std::uint32_t offset = lost + 4 * block; pull.window() < PullWindow::windowMax; offset += block) {
+    for (std::uint32_t offset = lost + 4 * block; pull.window() < PullPipeline::windowMax; offset += block) {
         const std::uint32_t before = pull.window();
         answerInOrder(offset);
         EXPECT_EQ(pull.window(), before + 1);
     }
 }
 
-TEST(PullWindowTest, AnAnswerThatWasOnlyOvertakenMakesLossWaitForOneMoreLaterAnswer)
+TEST(PullPipelineTest, AnAnswerThatWasOnlyOvertakenMakesLossWaitForOneMoreLaterAnswer)
 {
     const std::uint32_t size = 400 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     std::uint64_t now = 0;
     pull.take(now);
     for (std::uint32_t offset = 0; pull.window() < 16; offset += block) {
@@ -244,26 +244,26 @@ TEST(PullWindowTest, AnAnswerThatWasOnlyOvertakenMakesLossWaitForOneMoreLaterAns
         return 0;
     };
     const std::uint32_t first = pull.written();
-    EXPECT_EQ(laterAnswersUntilAskedAgain(first), PullWindow::laterAnswersForLoss);
+    EXPECT_EQ(laterAnswersUntilAskedAgain(first), PullPipeline::laterAnswersForLoss);
     // Its first answer was only late; the copy asked for comes as well and changes nothing.
     ASSERT_TRUE(pull.onBlock(first, blockAt(first, size), ++now));
     pull.drain([](auto) { return true; });
     EXPECT_FALSE(pull.onBlock(first, blockAt(first, size), ++now));
     EXPECT_TRUE(pull.take(now).empty());
     // Answered in order until every question out was asked after that...
-    for (std::uint32_t answered = 0; answered < PullWindow::windowMax; ++answered) {
+    for (std::uint32_t answered = 0; answered < PullPipeline::windowMax; ++answered) {
         pull.onBlock(pull.written(), blockAt(pull.written(), size), ++now);
         pull.drain([](auto) { return true; });
         pull.take(now);
     }
     // ...the network reorders that far: a loss now takes one later answer more to show.
-    EXPECT_EQ(laterAnswersUntilAskedAgain(pull.written()), PullWindow::laterAnswersForLoss + 1);
+    EXPECT_EQ(laterAnswersUntilAskedAgain(pull.written()), PullPipeline::laterAnswersForLoss + 1);
 }
 
-TEST(PullWindowTest, AWaitThatRunsOutAsksForTheFirstMissingBlockOnlyWithADoubledWait)
+TEST(PullPipelineTest, AWaitThatRunsOutAsksForTheFirstMissingBlockOnlyWithADoubledWait)
 {
     const std::uint32_t size = 100 * block;
-    PullWindow pull(size, block, 0, 0);
+    PullPipeline pull(size, block, 0, 0);
     for (std::uint64_t now = 0; now < 10; ++now) {
         pull.take(now);
         const std::uint32_t offset = static_cast<std::uint32_t>(now) * block;
@@ -285,14 +285,14 @@ TEST(PullWindowTest, AWaitThatRunsOutAsksForTheFirstMissingBlockOnlyWithADoubled
     EXPECT_EQ(*pull.nextDeadlineMs(), due + 2 * wait);
 }
 
-TEST(PullWindowTest, SilenceForAMinuteWhileAskingMeansTheSenderIsGone)
+TEST(PullPipelineTest, SilenceForAMinuteWhileAskingMeansTheSenderIsGone)
 {
-    PullWindow pull(10 * block, block, 0, 0);
+    PullPipeline pull(10 * block, block, 0, 0);
     pull.take(0);
-    EXPECT_FALSE(pull.silent(PullWindow::silenceMsMax - 1));
-    EXPECT_TRUE(pull.silent(PullWindow::silenceMsMax));
+    EXPECT_FALSE(pull.silent(PullPipeline::silenceMsMax - 1));
+    EXPECT_TRUE(pull.silent(PullPipeline::silenceMsMax));
     pull.onBlock(5 * block, blockAt(5 * block, 10 * block), 30000); // any answer counts as a sign of life
-    EXPECT_FALSE(pull.silent(PullWindow::silenceMsMax));
+    EXPECT_FALSE(pull.silent(PullPipeline::silenceMsMax));
 }
 
 // ---------------------------------------------------------------- whole files through a bad channel
@@ -329,7 +329,7 @@ Outcome pullThrough(const ChannelRun& run)
     bool senderClosed = false;
     Outcome outcome;
 
-    PullWindow pull(run.size, block, 0, now);
+    PullPipeline pull(run.size, block, 0, now);
     auto transmit = [&](bool answer, std::uint32_t offset) {
         // The sender's very last block is never lost: a sender that closes after it could not
         // repair that loss whatever the receiver did.
@@ -349,7 +349,7 @@ Outcome pullThrough(const ChannelRun& run)
     auto ask = [&] {
         for (std::uint32_t offset : pull.take(now)) {
             ++outcome.questions;
-            EXPECT_LE(pull.outstanding(), PullWindow::windowMax);
+            EXPECT_LE(pull.outstanding(), PullPipeline::windowMax);
             if (std::uint64_t{offset} + block >= run.size) {
                 EXPECT_EQ(pull.written(), offset) << "the last block is asked for last";
             }
@@ -399,22 +399,22 @@ Outcome pullThrough(const ChannelRun& run)
     return outcome;
 }
 
-class PullWindowChannelTest : public ::testing::TestWithParam<ChannelRun> {};
+class PullPipelineChannelTest : public ::testing::TestWithParam<ChannelRun> {};
 
-TEST_P(PullWindowChannelTest, FileArrivesByteIdenticalWithinTheWindowCap)
+TEST_P(PullPipelineChannelTest, FileArrivesByteIdenticalWithinTheWindowCap)
 {
     const ChannelRun& run = GetParam();
     const Outcome outcome = pullThrough(run);
     ASSERT_TRUE(outcome.complete) << outcome.file.size() << " bytes after " << outcome.elapsedMs << " ms";
     EXPECT_EQ(outcome.file, bytesAt(0, run.size));
-    EXPECT_LE(outcome.peak, PullWindow::windowMax);
+    EXPECT_LE(outcome.peak, PullPipeline::windowMax);
     // Repeats stay in proportion to what was lost: no storm of questions.
     const double blocks = static_cast<double>(run.size) / block + 1;
     EXPECT_LT(static_cast<double>(outcome.questions), blocks * (1.2 + 6 * (run.loss + run.reorder)) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Channels, PullWindowChannelTest,
+    Channels, PullPipelineChannelTest,
     ::testing::Values(ChannelRun{0, 0, 0, 0, true, 1}, ChannelRun{1, 0, 0, 0, true, 2},
                       ChannelRun{block, 0, 0, 0, true, 3}, ChannelRun{200000, 0, 0, 0, true, 4},
                       ChannelRun{200000, 0.01, 0, 0, true, 5}, ChannelRun{200000, 0.05, 0, 0, true, 6},
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelRun{300001, 0.3, 0.1, 0.3, true, 11}),
     [](const ::testing::TestParamInfo<ChannelRun>& info) { return "run" + std::to_string(info.index); });
 
-TEST(PullWindowChannel, LossCostsAFractionOfTheTimeNotSeconds)
+TEST(PullPipelineChannel, LossCostsAFractionOfTheTimeNotSeconds)
 {
     const Outcome clean = pullThrough(ChannelRun{1 << 20, 0, 0, 0, true, 21});
     const Outcome lossy = pullThrough(ChannelRun{1 << 20, 0.01, 0, 0, true, 21});

@@ -1,28 +1,28 @@
-#include "files/pull_window.h"
+#include "files/pull_pipeline.h"
 
 #include <algorithm>
 
 namespace veskar::files {
 
-PullWindow::PullWindow(std::uint32_t fileSize, std::uint32_t blockBytes, std::uint32_t written,
-                       std::uint64_t nowMs)
+PullPipeline::PullPipeline(std::uint32_t fileSize, std::uint32_t blockBytes, std::uint32_t written,
+                           std::uint64_t nowMs)
     : m_fileSize(fileSize), m_blockBytes(blockBytes == 0 ? 1 : blockBytes),
       m_written(std::min(written, fileSize)), m_nextFresh(m_written), m_lastAnswerMs(nowMs)
 {
 }
 
-std::uint32_t PullWindow::chunkAt(std::uint32_t offset) const
+std::uint32_t PullPipeline::chunkAt(std::uint32_t offset) const
 {
     return offset >= m_fileSize ? 0 : std::min(m_blockBytes, m_fileSize - offset);
 }
 
-std::uint32_t PullWindow::spanEnd() const
+std::uint32_t PullPipeline::spanEnd() const
 {
     const std::uint64_t end = std::uint64_t{m_written} + std::uint64_t{spanBlocksMax} * m_blockBytes;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, m_fileSize));
 }
 
-bool PullWindow::covered(std::uint32_t offset) const
+bool PullPipeline::covered(std::uint32_t offset) const
 {
     if (auto held = m_held.upper_bound(offset); held != m_held.begin()) {
         --held;
@@ -40,7 +40,7 @@ bool PullWindow::covered(std::uint32_t offset) const
     return false;
 }
 
-bool PullWindow::mayAsk(std::uint32_t offset) const
+bool PullPipeline::mayAsk(std::uint32_t offset) const
 {
     if (offset < m_written || covered(offset)) {
         return false;
@@ -59,7 +59,7 @@ bool PullWindow::mayAsk(std::uint32_t offset) const
     return offset < spanEnd();
 }
 
-void PullWindow::ask(std::uint32_t offset, std::uint64_t nowMs, std::vector<std::uint32_t>& out)
+void PullPipeline::ask(std::uint32_t offset, std::uint64_t nowMs, std::vector<std::uint32_t>& out)
 {
     Question& question = m_asked[offset];
     question = Question{};
@@ -69,8 +69,8 @@ void PullWindow::ask(std::uint32_t offset, std::uint64_t nowMs, std::vector<std:
     m_outstandingPeak = std::max(m_outstandingPeak, m_asked.size());
 }
 
-void PullWindow::repeat(std::uint32_t offset, Question& question, std::uint64_t nowMs,
-                        std::vector<std::uint32_t>& out)
+void PullPipeline::repeat(std::uint32_t offset, Question& question, std::uint64_t nowMs,
+                          std::vector<std::uint32_t>& out)
 {
     question.sentMs = nowMs;
     question.order = m_nextOrder++;
@@ -79,7 +79,7 @@ void PullWindow::repeat(std::uint32_t offset, Question& question, std::uint64_t 
     out.push_back(offset);
 }
 
-void PullWindow::lost(const Question& question)
+void PullPipeline::lost(const Question& question)
 {
     // One loss halves the window once: the questions that were already out when it shrank may
     // turn out lost as well, and they belong to the same congestion.
@@ -90,12 +90,12 @@ void PullWindow::lost(const Question& question)
     m_recoveryOrder = m_nextOrder;
 }
 
-void PullWindow::grow()
+void PullPipeline::grow()
 {
     m_window = std::min(m_window + 1, windowMax);
 }
 
-std::vector<std::uint32_t> PullWindow::take(std::uint64_t nowMs)
+std::vector<std::uint32_t> PullPipeline::take(std::uint64_t nowMs)
 {
     std::vector<std::uint32_t> out;
 
@@ -164,7 +164,7 @@ std::vector<std::uint32_t> PullWindow::take(std::uint64_t nowMs)
     return out;
 }
 
-bool PullWindow::onBlock(std::uint32_t offset, std::span<const std::uint8_t> data, std::uint64_t nowMs)
+bool PullPipeline::onBlock(std::uint32_t offset, std::span<const std::uint8_t> data, std::uint64_t nowMs)
 {
     m_lastAnswerMs = nowMs; // whatever it answers, the sender is there
     const std::uint64_t end = std::uint64_t{offset} + data.size();
@@ -212,7 +212,7 @@ bool PullWindow::onBlock(std::uint32_t offset, std::span<const std::uint8_t> dat
     return true;
 }
 
-void PullWindow::lateCopy(std::uint32_t offset)
+void PullPipeline::lateCopy(std::uint32_t offset)
 {
     // A second copy of a block asked again because later answers overtook it: its first answer
     // was only late. The network reorders that far, so wait for more later answers from now on.
@@ -221,7 +221,7 @@ void PullWindow::lateCopy(std::uint32_t offset)
     }
 }
 
-bool PullWindow::drain(const std::function<bool(std::span<const std::uint8_t>)>& write)
+bool PullPipeline::drain(const std::function<bool(std::span<const std::uint8_t>)>& write)
 {
     while (!m_held.empty()) {
         auto first = m_held.begin();
@@ -244,7 +244,7 @@ bool PullWindow::drain(const std::function<bool(std::span<const std::uint8_t>)>&
     return true;
 }
 
-void PullWindow::dropAnsweredBelowWritten()
+void PullPipeline::dropAnsweredBelowWritten()
 {
     for (auto it = m_asked.begin(); it != m_asked.end() && it->first < m_written;) {
         if (std::uint64_t{it->first} + chunkAt(it->first) <= m_written) {
@@ -263,7 +263,7 @@ void PullWindow::dropAnsweredBelowWritten()
     }
 }
 
-std::optional<std::uint64_t> PullWindow::nextDeadlineMs() const
+std::optional<std::uint64_t> PullPipeline::nextDeadlineMs() const
 {
     std::optional<std::uint64_t> earliest;
     for (const auto& [offset, question] : m_asked) {
@@ -273,7 +273,7 @@ std::optional<std::uint64_t> PullWindow::nextDeadlineMs() const
     return earliest;
 }
 
-bool PullWindow::silent(std::uint64_t nowMs) const
+bool PullPipeline::silent(std::uint64_t nowMs) const
 {
     return !m_asked.empty() && nowMs - m_lastAnswerMs >= silenceMsMax;
 }

@@ -28,7 +28,7 @@ namespace veskar::files {
 // A copy of a block already had (a duplicate, or the answer to a question asked twice) changes
 // nothing and asks for nothing. Questions go out only as the window opens, when a later block
 // shows an earlier one was lost, or when a wait runs out.
-class PullWindow {
+class PullPipeline {
 public:
     // The most FileGets outstanding at once.
     static constexpr std::uint32_t windowMax = 32;
@@ -46,7 +46,8 @@ public:
     // Asking without any answer for this long: the sender is gone.
     static constexpr std::uint64_t silenceMsMax = 60000;
 
-    PullWindow(std::uint32_t fileSize, std::uint32_t blockBytes, std::uint32_t written, std::uint64_t nowMs);
+    PullPipeline(std::uint32_t fileSize, std::uint32_t blockBytes, std::uint32_t written,
+                 std::uint64_t nowMs);
 
     std::uint32_t fileSize() const { return m_fileSize; }
     // Bytes handed to drain's writer: the partial file's data ends there.
