@@ -236,6 +236,9 @@ void Port::addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_
     if (room.findMember(user)) {
         return;
     }
+    if (room.isMain() && !mainRoomOwnable()) {
+        owner = 0;
+    }
     room.m_members.push_back(RoomMember{&user, owner, talk});
     if (room.isMain()) {
         user.mainOwner = owner;
@@ -318,6 +321,9 @@ void Port::setMemberRights(Room& room, PeerUser& user, std::uint8_t owner, std::
     RoomMember* member = room.findMember(user);
     if (!member) {
         return;
+    }
+    if (room.isMain() && !mainRoomOwnable()) {
+        owner = 0;
     }
     member->owner = owner;
     member->talk = talk;
