@@ -139,10 +139,13 @@ case "$cmd" in
     ;;
   gui-bench)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$jobs" --target veskar veskar_bare_window veskar_flood_latency
+    cmake --build build -j "$jobs" --target veskar veskar_bare_window veskar_flood_latency veskar_user_list_bench
     xvfb-run -a -s "-screen 0 1280x800x24" tests/bench/gui/gui_bench.sh build/src/veskar build/tests/veskar_bare_window "$@"
     # A peer flooding the shown room while the user types: the event loop's lateness and the keys' wait.
     build/tests/veskar_flood_latency 1000 5
+    # 100 ports of 200 users: memory per user beside the console's, the User list's opening.
+    build/tests/veskar_user_list_bench console
+    QT_QPA_PLATFORM=offscreen build/tests/veskar_user_list_bench desktop
     ;;
   lossy)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -41,10 +41,15 @@ LAYERS = {
     # The terminal front end.
     "console": ["app", "commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform"],
     # The Qt front end: the only room of the chat program that sees the toolkit.
-    "ui": ["app", "commands", "chat", "files", "messaging", "relay", "permissions", "core", "platform", QT],
+    "ui": ["ui/chattext", "app", "commands", "chat", "files", "messaging", "relay", "permissions", "core",
+           "platform", QT],
+    # The chat text's layout models (line store, wrapping, panes, dock): the desktop's, toolkit-free.
+    "ui/chattext": ["core", "platform"],
+    # The two programs' entry points: veskar's on every room of the chat program, tidyout's on the
+    # uninstaller and its dialog.
+    "main": ["uninstaller", "ui/tidyout", "console", "ui", "ui/chattext", "app", "commands", "chat", "files",
+             "messaging", "relay", "permissions", "core", "platform"],
     # The uninstaller shares nothing with the chat program but the platform layer.
-    "main": ["console", "ui", "app", "commands", "chat", "files", "messaging", "relay", "permissions", "core",
-             "platform"],
     "uninstaller": ["platform"],
     # The uninstaller's Qt dialog: the uninstaller and Qt, still nothing of the chat program.
     "ui/tidyout": ["uninstaller", "platform", QT],

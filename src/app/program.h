@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "app/chat_log.h"
 #include "app/frontend.h"
 #include "app/notify_state.h"
@@ -122,6 +122,7 @@ private:
     // core::ModelListener
     void networkAdded(core::Network& n) override { frontend().networkAdded(n); }
     void networkRemoved(core::Network& n) override { frontend().networkRemoved(n); }
+    void networkChanged(core::Network& n) override { frontend().networkChanged(n); }
     void portAdded(core::Port& p) override { frontend().portAdded(p); }
     void portRemoved(core::Port& p) override;
     void userAdded(core::PeerUser& u) override { frontend().userAdded(u); }

@@ -1,6 +1,6 @@
 // Private chats, instant messages and their receipts, notices and away.
 #include "chat/rooms.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/dispatcher.h"
 #include "core/large_packet.h"
 #include "core/model_listener.h"

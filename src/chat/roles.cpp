@@ -1,7 +1,7 @@
 // Room roles and rights: MemberState, RoomPolicy and Kick, the owner's operations and the
 // member's own.
 #include "chat/rooms.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/dispatcher.h"
 #include "core/member_state.h"
 #include "core/model_listener.h"

@@ -1,7 +1,7 @@
 // Rooms and room chat: creating, joining and leaving rooms, chat text and action lines.
 #include "chat/rooms.h"
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/dispatcher.h"
 #include "core/model_listener.h"
 #include "core/own_identity.h"

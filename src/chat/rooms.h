@@ -21,7 +21,7 @@ struct RequestActions;
 } // namespace veskar::permissions
 
 namespace veskar::core {
-class ChatView;
+class ChatViews;
 class Dispatcher;
 class ModelListener;
 class Port;
@@ -68,7 +68,7 @@ public:
         const core::Settings& settings;
         core::OwnIdentity& own;
         core::ModelListener& listener;
-        core::ChatView& view;
+        core::ChatViews& view;
         core::ChatFeed& feed;
         core::Presence& presence;
         permissions::RequestSender& requestSender;

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veskar::core {
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class LanTransports;
 class Networks;
 class Port;
@@ -38,6 +39,18 @@ namespace veskar::commands {
 // Every line typed into a room: chat text, or a "/" command.
 class CommandParser {
 public:
+    // One command of the input line: its word (any case), how it is typed, what it does, and the
+    // member that carries it out. The one table both help texts and the parser read.
+    struct SlashCommand {
+        std::string_view name;
+        std::string_view usage;
+        std::string_view help;
+        void (CommandParser::*run)(core::Room& room, const CommandLine& line, const std::string* localPath);
+    };
+    static const std::vector<SlashCommand>& slashCommands();
+    // Every command with its usage and help, one line each, under a heading.
+    static std::string helpText();
+
     static constexpr std::size_t nickCharsMax = 14;
     static constexpr std::size_t createNameCharsMax = 14;
     static constexpr std::size_t roomNameCharsMax = 15;
@@ -48,7 +61,7 @@ public:
         core::Networks& networks;
         core::LanTransports& transports;
         core::ChatFeed& feed;
-        core::ChatView& view;
+        core::ChatViews& view;
         core::Presence& presence;
         chat::Rooms& rooms;
         files::FileServices& files;
@@ -68,8 +81,31 @@ private:
     // localPath: the file of "send" as typed, when the line came from the user.
     void handleWireLine(core::Room& room, std::string_view line, const std::string* localPath);
     void runCommand(core::Room& room, const CommandLine& line, const std::string* localPath);
+    // The commands, each with the room the line was typed in, its words and, for "send", the local
+    // path as typed.
+    void cmdCreate(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdJoin(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdLeave(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdDegrade(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdTalk(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdAway(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdMe(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdNick(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdWhois(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdChat(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdMsg(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdAlert(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdKick(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdSend(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdGet(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdExec(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdDir(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdPort(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdOvix(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdClear(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdSysinfo(core::Room& room, const CommandLine& line, const std::string* localPath);
+    void cmdHelp(core::Room& room, const CommandLine& line, const std::string* localPath);
     void notice(core::Room& room, std::string_view text);
-    void notAvailable(core::Room& room);
     // The user that word 1 names (and where its arguments start), or nullptr after telling why.
     struct UserArgument {
         core::PeerUser* user = nullptr;
@@ -84,7 +120,6 @@ private:
     static UserPick pickUser(const core::Port& port, const CommandLine& line);
     void createOrJoin(core::Port& port, const std::string& name, bool create);
     void openPort(core::Room& room, std::string_view number);
-    void sysinfo(core::Room& room);
     // "/get NICK" without a path: the path is asked for, as the file dialog would for "/send".
     void askPathToGet(core::Port& port, const core::PeerUser& user);
 

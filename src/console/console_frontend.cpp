@@ -3,16 +3,19 @@
 #include "app/program.h"
 #include "commands/user_lookup.h"
 #include "console/console_text.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
+#include "messaging/compose_model.h"
+#include "messaging/messages_model.h"
 #include "messaging/messaging.h"
-#include "permissions/password_prompt.h"
-#include "permissions/query_dialog.h"
+#include "messaging/question_model.h"
+#include "permissions/password_prompt_model.h"
+#include "permissions/query_model.h"
 #include "permissions/request_sender.h"
-#include "permissions/room_rights_picker.h"
+#include "permissions/room_rights_model.h"
 #include "platform/code_page.h"
 #include "platform/visible_text.h"
-#include "relay/ovix_connect_dialog.h"
+#include "relay/ovix_connect_model.h"
 
 #include <algorithm>
 #include <charconv>
@@ -153,23 +156,61 @@ void ConsoleFrontend::userInfoReply(core::Port&, const core::UserId& user, int p
 
 // ---- transfers and remote folders ----
 
-void ConsoleFrontend::progressOpened(files::ProgressWindow& window)
+// The kinds of model the console shows.
+template <> void ConsoleFrontend::opened(permissions::QueryModel& dialog);
+template <> void ConsoleFrontend::opened(permissions::PasswordPromptModel& prompt);
+template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker);
+template <> void ConsoleFrontend::opened(files::ProgressModel& window);
+template <> void ConsoleFrontend::opened(files::RemoteFolderModel& window);
+template <> void ConsoleFrontend::opened(messaging::QuestionModel& box);
+template <> void ConsoleFrontend::opened(messaging::MessagesModel& window);
+template <> void ConsoleFrontend::opened(messaging::ComposeModel& window);
+template <> void ConsoleFrontend::opened(relay::OvixConnectModel& dialog);
+
+void ConsoleFrontend::open(core::ShownModel model)
+{
+    std::visit([this](auto* shown) { opened(*shown); }, model);
+}
+
+void ConsoleFrontend::watch(core::PresentationModel& model, std::function<void()> onChanged,
+                            std::function<void()> onClosed)
+{
+    std::erase_if(m_watches, [](const auto& watch) { return watch->watched() == nullptr; });
+    m_watches.push_back(std::make_unique<core::ModelWatch>(model, std::move(onChanged), std::move(onClosed)));
+}
+
+bool ConsoleFrontend::watching(const core::PresentationModel& model) const
+{
+    return std::any_of(m_watches.begin(), m_watches.end(),
+                       [&](const auto& watch) { return watch->watched() == &model; });
+}
+
+template <> void ConsoleFrontend::opened(files::RemoteFolderModel& window)
+{
+    m_folders.opened(window);
+}
+
+template <> void ConsoleFrontend::opened(files::ProgressModel& window)
 {
     // A transfer is no question: it is listed by :transfers and stopped with :stop N. A window
     // brought forward again keeps its number.
-    m_progressShown[&window] = 0;
     const auto known = std::find_if(m_transfers.begin(), m_transfers.end(),
-                                    [&](const auto& entry) { return entry.second == &window; });
+                                    [&](const auto& entry) { return entry.second.model == &window; });
     const int number = known != m_transfers.end() ? known->first : m_nextTransfer++;
-    m_transfers[number] = &window;
+    m_transfers[number] = TransferShown{&window, 0};
+    if (!watching(window)) {
+        watch(
+            window, [this, &window, number] { progressChanged(window, number); },
+            [this, number] { m_transfers.erase(number); });
+    }
     print(transferLine(number, window) + "  (:stop " + std::to_string(number) + " stops it)");
 }
 
-void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
+void ConsoleFrontend::progressChanged(files::ProgressModel& window, int number)
 {
     // A line every tenth of the way, not one per packet.
     const std::uint32_t percent = window.percent();
-    std::uint32_t& shown = m_progressShown[&window];
+    std::uint32_t& shown = m_transfers[number].percent;
     if (percent / 10 == shown / 10 && percent != 100) {
         return;
     }
@@ -178,27 +219,11 @@ void ConsoleFrontend::progressChanged(files::ProgressWindow& window)
           "  Rate: " + window.rateText() + "  Time left: " + window.timeLeftText());
 }
 
-void ConsoleFrontend::progressClosed(files::ProgressWindow& window)
-{
-    m_progressShown.erase(&window);
-    std::erase_if(m_transfers, [&](const auto& entry) { return entry.second == &window; });
-}
-
 void ConsoleFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
 {
     ask(nullptr, utf8(text),
         {{"yes", [answer](std::string_view) { answer(true); }},
          {"no", [answer](std::string_view) { answer(false); }}});
-}
-
-void ConsoleFrontend::remoteFolderOpened(files::RemoteFolderWindow& window)
-{
-    m_folders.opened(window);
-}
-
-void ConsoleFrontend::remoteFolderChanged(files::RemoteFolderWindow& window)
-{
-    m_folders.changed(window);
 }
 
 void ConsoleFrontend::showProgramIcon(app::ProgramIcon icon)
@@ -223,30 +248,27 @@ void ConsoleFrontend::showFilesIcon(app::FilesIcon icon)
 
 // ---- questions ----
 
-int ConsoleFrontend::ask(const void* dialog, std::string text, std::map<std::string, Answer> answers,
-                         std::string staysOpenOn)
+int ConsoleFrontend::ask(core::PresentationModel* model, std::string text,
+                         std::map<std::string, Answer> answers, std::string staysOpenOn)
 {
-    // A dialog asked for again (brought forward) stands for one question, not two.
-    forget(dialog);
+    // A model opened again (brought forward) stands for one question, not two.
+    if (model) {
+        for (auto& watch : m_watches) {
+            if (watch->watched() == model) {
+                watch->modelClosed(); // withdraws the question it asked
+                watch->unwatch();
+            }
+        }
+    }
     const QuestionBroker::QuestionId id =
         m_questions.ask(std::move(text), std::move(answers), std::move(staysOpenOn));
-    if (dialog) {
-        m_dialogQuestions[dialog] = id;
+    if (model) {
+        watch(*model, {}, [this, id] { m_questions.withdraw(id); });
     }
     return id;
 }
 
-void ConsoleFrontend::forget(const void* dialog)
-{
-    auto it = m_dialogQuestions.find(dialog);
-    if (it == m_dialogQuestions.end()) {
-        return;
-    }
-    m_questions.withdraw(it->second);
-    m_dialogQuestions.erase(it);
-}
-
-void ConsoleFrontend::queryOpened(permissions::QueryDialog& dialog)
+template <> void ConsoleFrontend::opened(permissions::QueryModel& dialog)
 {
     ask(&dialog, utf8(dialog.text()),
         {{"allow", [&dialog](std::string_view) { dialog.allow(); }},
@@ -255,12 +277,7 @@ void ConsoleFrontend::queryOpened(permissions::QueryDialog& dialog)
         "info");
 }
 
-void ConsoleFrontend::queryClosed(permissions::QueryDialog& dialog)
-{
-    forget(&dialog);
-}
-
-void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
+template <> void ConsoleFrontend::opened(permissions::PasswordPromptModel& prompt)
 {
     ask(&prompt, utf8(prompt.text()),
         {{"password",
@@ -268,7 +285,7 @@ void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
               // Two passwords of characters the network lacks would both travel as "??".
               const auto password = wireText(typed);
               if (!password) {
-                  passwordPromptOpened(prompt);
+                  opened(prompt);
                   return;
               }
               prompt.setPassword(*password);
@@ -277,25 +294,24 @@ void ConsoleFrontend::passwordPromptOpened(permissions::PasswordPrompt& prompt)
          {"cancel", [&prompt](std::string_view) { prompt.cancel(); }}});
 }
 
-void ConsoleFrontend::passwordPromptClosed(permissions::PasswordPrompt& prompt)
-{
-    forget(&prompt);
-}
-
 void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 {
     const core::Serial serial = network.serial();
-    ask(&network, "Closing this Ovix port will close entire network. Proceed anyway?",
-        {{"yes",
-          [this, serial](std::string_view) {
-              core::Network* still = m_app ? m_app->networks().find(serial) : nullptr;
-              if (still) {
-                  if (core::Port* ovix = still->findPort(core::ovixPortNumber)) {
-                      m_app->presence().closePort(*ovix, true);
+    if (auto asked = m_networkQuestions.find(serial); asked != m_networkQuestions.end()) {
+        m_questions.withdraw(asked->second);
+    }
+    m_networkQuestions[serial] =
+        ask(nullptr, "Closing this Ovix port will close entire network. Proceed anyway?",
+            {{"yes",
+              [this, serial](std::string_view) {
+                  core::Network* still = m_app ? m_app->networks().find(serial) : nullptr;
+                  if (still) {
+                      if (core::Port* ovix = still->findPort(core::ovixPortNumber)) {
+                          m_app->presence().closePort(*ovix, true);
+                      }
                   }
-              }
-          }},
-         {"no", [](std::string_view) {}}});
+              }},
+             {"no", [](std::string_view) {}}});
 }
 
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
@@ -560,20 +576,24 @@ namespace veskar::console {
 
 // ---- messages ----
 
-void ConsoleFrontend::questionOpened(messaging::QuestionBox& box)
+template <> void ConsoleFrontend::opened(messaging::QuestionModel& box)
 {
     ask(&box, utf8(box.text()),
         {{"yes", [&box](std::string_view) { box.yes(); }}, {"no", [&box](std::string_view) { box.no(); }}});
 }
 
-void ConsoleFrontend::questionClosed(messaging::QuestionBox& box)
+template <> void ConsoleFrontend::opened(messaging::MessagesModel& window)
 {
-    forget(&box);
+    if (!watching(window)) {
+        watch(window, [this, &window] { printNewMessages(window); }, {});
+    }
+    printNewMessages(window);
 }
 
-void ConsoleFrontend::messagesWindowChanged(messaging::MessagesWindow& window, bool)
+void ConsoleFrontend::printNewMessages(const messaging::MessagesModel& window)
 {
     const auto& messages = window.messages();
+    m_messagesShown = std::min(m_messagesShown, messages.size());
     for (std::size_t i = m_messagesShown; i < messages.size(); ++i) {
         print("(message) " + std::to_string(i + 1) + " from " + utf8(messages[i].senderNick) + " on " +
               utf8(messages[i].portDescription) + ": " + utf8(messages[i].subject) + "  (:read " +
@@ -587,26 +607,25 @@ void ConsoleFrontend::showMessagesIcon(bool shown)
     print(shown ? "(icon) Veskar messages" : "(icon) no messages");
 }
 
-void ConsoleFrontend::composeOpened(messaging::ComposeWindow& window)
+template <> void ConsoleFrontend::opened(messaging::ComposeModel& window)
 {
-    m_drafts.push_back(&window);
+    if (!watching(window)) {
+        m_drafts.push_back(&window);
+        // The draft is printed when it is shown (:draft); every keystroke of a window has no echo here.
+        watch(window, {}, [this, &window] { std::erase(m_drafts, &window); });
+    }
     printDraft(window);
 }
 
-void ConsoleFrontend::composeClosed(messaging::ComposeWindow& window)
-{
-    std::erase(m_drafts, &window);
-}
-
-void ConsoleFrontend::openAddressBook(messaging::ComposeWindow&)
+void ConsoleFrontend::openAddressBook(messaging::ComposeModel&)
 {
     print("(draft) The console has no address book: address the draft with :to NICK [COMPUTER].");
 }
 
-void ConsoleFrontend::printDraft(const messaging::ComposeWindow& window)
+void ConsoleFrontend::printDraft(const messaging::ComposeModel& window)
 {
     std::string to;
-    if (window.mode() == messaging::ComposeWindow::Mode::Instant) {
+    if (window.mode() == messaging::ComposeModel::Mode::Instant) {
         to = window.chosenUser() ? utf8(window.userRows()[*window.chosenUser()].text) + " (instant)"
                                  : "nobody yet (instant)";
     } else {
@@ -668,9 +687,9 @@ std::optional<std::size_t> ConsoleFrontend::messageNumber(std::string_view text)
     return n - 1;
 }
 
-messaging::ComposeWindow* ConsoleFrontend::needDraft()
+messaging::ComposeModel* ConsoleFrontend::needDraft()
 {
-    messaging::ComposeWindow* current = draft();
+    messaging::ComposeModel* current = draft();
     if (!current) {
         print("No draft is open: :compose [NICK] or :reply [N] starts one.");
     }
@@ -695,7 +714,7 @@ void ConsoleFrontend::cmdRead(std::string_view rest)
 
 void ConsoleFrontend::cmdReply(std::string_view rest)
 {
-    messaging::MessagesWindow& window = m_app->messaging().messagesWindow();
+    messaging::MessagesModel& window = m_app->messaging().messagesWindow();
     if (!rest.empty()) {
         const auto index = messageNumber(rest);
         if (!index) {
@@ -713,7 +732,7 @@ void ConsoleFrontend::cmdReply(std::string_view rest)
 
 void ConsoleFrontend::cmdDelete(std::string_view rest)
 {
-    messaging::MessagesWindow& window = m_app->messaging().messagesWindow();
+    messaging::MessagesModel& window = m_app->messaging().messagesWindow();
     if (lower(rest) == "all") {
         window.deleteAll();
         print("Every message is deleted.");
@@ -745,7 +764,7 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
         return;
     }
     core::PeerUser* user = found.user;
-    messaging::ComposeWindow* opened = m_app->messaging().composeTo(port, user);
+    messaging::ComposeModel* opened = m_app->messaging().composeTo(port, user);
     if (!opened) {
         print("Too many drafts are open.");
     } else if (!nick.empty() && !user) {
@@ -756,7 +775,7 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 
 void ConsoleFrontend::cmdTo(std::string_view rest)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         auto [nick, computer] = splitWord(rest);
         const auto wireNick = wireText(nick);
         const auto wireComputer = wireNick ? wireText(computer) : std::nullopt;
@@ -769,7 +788,7 @@ void ConsoleFrontend::cmdTo(std::string_view rest)
 
 void ConsoleFrontend::cmdSubject(std::string_view rest)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         if (const auto subject = wireText(rest)) {
             current->setSubject(*subject);
         }
@@ -778,7 +797,7 @@ void ConsoleFrontend::cmdSubject(std::string_view rest)
 
 void ConsoleFrontend::cmdText(std::string_view rest)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         if (const auto line = wireText(rest)) {
             current->setText(current->text().empty() ? *line : current->text() + "\r\n" + *line);
         }
@@ -787,7 +806,7 @@ void ConsoleFrontend::cmdText(std::string_view rest)
 
 void ConsoleFrontend::cmdDelayed(std::string_view)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         current->toggleMode();
         printDraft(*current);
     }
@@ -795,7 +814,7 @@ void ConsoleFrontend::cmdDelayed(std::string_view)
 
 void ConsoleFrontend::cmdReceipt(std::string_view rest)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         current->setReceipt(lower(rest) != "off");
         printDraft(*current);
     }
@@ -803,14 +822,14 @@ void ConsoleFrontend::cmdReceipt(std::string_view rest)
 
 void ConsoleFrontend::cmdDraft(std::string_view)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         printDraft(*current);
     }
 }
 
 void ConsoleFrontend::cmdSend(std::string_view)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         if (!current->canSend()) {
             print("The draft needs an addressee (:to) and a subject or a text.");
             return;
@@ -822,15 +841,10 @@ void ConsoleFrontend::cmdSend(std::string_view)
 
 void ConsoleFrontend::cmdDiscard(std::string_view)
 {
-    if (messaging::ComposeWindow* current = needDraft()) {
+    if (messaging::ComposeModel* current = needDraft()) {
         current->close();
         print("(draft) discarded.");
     }
-}
-
-void ConsoleFrontend::composeChanged(messaging::ComposeWindow&)
-{
-    // The draft is printed when it is shown (:draft); every keystroke of a window has no echo here.
 }
 
 void ConsoleFrontend::closeRoom(core::Room& room)
@@ -840,19 +854,19 @@ void ConsoleFrontend::closeRoom(core::Room& room)
     }
 }
 
-void ConsoleFrontend::networkRenamed(core::Network& network)
+void ConsoleFrontend::networkChanged(core::Network& network)
 {
     print("(network) now called " + utf8(network.name));
 }
 
-void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
+template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker)
 {
     using permissions::PrivacyMode;
     auto choose = [this, &picker](PrivacyMode mode) {
         return [this, &picker, mode](std::string_view typed) {
             std::optional<std::string> password;
             if (mode == PrivacyMode::AllowWithPassword && !(password = wireText(typed))) {
-                roomRightsOpened(picker); // asked again
+                opened(picker); // asked again
                 return;
             }
             picker.chooseMode(mode);
@@ -870,11 +884,6 @@ void ConsoleFrontend::roomRightsOpened(permissions::RoomRightsPicker& picker)
          {"cancel", [&picker](std::string_view) { picker.cancel(); }}});
 }
 
-void ConsoleFrontend::roomRightsClosed(permissions::RoomRightsPicker& picker)
-{
-    forget(&picker);
-}
-
 void ConsoleFrontend::chooseFilesToSend(std::string_view title,
                                         std::function<void(std::vector<std::string>)> chosen)
 {
@@ -888,13 +897,7 @@ void ConsoleFrontend::chooseFilesToSend(std::string_view title,
          {"cancel", [](std::string_view) {}}});
 }
 
-void ConsoleFrontend::remoteFolderClosed(files::RemoteFolderWindow& window)
-{
-    forget(&window);
-    m_folders.closed(window);
-}
-
-void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
+template <> void ConsoleFrontend::opened(relay::OvixConnectModel& dialog)
 {
     ask(&dialog, "Ovix connection: server[#proxy][:ports]",
         {{"connect",
@@ -905,9 +908,10 @@ void ConsoleFrontend::ovixDialogOpened(relay::OvixConnectDialog& dialog)
          {"cancel", [&dialog](std::string_view) { dialog.cancel(); }}});
 }
 
-void ConsoleFrontend::ovixDialogClosed(relay::OvixConnectDialog& dialog)
+void ConsoleFrontend::openServerList(relay::OvixConnectModel&)
 {
-    forget(&dialog);
+    print(
+        "(ovix) The console has no server list: answer the connection question with server[#proxy][:ports].");
 }
 
 void ConsoleFrontend::beep()

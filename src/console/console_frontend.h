@@ -3,7 +3,8 @@
 #include "app/config_blocks.h"
 #include "app/frontend.h"
 #include "console/question_broker.h"
-#include "console/remote_folder_view.h"
+#include "console/remote_folder_listing.h"
+#include "core/presentation_model.h"
 #include "core/serial.h"
 
 #include <functional>
@@ -58,6 +59,8 @@ public:
 
     // ---- app::Frontend ----
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    // A terminal keeps what it printed: nothing to empty.
+    void clearLines(core::Room&) override {}
     void messageBox(std::string_view text) override;
     void showRoom(core::Room& room) override;
     void promptText(std::string_view prompt, std::function<void(std::string)> done) override;
@@ -65,41 +68,22 @@ public:
     void confirmCloseOvixNetwork(core::Network& network) override;
     void userInfoReply(core::Port& port, const core::UserId& user, int part,
                        const std::vector<std::string>& texts) override;
-    void queryOpened(permissions::QueryDialog& dialog) override;
-    void queryClosed(permissions::QueryDialog& dialog) override;
-    void passwordPromptOpened(permissions::PasswordPrompt& prompt) override;
-    void passwordPromptClosed(permissions::PasswordPrompt& prompt) override;
-    void progressOpened(files::ProgressWindow& window) override;
-    void progressChanged(files::ProgressWindow& window) override;
-    // Told again like a new window: the transfer keeps its number.
-    void progressRaised(files::ProgressWindow& window) override { progressOpened(window); }
-    void progressClosed(files::ProgressWindow& window) override;
+    // Each model becomes a numbered question, a transfer line, a listing or a draft.
+    void open(core::ShownModel model) override;
     void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override;
-    void remoteFolderOpened(files::RemoteFolderWindow& window) override;
-    void remoteFolderChanged(files::RemoteFolderWindow& window) override;
     void showProgramIcon(app::ProgramIcon icon) override;
     void showFilesIcon(app::FilesIcon icon) override;
     void roomRemoved(core::Room& room) override;
     void portRemoved(core::Port& port) override;
-    void questionOpened(messaging::QuestionBox& box) override;
-    void questionClosed(messaging::QuestionBox& box) override;
-    void messagesWindowChanged(messaging::MessagesWindow& window, bool toFront) override;
     void showMessagesIcon(bool shown) override;
-    void composeOpened(messaging::ComposeWindow& window) override;
-    void composeClosed(messaging::ComposeWindow& window) override;
-    void openAddressBook(messaging::ComposeWindow& window) override;
-    void composeChanged(messaging::ComposeWindow& window) override;
+    void openAddressBook(messaging::ComposeModel& window) override;
     void closeRoom(core::Room& room) override;
     bool otherProgramInForeground() const override { return false; }
-    void networkRenamed(core::Network& network) override;
-    void roomRightsOpened(permissions::RoomRightsPicker& picker) override;
-    void roomRightsClosed(permissions::RoomRightsPicker& picker) override;
+    void networkChanged(core::Network& network) override;
     void chooseFilesToSend(std::string_view title,
                            std::function<void(std::vector<std::string>)> chosen) override;
-    void remoteFolderClosed(files::RemoteFolderWindow& window) override;
-    void ovixDialogOpened(relay::OvixConnectDialog& dialog) override;
-    void ovixDialogClosed(relay::OvixConnectDialog& dialog) override;
     void relayConnectionEvent(std::string_view text) override;
+    void openServerList(relay::OvixConnectModel& dialog) override;
     void beep() override;
 
 private:
@@ -114,11 +98,19 @@ private:
     };
     static const std::vector<Command>& commandTable();
 
-    // Asks a numbered question; with a dialog given, the question is withdrawn when that dialog
-    // closes (the dialog's address is valid from its opened call to its closed call).
-    int ask(const void* dialog, std::string text, std::map<std::string, Answer> answers,
+    // Asks a numbered question; with a model given, the question stands for it: it is withdrawn
+    // when the model closes, and asked anew when the model is opened again.
+    int ask(core::PresentationModel* model, std::string text, std::map<std::string, Answer> answers,
             std::string staysOpenOn = {});
-    void forget(const void* dialog);
+    // Watches an opened model for as long as it is open; the watch goes with it.
+    void watch(core::PresentationModel& model, std::function<void()> onChanged,
+               std::function<void()> onClosed);
+    bool watching(const core::PresentationModel& model) const;
+    // What the console does with each kind of model it is asked to show: one definition per kind
+    // in the .cpp; a kind without one does not link.
+    template <class Model> void opened(Model& model);
+    void printNewMessages(const messaging::MessagesModel& window);
+    void progressChanged(files::ProgressModel& window, int number);
     void consoleCommand(std::string_view input);
     // After each line the user typed: saves the nick and the open ports when they changed.
     void keepChanges();
@@ -127,7 +119,7 @@ private:
     void cmdSettings(std::string_view rest);
     void cmdTransfers(std::string_view rest);
     void cmdStop(std::string_view rest);
-    std::string transferLine(int number, const files::ProgressWindow& window) const;
+    std::string transferLine(int number, const files::ProgressModel& window) const;
     void cmdSet(std::string_view rest);
     void print(std::string_view utf8) const { m_out(utf8); }
     std::string utf8(std::string_view wire) const;
@@ -139,7 +131,7 @@ private:
     void listUsers();
     // A message number as typed (from 1), or nothing when it names no message.
     std::optional<std::size_t> messageNumber(std::string_view text) const;
-    messaging::ComposeWindow* needDraft();
+    messaging::ComposeModel* needDraft();
     void cmdHelp(std::string_view rest);
     void cmdQuit(std::string_view rest);
     void cmdOpen(std::string_view rest);
@@ -171,8 +163,8 @@ private:
     void cmdDiscard(std::string_view rest);
     void listMessages();
     void printMessage(std::size_t index);
-    void printDraft(const messaging::ComposeWindow& window);
-    messaging::ComposeWindow* draft() const { return m_drafts.empty() ? nullptr : m_drafts.back(); }
+    void printDraft(const messaging::ComposeModel& window);
+    messaging::ComposeModel* draft() const { return m_drafts.empty() ? nullptr : m_drafts.back(); }
 
     Writer m_out;
     app::Program* m_app = nullptr;
@@ -183,14 +175,20 @@ private:
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;
     QuestionBroker m_questions;
-    RemoteFolderView m_folders;
-    // The question each open dialog stands for; erased when the dialog closes.
-    std::map<const void*, QuestionBroker::QuestionId> m_dialogQuestions;
-    std::map<const void*, std::uint32_t> m_progressShown; // last percent printed per transfer
-    std::map<int, files::ProgressWindow*> m_transfers;    // open progress windows by their number
+    RemoteFolderListing m_folders;
+    // The models open now, each with its watch (a question, a transfer, a draft, the messages).
+    std::vector<std::unique_ptr<core::ModelWatch>> m_watches;
+    // The question the Ovix question of each network stands for.
+    std::map<core::Serial, QuestionBroker::QuestionId> m_networkQuestions;
+    // Open transfers by their number, with the last tenth of the way printed.
+    struct TransferShown {
+        files::ProgressModel* model = nullptr;
+        std::uint32_t percent = 0;
+    };
+    std::map<int, TransferShown> m_transfers;
     int m_nextTransfer = 1;
-    std::size_t m_messagesShown = 0;                 // messages already announced
-    std::vector<messaging::ComposeWindow*> m_drafts; // open compose windows, the newest current
+    std::size_t m_messagesShown = 0;                // messages already announced
+    std::vector<messaging::ComposeModel*> m_drafts; // open compose windows, the newest current
 };
 
 } // namespace veskar::console

@@ -1,3 +1,4 @@
+#include "commands/command_parser.h"
 #include "console/console_frontend.h"
 #include "console/console_text.h"
 #include "core/port.h"
@@ -10,51 +11,9 @@
 
 namespace veskar::console {
 
-namespace {
-
-struct SlashCommand {
-    std::string_view usage;
-    std::string_view help;
-};
-
-// The commands of a chat panel's input line, typed into the current room.
-constexpr SlashCommand slashCommands[] = {
-    {"/create [NAME]", "create a room (asks for the name when none is given)"},
-    {"/join NAME", "join a room, or create it when the port has none of that name"},
-    {"/leave [REASON]", "leave the room; in a main room, close the port"},
-    {"/talk [PASSWORD]", "ask for the right to talk in the room"},
-    {"/degrade", "give up your rights in the room"},
-    {"/away", "switch the away state"},
-    {"/me TEXT", "an action line"},
-    {"/nick NICK", "change your nick (kept for the next start)"},
-    {"/whois NICK", "ask a user for its information"},
-    {"/chat NICK [PASSWORD]", "open a private chat"},
-    {"/msg [NICK [TEXT]]", "send an instant message (without a text: a new draft)"},
-    {"/alert NICK [TEXT]", "send an alert"},
-    {"/kick NICK [REASON]", "remove a user from the room"},
-    {"/send NICK [PATH [PASSWORD]]", "offer a file (asks for the path when none is given)"},
-    {"/get NICK [PATH [PASSWORD]]", "fetch a file (asks for the path when none is given)"},
-    {"/exec NICK FILE [PARAMETERS]", "ask the user's machine to run a file"},
-    {"/dir NICK [FOLDER]", "list a folder of the user"},
-    {"/port [N]", "open port N of the room's network (asks when no number is given)"},
-    {"/ovix [SERVER[#PROXY][:PORTS]]", "join an Ovix network (asks when no server is given)"},
-    {"/sysinfo", "addresses, open ports, Ovix users and stored messages"},
-    {"/help", "this list"},
-};
-
-} // namespace
-
 std::string ConsoleFrontend::slashHelpText()
 {
-    constexpr std::size_t usageColumns = 32;
-    std::string text = "Commands typed into the current room:\n";
-    for (const SlashCommand& command : slashCommands) {
-        std::string usage(command.usage);
-        usage.resize(std::max(usage.size() + 1, usageColumns), ' ');
-        text += "  " + usage + std::string(command.help) + "\n";
-    }
-    text.pop_back();
-    return text;
+    return commands::CommandParser::helpText();
 }
 
 } // namespace veskar::console

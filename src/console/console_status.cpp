@@ -1,11 +1,11 @@
 #include "console/console_frontend.h"
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 
 #include <charconv>
 
 namespace veskar::console {
 
-std::string ConsoleFrontend::transferLine(int number, const files::ProgressWindow& window) const
+std::string ConsoleFrontend::transferLine(int number, const files::ProgressModel& window) const
 {
     return "(transfer) " + std::to_string(number) + " File: " + utf8(window.fileText()) + "  " +
            window.peerLabel() + " " + utf8(window.peerText()) + "  " + window.progressText();
@@ -17,9 +17,9 @@ void ConsoleFrontend::cmdTransfers(std::string_view)
         print("No file transfer is under way.");
         return;
     }
-    for (const auto& [number, window] : m_transfers) {
-        print(transferLine(number, *window) + "  Rate: " + window->rateText() +
-              "  Time left: " + window->timeLeftText());
+    for (const auto& [number, shown] : m_transfers) {
+        print(transferLine(number, *shown.model) + "  Rate: " + shown.model->rateText() +
+              "  Time left: " + shown.model->timeLeftText());
     }
 }
 
@@ -33,7 +33,7 @@ void ConsoleFrontend::cmdStop(std::string_view rest)
         return;
     }
     print("(transfer) " + std::to_string(number) + " stopped.");
-    found->second->stop(); // closes the window, which takes it off the list
+    found->second.model->stop(); // closes the window, which takes it off the list
 }
 
 void ConsoleFrontend::relayConnectionEvent(std::string_view text)

@@ -65,7 +65,6 @@ void ChatFeed::closeWindow(Room& room)
     log(room, "Connection closed");
     setUnread(room, 0);
     m_windows.erase(room.serial());
-    m_lines.erase(room.serial());
 }
 
 void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
@@ -78,11 +77,6 @@ void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
         line = timeStamp();
     }
     line += text;
-    std::deque<FeedLine>& store = m_lines[room.serial()];
-    store.push_back(FeedLine{kind, line});
-    if (store.size() > storedLinesMax) {
-        store.pop_front();
-    }
     m_uses.view.showLine(room, kind, line);
 }
 
@@ -126,7 +120,7 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
             std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName + "> " +
                 std::string(othersTextMark) + std::string(text));
 
-    ChatView& frontend = m_uses.view;
+    ChatViews& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);
     if (!inFront) {
         setUnread(room, room.unreadCount + 1);
@@ -146,12 +140,6 @@ void ChatFeed::markRead(Room& room)
     setUnread(room, 0);
 }
 
-const std::deque<FeedLine>* ChatFeed::lines(const Room& room) const
-{
-    auto it = m_lines.find(room.serial());
-    return it == m_lines.end() ? nullptr : &it->second;
-}
-
 void ChatFeed::forget(Room& room)
 {
     // The room goes: the icon state is told, the trees are not asked to repaint it any more.
@@ -160,7 +148,6 @@ void ChatFeed::forget(Room& room)
         m_uses.outputs.unreadChanged(room.serial(), 0);
     }
     m_windows.erase(room.serial());
-    m_lines.erase(room.serial());
 }
 
 void ChatFeed::setUnread(Room& room, int count)

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/serial.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace veskar::platform {
 class Clock;
@@ -23,18 +21,10 @@ class Room;
 struct PeerUser;
 struct Settings;
 
-// One line as a room's window shows it: its kind and its text, time stamp and colour marks in.
-struct FeedLine {
-    LineKind kind = LineKind::Others;
-    std::string text;
-};
-
-// How every event becomes a line of a room's chat: time stamps, line kinds, the lines kept for the
-// room's windows, unread counts, sounds, pop-ups and the chat log.
+// How every event becomes a line of a room's chat: time stamps, line kinds, unread counts, sounds,
+// pop-ups and the chat log. The lines themselves are kept by the front end that shows them.
 class ChatFeed {
 public:
-    // Lines kept per open window; the oldest go first.
-    static constexpr std::size_t storedLinesMax = 1000;
     static constexpr std::string_view ownNameOpen = "<";
     // Colour switches around another user's name: the Users colour, then back to the line's own.
     static constexpr std::string_view othersNameMark = "|K8";
@@ -52,7 +42,7 @@ public:
     struct Uses {
         const platform::Clock& clock;
         const Settings& settings;
-        ChatView& view;
+        ChatViews& view;
         ModelListener& listener;
         Outputs& outputs;
     };
@@ -67,7 +57,7 @@ public:
     // Opens the room's window, or brings it forward; the first opening says
     // "Establishing connections for " and the room's name.
     void openWindow(Room& room);
-    // Closes the room's window: its lines and unread count go, "Connection closed" is logged.
+    // Closes the room's window: its unread count goes, "Connection closed" is logged.
     void closeWindow(Room& room);
 
     // Appends a line (time-stamped when "ShowTimeStamp" is on) to the room's windows.
@@ -88,9 +78,6 @@ public:
 
     // The room's panel got the keyboard focus.
     void markRead(Room& room);
-    // Lines kept for the room's windows; nothing while it has none.
-    const std::deque<FeedLine>* lines(const Room& room) const;
-
     // The room is going away (its port closing included).
     void forget(Room& room);
 
@@ -101,7 +88,6 @@ private:
 
     Uses m_uses;
     std::set<Serial> m_windows;
-    std::unordered_map<Serial, std::deque<FeedLine>> m_lines;
 };
 
 } // namespace veskar::core

@@ -17,6 +17,8 @@ public:
     virtual ~ModelListener() = default;
     virtual void networkAdded(Network&) {}
     virtual void networkRemoved(Network&) {}
+    // A network's name changed (an Ovix server's welcome names it).
+    virtual void networkChanged(Network&) {}
     virtual void portAdded(Port&) {}
     virtual void portRemoved(Port&) {}
     virtual void userAdded(PeerUser&) {}

@@ -41,6 +41,12 @@ Port* Network::findPortBySerial(Serial serial) const
     return nullptr;
 }
 
+void Network::rename(std::string newName)
+{
+    name = std::move(newName);
+    m_listener->networkChanged(*this);
+}
+
 OpenPortResult Network::addPort(int number, Port*& port)
 {
     port = nullptr;

@@ -30,6 +30,8 @@ public:
     bool isLan() const { return m_kind == NetworkKind::Lan; }
 
     std::string name;
+    // A new name, told to the model's listener.
+    void rename(std::string newName);
     std::string serverAddress; // Ovix: host name or address of the server
     std::string proxyAddress;  // Ovix: proxy address, or empty
     Room* currentMainRoom = nullptr;

@@ -75,6 +75,7 @@ public:
     std::uint32_t portFlags = 0;
     std::uint8_t roomNumberCounter = 0;
     PeerUser* me = nullptr; // this instance's own record, once its user record came back
+    bool isMe(const PeerUser& user) const { return me == &user; }
     // The state a room of the program keeps for this port, created on first use and gone with
     // the port; T derives from PortExtension.
     template <class T> T& extension(PortExtensionKind kind) const

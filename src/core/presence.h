@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/dispatcher.h"
 #include "core/lan_transports.h"
 #include "core/network.h"
@@ -70,7 +70,7 @@ public:
         Networks& networks;
         LanTransports& transports;
         Dispatcher& dispatcher;
-        ChatView& view;
+        ChatViews& view;
         ChatFeed& feed;
         PortServices& services;
     };

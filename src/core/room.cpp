@@ -27,6 +27,12 @@ std::string Room::displayName() const
     return m_name + " (" + std::to_string(unreadCount) + ")";
 }
 
+const RoomMember* Room::ownMember() const
+{
+    const PeerUser* me = m_port->me;
+    return me != nullptr ? findMember(*me) : nullptr;
+}
+
 RoomMember* Room::findMember(const PeerUser& user)
 {
     for (auto& member : m_members) {

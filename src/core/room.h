@@ -48,6 +48,14 @@ public:
     const std::vector<RoomMember>& members() const { return m_members; }
     RoomMember* findMember(const PeerUser& user);
     const RoomMember* findMember(const PeerUser& user) const;
+    // This instance's membership of the room, while it is a member (its record came back).
+    const RoomMember* ownMember() const;
+    // This instance is a member holding the owner right: the owner's buttons and menus apply.
+    bool ownMemberIsOwner() const
+    {
+        const RoomMember* own = ownMember();
+        return own != nullptr && own->owner != 0;
+    }
     // The first member with the owner right.
     RoomMember* owner();
     // The first member with the talk right and without the owner right.

@@ -1,7 +1,7 @@
 #include "files/file_services.h"
 
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/port.h"
@@ -10,7 +10,7 @@
 #include "files/file_views.h"
 #include "files/local_names.h"
 #include "files/port_files.h"
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 #include "files/shell_runner.h"
 #include "files/transfer_texts.h"
 #include "permissions/request_sender.h"
@@ -89,9 +89,9 @@ bool FileServices::handleInUse(std::uint32_t handle) const
     return used;
 }
 
-ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& port, core::PeerUser& peer,
-                                             std::string folder, std::string fileName, std::uint32_t fileSize,
-                                             std::uint32_t peerHandle, platform::UniqueFd source)
+ProgressModel* FileServices::createTransfer(Direction direction, core::Port& port, core::PeerUser& peer,
+                                            std::string folder, std::string fileName, std::uint32_t fileSize,
+                                            std::uint32_t peerHandle, platform::UniqueFd source)
 {
     if (files::portFiles(port).transfers.size() >= transfersPerPortMax) {
         return nullptr;
@@ -116,13 +116,13 @@ ProgressWindow* FileServices::createTransfer(Direction direction, core::Port& po
     }
     const std::string peerText = peer.nick + " # " + core::roomDescription(port.mainRoom());
     files::portFiles(port).transfers.push_back(
-        std::make_unique<ProgressWindow>(*this, std::move(transfer), peerText));
-    ProgressWindow& window = *files::portFiles(port).transfers.back();
+        std::make_unique<ProgressModel>(*this, std::move(transfer), peerText));
+    ProgressModel& window = *files::portFiles(port).transfers.back();
     window.transfer().begin();
     return &window;
 }
 
-template <class Fields> static ProgressWindow* addressedWindow(core::Port& port, const core::Packet& packet)
+template <class Fields> static ProgressModel* addressedWindow(core::Port& port, const core::Packet& packet)
 {
     const std::uint32_t handle = addressedHandle(packet);
     for (const auto& window : files::portFiles(port).transfers) {
@@ -142,7 +142,7 @@ template <class Fields> static ProgressWindow* addressedWindow(core::Port& port,
 
 void FileServices::onFileGet(core::Port& port, const core::Packet& packet)
 {
-    if (ProgressWindow* window = addressedWindow<FileGetFields>(port, packet)) {
+    if (ProgressModel* window = addressedWindow<FileGetFields>(port, packet)) {
         act(port, *window, window->transfer().onFileGet(readFileGet(packet)));
     }
 }
@@ -153,19 +153,19 @@ void FileServices::onFileSend(core::Port& port, const core::Packet& packet)
     if (!fields) {
         return;
     }
-    if (ProgressWindow* window = addressedWindow<FileSendFields>(port, packet)) {
+    if (ProgressModel* window = addressedWindow<FileSendFields>(port, packet)) {
         act(port, *window, window->transfer().onFileSend(*fields));
     }
 }
 
-void FileServices::act(core::Port& port, ProgressWindow& window, TransferStep step)
+void FileServices::act(core::Port& port, ProgressModel& window, TransferStep step)
 {
     if (step != TransferStep::Continue) {
         closeWindow(port, window, step == TransferStep::Stop);
     }
 }
 
-void FileServices::closeWindow(core::Port& port, ProgressWindow& window, bool notifyPeer)
+void FileServices::closeWindow(core::Port& port, ProgressModel& window, bool notifyPeer)
 {
     if (notifyPeer) {
         window.transfer().sendStopNotice();
@@ -178,7 +178,7 @@ void FileServices::closeWindow(core::Port& port, ProgressWindow& window, bool no
     if (it == list.end()) {
         return;
     }
-    std::unique_ptr<ProgressWindow> closing = std::move(*it);
+    std::unique_ptr<ProgressModel> closing = std::move(*it);
     list.erase(it);
     closing.reset();
     if (ask) {
@@ -194,9 +194,9 @@ void FileServices::closeWindow(core::Port& port, ProgressWindow& window, bool no
     }
 }
 
-std::pair<core::Port*, ProgressWindow*> FileServices::locate(core::Serial serial) const
+std::pair<core::Port*, ProgressModel*> FileServices::locate(core::Serial serial) const
 {
-    std::pair<core::Port*, ProgressWindow*> found{nullptr, nullptr};
+    std::pair<core::Port*, ProgressModel*> found{nullptr, nullptr};
     forEachPort([&](core::Port& port) {
         for (const auto& window : files::portFiles(port).transfers) {
             if (window->serial() == serial) {
@@ -207,7 +207,7 @@ std::pair<core::Port*, ProgressWindow*> FileServices::locate(core::Serial serial
     return found;
 }
 
-ProgressWindow* FileServices::findWindow(core::Serial serial) const
+ProgressModel* FileServices::findWindow(core::Serial serial) const
 {
     return locate(serial).second;
 }
@@ -229,9 +229,9 @@ void FileServices::tickWindow(core::Serial serial)
     }
 }
 
-ProgressWindow* FileServices::findReception(const std::string& partialPath) const
+ProgressModel* FileServices::findReception(const std::string& partialPath) const
 {
-    ProgressWindow* found = nullptr;
+    ProgressModel* found = nullptr;
     forEachPort([&](core::Port& port) {
         for (const auto& window : files::portFiles(port).transfers) {
             if (window->transfer().partialOpen() && window->transfer().partialPath() == partialPath) {
@@ -441,7 +441,7 @@ std::uint32_t FileServices::sendRequestedFile(core::Port& port, core::PeerUser& 
         m_uses.feed.systemNotice(port.mainRoom(), name + std::string(fileTooLargeText));
         return 0;
     }
-    ProgressWindow* window =
+    ProgressModel* window =
         createTransfer(Direction::Sending, port, requester, toWire(entry.value->folder), name,
                        static_cast<std::uint32_t>(info.st_size), 0, std::move(*opened.value));
     return window ? window->transfer().handle() : 0;

@@ -23,7 +23,7 @@ class HostInfo;
 
 namespace veskar::core {
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class Dispatcher;
 class Networks;
 struct Settings;
@@ -40,8 +40,8 @@ struct RequestActions;
 namespace veskar::files {
 
 class FileViews;
-class ProgressWindow;
-class RemoteFolderWindow;
+class ProgressModel;
+class RemoteFolderModel;
 class ShellRunner;
 
 // The file services of the program: transfers with their progress windows, remote folder
@@ -69,7 +69,7 @@ public:
         const core::Settings& settings;
         core::Networks& networks;
         core::ChatFeed& feed;
-        core::ChatView& chatView;
+        core::ChatViews& chatView;
         FileViews& view;
         permissions::RequestSender& requestSender;
         DownloadsObserver& downloads;
@@ -99,9 +99,9 @@ public:
                    core::Room* room);
     // Makes a transfer and opens its progress window; nullptr when the port has no room for one.
     // A sending transfer takes its opened source (invalid: reported at the first FileGet).
-    ProgressWindow* createTransfer(Direction direction, core::Port& port, core::PeerUser& peer,
-                                   std::string folder, std::string fileName, std::uint32_t fileSize,
-                                   std::uint32_t peerHandle, platform::UniqueFd source = {});
+    ProgressModel* createTransfer(Direction direction, core::Port& port, core::PeerUser& peer,
+                                  std::string folder, std::string fileName, std::uint32_t fileSize,
+                                  std::uint32_t peerHandle, platform::UniqueFd source = {});
     static std::uint32_t handleOf(const Transfer& transfer) { return transfer.handle(); }
 
     void onFileGet(core::Port& port, const core::Packet& packet);
@@ -112,9 +112,9 @@ public:
     void tickWindow(core::Serial window);
     // Open transfers on one port: a peer cannot open windows without end.
     static constexpr std::size_t transfersPerPortMax = 64;
-    ProgressWindow* findWindow(core::Serial window) const;
+    ProgressModel* findWindow(core::Serial window) const;
     // The running reception that writes this partial file.
-    ProgressWindow* findReception(const std::string& partialPath) const;
+    ProgressModel* findReception(const std::string& partialPath) const;
 
     // --- remote folders and execution ---
     // Asks for a folder listing (wire path); the first one of a user goes with consent.
@@ -123,10 +123,10 @@ public:
                        std::string_view password);
     void onFolderList(core::Port& port, const core::Packet& packet);
     void onFolderListing(core::Port& port, const core::LargePacket& listing);
-    RemoteFolderWindow* findRemoteFolder(core::Serial window) const;
+    RemoteFolderModel* findRemoteFolder(core::Serial window) const;
     // The user's open remote-folder window, if any. A listing asked of a user while its window is
     // open is a move inside that window: the owner's grant still holds, so it is not asked again.
-    RemoteFolderWindow* remoteFolderOf(const core::PeerUser& user) const;
+    RemoteFolderModel* remoteFolderOf(const core::PeerUser& user) const;
     void closeRemoteFolder(core::Serial window);
 
     // --- for transfers ---
@@ -149,16 +149,16 @@ public:
 
 private:
     using Step = TransferStep;
-    void act(core::Port& port, ProgressWindow& window, TransferStep step);
-    void closeWindow(core::Port& port, ProgressWindow& window, bool notifyPeer);
-    std::pair<core::Port*, ProgressWindow*> locate(core::Serial window) const;
+    void act(core::Port& port, ProgressModel& window, TransferStep step);
+    void closeWindow(core::Port& port, ProgressModel& window, bool notifyPeer);
+    std::pair<core::Port*, ProgressModel*> locate(core::Serial window) const;
     std::uint32_t freshHandle();
     bool handleInUse(std::uint32_t handle) const;
     void sendOfferedFile(core::Port& port, core::PeerUser& granter, std::uint32_t token,
                          std::span<const std::uint8_t> extra, std::uint32_t peerHandle);
     std::uint32_t sendRequestedFile(core::Port& port, core::PeerUser& requester, const std::string& relative);
     void forEachPort(const std::function<void(core::Port&)>& fn) const;
-    RemoteFolderWindow& remoteFolderFor(core::Port& port, core::PeerUser& user);
+    RemoteFolderModel& remoteFolderFor(core::Port& port, core::PeerUser& user);
 
     Uses m_uses;
     std::unique_ptr<ShellRunner> m_runner;

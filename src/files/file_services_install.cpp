@@ -3,7 +3,7 @@
 #include "core/port.h"
 #include "files/file_services.h"
 #include "files/local_names.h"
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 #include "permissions/request_actions.h"
 
 namespace veskar::files {
@@ -26,7 +26,7 @@ void FileServices::install(core::Dispatcher& table, permissions::RequestActions&
     actions.receiveOfferedFile = [this](core::Port& port, core::PeerUser& requester,
                                         const std::string& folder, const std::string& name,
                                         std::uint32_t sizeBytes) -> std::uint32_t {
-        ProgressWindow* window =
+        ProgressModel* window =
             createTransfer(Direction::Receiving, port, requester, folder, name, sizeBytes, 0);
         return window ? handleOf(window->transfer()) : 0;
     };

@@ -1,7 +1,7 @@
 #include "files/port_files.h"
 
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
 
 namespace veskar::files {
 

@@ -9,8 +9,8 @@
 
 namespace veskar::files {
 
-class ProgressWindow;
-class RemoteFolderWindow;
+class ProgressModel;
+class RemoteFolderModel;
 
 // What a port keeps for file services: the progress windows of its transfers (each window owns
 // its transfer), its remote-folder windows, and the users this instance has asked for a listing.
@@ -22,8 +22,8 @@ struct PortFiles : core::PortExtension {
     PortFiles(const PortFiles&) = delete;
     PortFiles& operator=(const PortFiles&) = delete;
 
-    std::vector<std::unique_ptr<ProgressWindow>> transfers;
-    std::vector<std::unique_ptr<RemoteFolderWindow>> remoteFolders;
+    std::vector<std::unique_ptr<ProgressModel>> transfers;
+    std::vector<std::unique_ptr<RemoteFolderModel>> remoteFolders;
     // By user serial: a listing is taken only from a user it was asked of.
     std::set<core::Serial> listingsAsked;
 };

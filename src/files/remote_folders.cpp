@@ -1,6 +1,6 @@
 // Remote folder browsing and remote execution: both sides of FolderList and FolderListing.
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/packet_body.h"
@@ -12,7 +12,7 @@
 #include "files/folder_listing.h"
 #include "files/local_names.h"
 #include "files/port_files.h"
-#include "files/remote_folder_window.h"
+#include "files/remote_folder_model.h"
 #include "permissions/port_permissions.h"
 #include "permissions/request_sender.h"
 #include "platform/byte_io.h"
@@ -112,29 +112,27 @@ void FileServices::onFolderListing(core::Port& port, const core::LargePacket& pa
     const bool known =
         std::any_of(files::portFiles(port).remoteFolders.begin(), files::portFiles(port).remoteFolders.end(),
                     [&](const auto& w) { return w->userSerial() == user->serial; });
-    RemoteFolderWindow& window = remoteFolderFor(port, *user);
+    RemoteFolderModel& window = remoteFolderFor(port, *user);
     window.show(*listing);
-    if (known) {
-        m_uses.view.remoteFolderChanged(window);
-    } else {
-        m_uses.view.remoteFolderOpened(window);
+    if (!known) {
+        m_uses.view.open(&window);
     }
 }
 
-RemoteFolderWindow& FileServices::remoteFolderFor(core::Port& port, core::PeerUser& user)
+RemoteFolderModel& FileServices::remoteFolderFor(core::Port& port, core::PeerUser& user)
 {
     for (const auto& window : files::portFiles(port).remoteFolders) {
         if (window->userSerial() == user.serial) {
             return *window;
         }
     }
-    files::portFiles(port).remoteFolders.push_back(std::make_unique<RemoteFolderWindow>(*this, port, user));
+    files::portFiles(port).remoteFolders.push_back(std::make_unique<RemoteFolderModel>(*this, port, user));
     return *files::portFiles(port).remoteFolders.back();
 }
 
-RemoteFolderWindow* FileServices::findRemoteFolder(core::Serial serial) const
+RemoteFolderModel* FileServices::findRemoteFolder(core::Serial serial) const
 {
-    RemoteFolderWindow* found = nullptr;
+    RemoteFolderModel* found = nullptr;
     forEachPort([&](core::Port& port) {
         for (const auto& window : files::portFiles(port).remoteFolders) {
             if (window->serial() == serial) {
@@ -145,7 +143,7 @@ RemoteFolderWindow* FileServices::findRemoteFolder(core::Serial serial) const
     return found;
 }
 
-RemoteFolderWindow* FileServices::remoteFolderOf(const core::PeerUser& user) const
+RemoteFolderModel* FileServices::remoteFolderOf(const core::PeerUser& user) const
 {
     for (const auto& window : files::portFiles(*user.port).remoteFolders) {
         if (window->userSerial() == user.serial) {

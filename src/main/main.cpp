@@ -1,6 +1,6 @@
 #include "console/console_app.h"
 #ifdef VESKAR_HAVE_GUI
-#include "ui/gui_app.h"
+#include "ui/desktop/gui_app.h"
 #endif
 
 #include <cstdio>

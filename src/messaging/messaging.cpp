@@ -3,7 +3,7 @@
 
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/fragment.h"
 #include "core/log_sink.h"
 #include "core/networks.h"
@@ -72,7 +72,7 @@ std::string_view fitText(std::string_view subject, std::string_view text, std::s
 } // namespace
 
 Messaging::Messaging(Uses uses)
-    : m_uses(uses), m_window(std::make_unique<MessagesWindow>(*this)),
+    : m_uses(uses), m_window(std::make_unique<MessagesModel>(*this)),
       m_runner(std::make_unique<files::ShellRunner>(uses.loop))
 {
     openFile = [this](const std::string& path) { return m_runner->run(path, {}); };
@@ -433,18 +433,18 @@ void Messaging::showMessage(std::string_view text)
     m_uses.chatView.messageBox(text);
 }
 
-QuestionBox* Messaging::askQuestion(std::string text, std::uint16_t code, QuestionBox::Subject subject)
+QuestionModel* Messaging::askQuestion(std::string text, std::uint16_t code, QuestionModel::Subject subject)
 {
     if (m_questions.size() >= openQuestionsMax) {
         return nullptr;
     }
-    m_questions.push_back(std::make_unique<QuestionBox>(*this, std::move(text), code, std::move(subject)));
-    QuestionBox& box = *m_questions.back();
-    m_uses.view.questionOpened(box);
+    m_questions.push_back(std::make_unique<QuestionModel>(*this, std::move(text), code, std::move(subject)));
+    QuestionModel& box = *m_questions.back();
+    m_uses.view.open(&box);
     return &box;
 }
 
-void Messaging::questionAnswered(QuestionBox& box, bool yes)
+void Messaging::questionAnswered(QuestionModel& box, bool yes)
 {
     auto it =
         std::find_if(m_questions.begin(), m_questions.end(), [&](const auto& q) { return q.get() == &box; });
@@ -452,10 +452,10 @@ void Messaging::questionAnswered(QuestionBox& box, bool yes)
         return;
     }
     // The box closes first; what its answer does may open other boxes.
-    std::unique_ptr<QuestionBox> closing = std::move(*it);
+    std::unique_ptr<QuestionModel> closing = std::move(*it);
     m_questions.erase(it);
-    m_uses.view.questionClosed(*closing);
-    const QuestionBox::Subject& subject = closing->subject();
+    closing->closeViews();
+    const QuestionModel::Subject& subject = closing->subject();
     auto deletePath = [&] {
         if (!subject.path.empty()) {
             ::unlink(subject.path.c_str());
@@ -492,56 +492,54 @@ void Messaging::questionAnswered(QuestionBox& box, bool yes)
     m_uses.loop.deleteLater(std::move(closing));
 }
 
-void QuestionBox::yes()
+void QuestionModel::yes()
 {
     m_owner.questionAnswered(*this, true);
 }
 
-void QuestionBox::no()
+void QuestionModel::no()
 {
     m_owner.questionAnswered(*this, false);
 }
 
 // ---------------------------------------------------------------- compose windows
 
-ComposeWindow* Messaging::composeTo(core::Port* port, const core::PeerUser* user,
-                                    std::optional<std::string> subject)
+ComposeModel* Messaging::composeTo(core::Port* port, const core::PeerUser* user,
+                                   std::optional<std::string> subject)
 {
     if (m_composers.size() >= openComposersMax) {
         return nullptr;
     }
-    m_composers.push_back(std::make_unique<ComposeWindow>(*this));
-    ComposeWindow& window = *m_composers.back();
+    m_composers.push_back(std::make_unique<ComposeModel>(*this));
+    ComposeModel& window = *m_composers.back();
     window.preselect(port, user, std::move(subject));
-    window.markOpened();
-    m_uses.view.composeOpened(window);
+    m_uses.view.open(&window);
     return &window;
 }
 
-ComposeWindow* Messaging::composeReply(core::Port* port, const std::string& nick,
-                                       const std::string& workstation, const std::string& subject)
+ComposeModel* Messaging::composeReply(core::Port* port, const std::string& nick,
+                                      const std::string& workstation, const std::string& subject)
 {
     if (m_composers.size() >= openComposersMax) {
         return nullptr;
     }
-    m_composers.push_back(std::make_unique<ComposeWindow>(*this));
-    ComposeWindow& window = *m_composers.back();
+    m_composers.push_back(std::make_unique<ComposeModel>(*this));
+    ComposeModel& window = *m_composers.back();
     window.prepareReply(port, nick, workstation, subject);
-    window.markOpened();
-    m_uses.view.composeOpened(window);
+    m_uses.view.open(&window);
     return &window;
 }
 
-void Messaging::composeClosed(ComposeWindow& window)
+void Messaging::composeClosed(ComposeModel& window)
 {
     auto it = std::find_if(m_composers.begin(), m_composers.end(),
                            [&](const auto& w) { return w.get() == &window; });
     if (it == m_composers.end()) {
         return;
     }
-    std::unique_ptr<ComposeWindow> closing = std::move(*it);
+    std::unique_ptr<ComposeModel> closing = std::move(*it);
     m_composers.erase(it);
-    m_uses.view.composeClosed(*closing);
+    closing->closeViews();
     // The window's own close() is still on the stack.
     m_uses.loop.deleteLater(std::move(closing));
 }

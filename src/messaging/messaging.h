@@ -4,10 +4,10 @@
 #include "core/packet.h"
 #include "core/serial.h"
 #include "core/user_id.h"
-#include "messaging/compose_window.h"
+#include "messaging/compose_model.h"
 #include "messaging/message_views.h"
-#include "messaging/messages_window.h"
-#include "messaging/question_box.h"
+#include "messaging/messages_model.h"
+#include "messaging/question_model.h"
 #include "messaging/store_file.h"
 
 #include <cstddef>
@@ -36,7 +36,7 @@ class FileServices;
 namespace veskar::core {
 class Dispatcher;
 class ChatFeed;
-class ChatView;
+class ChatViews;
 class LogSink;
 class Networks;
 class Presence;
@@ -91,7 +91,7 @@ public:
         core::Networks& networks;
         core::Presence& presence;
         core::ChatFeed& feed;
-        core::ChatView& chatView;
+        core::ChatViews& chatView;
         MessageViews& view;
         core::LogSink& log;
         permissions::RequestSender& requestSender;
@@ -158,21 +158,21 @@ public:
     // --- message boxes ---
     void showMessage(std::string_view text);
     // Nothing when too many boxes are open already.
-    QuestionBox* askQuestion(std::string text, std::uint16_t code, QuestionBox::Subject subject = {});
-    const std::vector<std::unique_ptr<QuestionBox>>& questions() const { return m_questions; }
-    void questionAnswered(QuestionBox& box, bool yes);
+    QuestionModel* askQuestion(std::string text, std::uint16_t code, QuestionModel::Subject subject = {});
+    const std::vector<std::unique_ptr<QuestionModel>>& questions() const { return m_questions; }
+    void questionAnswered(QuestionModel& box, bool yes);
 
     // --- windows ---
-    MessagesWindow& messagesWindow() { return *m_window; }
+    MessagesModel& messagesWindow() { return *m_window; }
     // A compose window, with the port and the user preselected when given.
-    ComposeWindow* composeTo(core::Port* port, const core::PeerUser* user,
-                             std::optional<std::string> subject = {});
+    ComposeModel* composeTo(core::Port* port, const core::PeerUser* user,
+                            std::optional<std::string> subject = {});
     // A compose window for a reply; without the port (it has closed) the nick and workstation are
     // filled in for a delayed message.
-    ComposeWindow* composeReply(core::Port* port, const std::string& nick, const std::string& workstation,
-                                const std::string& subject);
-    const std::vector<std::unique_ptr<ComposeWindow>>& composers() const { return m_composers; }
-    void composeClosed(ComposeWindow& window);
+    ComposeModel* composeReply(core::Port* port, const std::string& nick, const std::string& workstation,
+                               const std::string& subject);
+    const std::vector<std::unique_ptr<ComposeModel>>& composers() const { return m_composers; }
+    void composeClosed(ComposeModel& window);
     // The arrival time in the system's date-and-time format.
     std::string arrivalText() const { return localDateTime(); }
 
@@ -190,9 +190,9 @@ private:
     std::string localDateTime() const;
 
     Uses m_uses;
-    std::unique_ptr<MessagesWindow> m_window;
-    std::vector<std::unique_ptr<ComposeWindow>> m_composers;
-    std::vector<std::unique_ptr<QuestionBox>> m_questions;
+    std::unique_ptr<MessagesModel> m_window;
+    std::vector<std::unique_ptr<ComposeModel>> m_composers;
+    std::vector<std::unique_ptr<QuestionModel>> m_questions;
     std::unique_ptr<files::ShellRunner> m_runner;
     // By port number: messages a failed store-file write would otherwise have lost.
     std::map<std::uint8_t, std::vector<StoredMessage>> m_unsaved;

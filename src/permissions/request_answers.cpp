@@ -228,10 +228,10 @@ void Requests::openPasswordPrompt(core::Port& port, core::Room& room, const Pend
     if (m_prompts.size() >= openPromptsMax) {
         return;
     }
-    const PasswordPrompt::Context context{port.network().serial(), port.serial(), room.serial()};
-    m_prompts.push_back(
-        std::make_shared<PasswordPrompt>(*this, promptText(record.kind, room, answering), record, context));
-    m_uses.view.passwordPromptOpened(*m_prompts.back());
+    const PasswordPromptModel::Context context{port.network().serial(), port.serial(), room.serial()};
+    m_prompts.push_back(std::make_shared<PasswordPromptModel>(*this, promptText(record.kind, room, answering),
+                                                              record, context));
+    m_uses.view.open(m_prompts.back().get());
 }
 
 } // namespace veskar::permissions

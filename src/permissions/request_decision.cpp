@@ -330,7 +330,7 @@ void Requests::openQuery(Decision& d, const std::string& text)
         d.refuse(core::RefusalReason::PermissionDenied);
         return;
     }
-    QueryDialog::Context context;
+    QueryModel::Context context;
     context.network = d.port.network().serial();
     context.port = d.port.serial();
     if (d.kind() == 0 || d.kind() == 9 || d.kind() == 22) {
@@ -338,9 +338,9 @@ void Requests::openQuery(Decision& d, const std::string& text)
     } else if (d.requester) {
         context.user = d.requester->serial;
     }
-    m_queries.push_back(std::make_shared<QueryDialog>(*this, text, d.answer, d.request, context));
+    m_queries.push_back(std::make_shared<QueryModel>(*this, text, d.answer, d.request, context));
     d.refuse(core::RefusalReason::AwaitingConfirmation);
-    m_uses.view.queryOpened(*m_queries.back());
+    m_uses.view.open(m_queries.back().get());
 }
 
 void Requests::completeRequest(core::Port& port, core::Packet answer, const core::Packet& request)

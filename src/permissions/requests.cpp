@@ -48,19 +48,19 @@ void Requests::post(std::function<void(Requests&)> command)
 
 // ---- the query dialog (command 241) ----
 
-void Requests::queryFinished(QueryDialog& dialog)
+void Requests::queryFinished(QueryModel& dialog)
 {
     auto kept = detach(m_queries, dialog);
     if (!kept) {
         return;
     }
-    m_uses.view.queryClosed(dialog);
+    dialog.closeViews();
     post([kept](Requests& requests) { requests.onQueryCommand(*kept); });
 }
 
-void Requests::onQueryCommand(const QueryDialog& dialog)
+void Requests::onQueryCommand(const QueryModel& dialog)
 {
-    const QueryDialog::Context& context = dialog.context();
+    const QueryModel::Context& context = dialog.context();
     core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || (context.room && !port->findRoomBySerial(context.room)) ||
         (context.user && !port->findUserBySerial(context.user))) {
@@ -69,9 +69,9 @@ void Requests::onQueryCommand(const QueryDialog& dialog)
     completeRequest(*port, dialog.answer(), dialog.request());
 }
 
-void Requests::queryUserInfo(const QueryDialog& dialog)
+void Requests::queryUserInfo(const QueryModel& dialog)
 {
-    const QueryDialog::Context& context = dialog.context();
+    const QueryModel::Context& context = dialog.context();
     core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || !port->link()) {
         return;
@@ -82,21 +82,21 @@ void Requests::queryUserInfo(const QueryDialog& dialog)
 
 // ---- the password prompt (command 232) ----
 
-void Requests::promptFinished(PasswordPrompt& prompt, bool ok)
+void Requests::promptFinished(PasswordPromptModel& prompt, bool ok)
 {
     auto kept = detach(m_prompts, prompt);
     if (!kept) {
         return;
     }
-    m_uses.view.passwordPromptClosed(prompt);
+    prompt.closeViews();
     if (ok) {
         post([kept](Requests& requests) { requests.onPromptCommand(*kept); });
     }
 }
 
-void Requests::onPromptCommand(const PasswordPrompt& prompt)
+void Requests::onPromptCommand(const PasswordPromptModel& prompt)
 {
-    const PasswordPrompt::Context& context = prompt.context();
+    const PasswordPromptModel::Context& context = prompt.context();
     core::Port* port = m_uses.networks.findPort(context.network, context.port);
     if (!port || !port->findRoomBySerial(context.room)) {
         return;
@@ -106,7 +106,7 @@ void Requests::onPromptCommand(const PasswordPrompt& prompt)
 
 // ---- the room rights picker (command 234) ----
 
-RoomRightsPicker* Requests::openRoomRights(core::Room& room, RoomRightsKind kind)
+RoomRightsModel* Requests::openRoomRights(core::Room& room, RoomRightsKind kind)
 {
     core::Port& port = room.port();
     const bool active = port.link() && port.link()->active() && (room.isMain() || room.joined);
@@ -119,27 +119,27 @@ RoomRightsPicker* Requests::openRoomRights(core::Room& room, RoomRightsKind kind
                                core::roomDescription(room);
     const PermissionSetting current{privacyModeFrom(access ? room.accessMode : room.chatMode),
                                     access ? passwords.access : passwords.chat};
-    const RoomRightsPicker::Context context{kind, port.network().serial(), port.serial(), room.serial()};
-    m_pickers.push_back(std::make_shared<RoomRightsPicker>(*this, prompt, current, context));
-    m_uses.view.roomRightsOpened(*m_pickers.back());
+    const RoomRightsModel::Context context{kind, port.network().serial(), port.serial(), room.serial()};
+    m_pickers.push_back(std::make_shared<RoomRightsModel>(*this, prompt, current, context));
+    m_uses.view.open(m_pickers.back().get());
     return m_pickers.back().get();
 }
 
-void Requests::rightsFinished(RoomRightsPicker& picker, bool ok)
+void Requests::rightsFinished(RoomRightsModel& picker, bool ok)
 {
     auto kept = detach(m_pickers, picker);
     if (!kept) {
         return;
     }
-    m_uses.view.roomRightsClosed(picker);
+    picker.closeViews();
     if (ok) {
         post([kept](Requests& requests) { requests.onRightsCommand(*kept); });
     }
 }
 
-void Requests::onRightsCommand(const RoomRightsPicker& picker)
+void Requests::onRightsCommand(const RoomRightsModel& picker)
 {
-    const RoomRightsPicker::Context& context = picker.context();
+    const RoomRightsModel::Context& context = picker.context();
     core::Room* room = m_uses.networks.findRoom(context.network, context.port, context.room);
     if (!room) {
         return;

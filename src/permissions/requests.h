@@ -2,11 +2,11 @@
 
 #include "core/packet.h"
 #include "permissions/password_gate.h"
-#include "permissions/password_prompt.h"
-#include "permissions/query_dialog.h"
+#include "permissions/password_prompt_model.h"
+#include "permissions/query_model.h"
 #include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
-#include "permissions/room_rights_picker.h"
+#include "permissions/room_rights_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,17 +76,17 @@ public:
 
     // Offers the access or conference rights of a room this instance owns; nothing (nullptr) for
     // any other room.
-    RoomRightsPicker* openRoomRights(core::Room& room, RoomRightsKind kind);
+    RoomRightsModel* openRoomRights(core::Room& room, RoomRightsKind kind);
 
-    const std::vector<std::shared_ptr<QueryDialog>>& queries() const { return m_queries; }
-    const std::vector<std::shared_ptr<PasswordPrompt>>& prompts() const { return m_prompts; }
-    const std::vector<std::shared_ptr<RoomRightsPicker>>& rightsPickers() const { return m_pickers; }
+    const std::vector<std::shared_ptr<QueryModel>>& queries() const { return m_queries; }
+    const std::vector<std::shared_ptr<PasswordPromptModel>>& prompts() const { return m_prompts; }
+    const std::vector<std::shared_ptr<RoomRightsModel>>& rightsPickers() const { return m_pickers; }
 
     // From the dialogs.
-    void queryFinished(QueryDialog& dialog);
-    void queryUserInfo(const QueryDialog& dialog);
-    void promptFinished(PasswordPrompt& prompt, bool ok);
-    void rightsFinished(RoomRightsPicker& picker, bool ok);
+    void queryFinished(QueryModel& dialog);
+    void queryUserInfo(const QueryModel& dialog);
+    void promptFinished(PasswordPromptModel& prompt, bool ok);
+    void rightsFinished(RoomRightsModel& picker, bool ok);
 
 private:
     struct Decision;
@@ -110,9 +110,9 @@ private:
                             const core::PeerUser* answering);
 
     // Commands 241, 232 and 234: re-find what they concern, then act.
-    void onQueryCommand(const QueryDialog& dialog);
-    void onPromptCommand(const PasswordPrompt& prompt);
-    void onRightsCommand(const RoomRightsPicker& picker);
+    void onQueryCommand(const QueryModel& dialog);
+    void onPromptCommand(const PasswordPromptModel& prompt);
+    void onRightsCommand(const RoomRightsModel& picker);
 
     template <class Dialog>
     std::shared_ptr<Dialog> detach(std::vector<std::shared_ptr<Dialog>>& list, Dialog& dialog);
@@ -120,9 +120,9 @@ private:
 
     Uses m_uses;
     PasswordGate m_passwords;
-    std::vector<std::shared_ptr<QueryDialog>> m_queries;
-    std::vector<std::shared_ptr<PasswordPrompt>> m_prompts;
-    std::vector<std::shared_ptr<RoomRightsPicker>> m_pickers;
+    std::vector<std::shared_ptr<QueryModel>> m_queries;
+    std::vector<std::shared_ptr<PasswordPromptModel>> m_prompts;
+    std::vector<std::shared_ptr<RoomRightsModel>> m_pickers;
 };
 
 } // namespace veskar::permissions

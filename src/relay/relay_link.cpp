@@ -1,6 +1,6 @@
 #include "relay/relay_link.h"
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
 #include "core/network.h"
@@ -203,8 +203,7 @@ void RelayLink::onWelcome(const RelayFrame& frame)
 {
     m_welcomed = true;
     if (m_network) {
-        m_network->name = frame.text();
-        m_uses.chatView.networkRenamed(*m_network);
+        m_network->rename(frame.text());
     }
     reportAll(LinkEvent::Welcome);
     if (m_ports[relayPortSlot(RelayFrame::ovixPort)]) {

@@ -1,6 +1,6 @@
 #include "relay/relay_server.h"
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
 #include "core/networks.h"

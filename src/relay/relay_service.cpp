@@ -1,6 +1,6 @@
 #include "relay/relay_service.h"
 
-#include "core/chat_view.h"
+#include "core/chat_views.h"
 #include "core/lan_transports.h"
 #include "core/log_sink.h"
 #include "core/network.h"
@@ -26,7 +26,7 @@ RelayService::~RelayService()
 {
     m_alive.reset();
     if (m_dialog) {
-        m_uses.view.ovixDialogClosed(*m_dialog);
+        m_dialog->closeViews();
     }
 }
 
@@ -83,8 +83,7 @@ core::Network* RelayService::connect(const std::string& server, const std::strin
     core::Network& network = m_uses.networks.create(core::NetworkKind::Ovix);
     network.serverAddress = server;
     network.proxyAddress = proxy;
-    network.name = server;
-    m_uses.chatView.networkRenamed(network);
+    network.rename(server);
     m_links.push_back(std::make_unique<RelayLink>(m_uses, network, m_config,
                                                   [this](RelayLink& link) { onLinkFinished(link); }));
     network.relayCarrier = m_links.back().get();
@@ -140,25 +139,21 @@ void RelayService::onLinkFinished(RelayLink& link)
 void RelayService::openDialog()
 {
     if (!m_dialog) {
-        OvixConnectDialog::Hooks hooks;
+        OvixConnectModel::Hooks hooks;
         hooks.connect = [this](const std::string& argument) { connect(argument); };
-        hooks.openAddressBook = [this](OvixConnectDialog& dialog) {
-            if (openAddressBook) {
-                openAddressBook(dialog);
-            }
-        };
-        hooks.closed = [this](OvixConnectDialog& dialog) { onDialogClosed(dialog); };
-        m_dialog = std::make_unique<OvixConnectDialog>(m_uses, std::move(hooks));
+        hooks.openAddressBook = [this](OvixConnectModel& dialog) { m_uses.view.openServerList(dialog); };
+        hooks.closed = [this](OvixConnectModel& dialog) { onDialogClosed(dialog); };
+        m_dialog = std::make_unique<OvixConnectModel>(m_uses, std::move(hooks));
     }
-    m_uses.view.ovixDialogOpened(*m_dialog);
+    m_uses.view.open(m_dialog.get());
 }
 
-void RelayService::onDialogClosed(OvixConnectDialog& dialog)
+void RelayService::onDialogClosed(OvixConnectModel& dialog)
 {
     if (m_dialog.get() != &dialog) {
         return;
     }
-    m_uses.view.ovixDialogClosed(dialog);
+    dialog.closeViews();
     // The dialog is still running the button that closed it; it goes from a message of its own.
     m_closedDialogs.push_back(std::move(m_dialog));
     const std::weak_ptr<bool> alive = m_alive;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/net.h"
-#include "relay/ovix_connect_dialog.h"
+#include "relay/ovix_connect_model.h"
 #include "relay/relay_config.h"
 #include "relay/relay_link.h"
 #include "relay/relay_server.h"
@@ -52,9 +52,7 @@ public:
 
     // Opens the connection dialog, or brings it forward when it is open.
     void openDialog();
-    OvixConnectDialog* dialog() const { return m_dialog.get(); }
-    // Where the dialog's "&Address Book..." goes (the Ovix server list).
-    std::function<void(OvixConnectDialog&)> openAddressBook;
+    OvixConnectModel* dialog() const { return m_dialog.get(); }
 
     RelayServer& server() { return m_server; }
     // Why the listener could not start at start-up; None when it listens or was not wanted.
@@ -66,15 +64,15 @@ public:
 
 private:
     void onLinkFinished(RelayLink& link);
-    void onDialogClosed(OvixConnectDialog& dialog);
+    void onDialogClosed(OvixConnectModel& dialog);
     void whenFinished(std::function<void()> done);
 
     RelayUses m_uses;
     RelayConfig m_config;
     RelayServer m_server;
     std::vector<std::unique_ptr<RelayLink>> m_links;
-    std::unique_ptr<OvixConnectDialog> m_dialog;
-    std::vector<std::unique_ptr<OvixConnectDialog>> m_closedDialogs;
+    std::unique_ptr<OvixConnectModel> m_dialog;
+    std::vector<std::unique_ptr<OvixConnectModel>> m_closedDialogs;
     platform::NetError m_listenError = platform::NetError::None;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -6,7 +6,7 @@ class NetStack;
 } // namespace veskar::platform
 
 namespace veskar::core {
-class ChatView;
+class ChatViews;
 class LanTransports;
 class LogSink;
 class Networks;
@@ -28,7 +28,7 @@ struct RelayUses {
     core::Networks& networks;
     core::LanTransports& transports;
     core::Presence& presence;
-    core::ChatView& chatView;
+    core::ChatViews& chatView;
     RelayViews& view;
     core::LogSink& log;
 };

@@ -1,6 +1,6 @@
 // What opening and closing an address book costs as the book grows: the file read and sorted for
 // the tree, and written back whole when the dialog closes.
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -46,7 +46,7 @@ void addressBookOpenAndClose(benchmark::State& state)
     writeBookFile(BookKind::Users, books.store(BookKind::Users).path(),
                   people(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
-        AddressBook book(books.store(BookKind::Users), {});
+        AddressBookModel book(books.store(BookKind::Users), {});
         benchmark::DoNotOptimize(book.rowCount());
         book.close();
     }

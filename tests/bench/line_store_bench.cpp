@@ -1,6 +1,6 @@
 // What a chat line costs in a room's line store: appending stays the same per line however many
 // lines came before, and the store's memory stops growing once its ring is full.
-#include "core/line_store.h"
+#include "ui/chattext/line_store.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace veskar::core {
+namespace veskar::chattext {
 namespace {
 
 constexpr int linesPerBatch = 10000;
@@ -57,4 +57,4 @@ BENCHMARK(lineStoreAppend)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
-} // namespace veskar::core
+} // namespace veskar::chattext

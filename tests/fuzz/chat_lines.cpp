@@ -1,7 +1,7 @@
 // Chat lines come from other users with any bytes and lengths; the line store, wrapping, hit testing
 // and copying must keep their arithmetic whatever arrives.
-#include "core/chat_pane.h"
-#include "core/line_store.h"
+#include "ui/chattext/chat_pane.h"
+#include "ui/chattext/line_store.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace veskar::core;
+using namespace veskar::chattext;
 
 // The store cuts a longer line at lineTextBytesMax; one byte more has it cut, and building lines of
 // half a megabyte byte by byte only kept the fuzzer from trying more of them.

@@ -5,8 +5,8 @@
 #include "app/frontend.h"
 #include "app/program.h"
 #include "core/request_answer.h"
-#include "permissions/password_prompt.h"
-#include "permissions/query_dialog.h"
+#include "permissions/password_prompt_model.h"
+#include "permissions/query_model.h"
 #include "permissions/requests.h"
 #include "platform/byte_io.h"
 #include "sim/sim_host.h"
@@ -129,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 3:
             if (!w.ann->frontend.queries.empty()) {
-                QueryDialog* dialog = w.ann->frontend.queries[in.u8() % w.ann->frontend.queries.size()];
+                QueryModel* dialog = w.ann->frontend.queries[in.u8() % w.ann->frontend.queries.size()];
                 (op & 0x80) ? dialog->allow() : (op & 0x40) ? dialog->deny() : dialog->getUserInfo();
             }
             break;
         case 4:
             if (!w.bob->frontend.prompts.empty()) {
-                PasswordPrompt* prompt = w.bob->frontend.prompts.front();
+                PasswordPromptModel* prompt = w.bob->frontend.prompts.front();
                 prompt->setPassword("pw");
                 (op & 0x80) ? prompt->ok() : prompt->cancel();
             }

@@ -2,34 +2,38 @@
 //   veskar_screens <output folder>
 // The program runs in a simulated world (two users on port 5); the windows are the real ones.
 
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "app/config_store.h"
 #include "files/file_services.h"
 #include "files/partial_file.h"
-#include "files/progress_window.h"
-#include "messaging/compose_window.h"
+#include "files/progress_model.h"
+#include "messaging/compose_model.h"
 #include "messaging/messaging.h"
-#include "messaging/question_box.h"
-#include "permissions/query_dialog.h"
+#include "messaging/question_model.h"
+#include "permissions/query_model.h"
 #include "permissions/requests.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
-#include "ui/address_book_window.h"
-#include "ui/boxes.h"
-#include "ui/chat_panel.h"
-#include "ui/chat_window.h"
-#include "ui/compose_window_view.h"
-#include "ui/list_window.h"
-#include "ui/messages_window_view.h"
-#include "ui/model_windows.h"
-#include "ui/network_tree.h"
-#include "ui/ovix_dialog.h"
-#include "ui/query_window.h"
-#include "ui/received_files_window.h"
-#include "ui/setup_sheet_window.h"
-#include "ui/user_info_window.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/boxes/ovix_connect_dialog.h"
+#include "ui/boxes/query_dialog.h"
+#include "ui/boxes/question_box_window.h"
+#include "ui/boxes/room_rights_dialog.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_window.h"
+#include "ui/chat/user_info_window.h"
+#include "ui/files/progress_window.h"
+#include "ui/files/received_files_window.h"
+#include "ui/files/remote_folder_window.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_menus.h"
+#include "ui/messages/address_book_window.h"
+#include "ui/messages/compose_window.h"
+#include "ui/messages/messages_window.h"
+#include "ui/setup/setup_sheet_window.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
@@ -99,13 +103,13 @@ void shootSetupSheet(testing::DesktopInstance& ann)
     ui::SetupSheetWindow sheet(
         ui::SetupSheetWindow::Uses{
             .program = ann.instance.core, .store = store, .openHelp = {}, .colorsChanged = {}},
-        app::SetupSheet::Page::General, nullptr);
+        app::SetupSheetModel::Page::General, nullptr);
     const char* pages[] = {"setup-general", "setup-permissions", "setup-user-information", "setup-advanced"};
     for (int page = 0; page < 4; ++page) {
-        sheet.showPage(static_cast<app::SetupSheet::Page>(page));
+        sheet.showPage(static_cast<app::SetupSheetModel::Page>(page));
         shoot(sheet, QString::fromLatin1(pages[page]));
     }
-    sheet.showPage(app::SetupSheet::Page::General);
+    sheet.showPage(app::SetupSheetModel::Page::General);
     if (auto* swatch = sheet.findChild<ui::ColorSwatch*>()) {
         sheet.openPicker(*swatch);
         if (ui::ColorPicker* picker = sheet.picker()) {
@@ -131,12 +135,12 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
         testing::DesktopInstance::settle();
     };
     core::Port& port = *ann.instance.port(5);
-    messaging::ComposeWindow* compose =
+    messaging::ComposeModel* compose =
         ann.instance.core.messaging().composeTo(&port, ann.instance.user("Bob"));
     compose->setSubject("Minutes of the design review");
     compose->setText("Hi Bob,\n\nthe minutes are on the share. Please add your notes by Friday.\n\nAnn");
     pass();
-    if (auto* view = shown<ui::ComposeWindowView>()) {
+    if (auto* view = shown<ui::ComposeWindow>()) {
         shoot(*view, QStringLiteral("compose-instant"));
         compose->toggleMode();
         compose->setNick("Cy");
@@ -153,7 +157,7 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
                                             "Re: Minutes of the design review",
                                             "Notes added. Two open questions are marked in red.", true);
     pass();
-    if (auto* view = shown<ui::MessagesWindowView>()) {
+    if (auto* view = shown<ui::MessagesWindow>()) {
         shoot(*view, QStringLiteral("messages-window"));
         view->hide();
     }
@@ -166,7 +170,7 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
     }
 
     {
-        app::AddressBook filling(ann.instance.core.addressBooks().store(app::BookKind::Users), {});
+        app::AddressBookModel filling(ann.instance.core.addressBooks().store(app::BookKind::Users), {});
         filling.addFilled(app::BookEntry{{"Bob Example", "Bob", "PC2", "bob@example.org"}});
         filling.addFilled(app::BookEntry{{"Cy Miller", "Cy", "PC7", "cy@example.org"}});
         filling.addFilled(app::BookEntry{{"Ann Example", "Ann", "PC1", ""}});
@@ -182,17 +186,17 @@ void shootMessageWindows(sim::SimWorld& world, testing::DesktopInstance& ann, te
     shoot(servers, QStringLiteral("address-book-servers"));
     servers.hide();
 
-    permissions::QueryDialog query(ann.instance.core.requests(),
-                                   "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
-                                   core::Packet(core::PacketType::RequestAnswer),
-                                   core::Packet(core::PacketType::Request), {});
-    ui::QueryWindow consent(query, nullptr);
+    permissions::QueryModel query(ann.instance.core.requests(),
+                                  "Bob (PC2) requires permission to receive your file report.pdf (1.2 MB)",
+                                  core::Packet(core::PacketType::RequestAnswer),
+                                  core::Packet(core::PacketType::Request), {});
+    ui::QueryDialog consent(query, nullptr);
     shoot(consent, QStringLiteral("query-dialog"));
     consent.hide();
 
     ann.instance.core.relay().openDialog();
     pass();
-    if (auto* dialog = shown<ui::OvixDialog>()) {
+    if (auto* dialog = shown<ui::OvixConnectDialog>()) {
         shoot(*dialog, QStringLiteral("ovix-dialog"));
         dialog->hide();
     }
@@ -250,7 +254,7 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
 
     ann.instance.core.files().browseFolder(*ann.instance.user("Bob"), "", true);
     pass(permissions::requestTimeoutMs);
-    if (auto* view = shown<ui::RemoteFolderView>()) {
+    if (auto* view = shown<ui::RemoteFolderWindow>()) {
         if (auto* rows = view->findChild<QTreeWidget*>()) {
             rows->setCurrentItem(rows->topLevelItem(rows->topLevelItemCount() - 1));
         }
@@ -260,8 +264,8 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
 
     ann.instance.core.files().requestFile(*ann.instance.user("Bob"), "big.iso", "");
     pass(700);
-    pass(files::ProgressWindow::rateTickMs);
-    if (auto* view = shown<ui::ProgressView>()) {
+    pass(files::ProgressModel::rateTickMs);
+    if (auto* view = shown<ui::ProgressWindow>()) {
         shoot(*view, QStringLiteral("progress-receiving"));
         view->hide();
     }
@@ -333,15 +337,15 @@ int main(int argc, char** argv)
     }
     if (core::PeerUser* bobSeen = ann->instance.user("Bob")) {
         QMenu menu;
-        ann->window.menus().fill(
-            menu, ui::NetworkTree::refOf(ann->window.userList()->tree()->userItem(bobSeen->serial)));
+        const ui::NetworkView& users = *ann->window.userList()->tree();
+        ann->window.menus().fill(menu, users.refOf(users.rowOf(bobSeen->serial)));
         menu.popup(QPoint(100, 100));
         shoot(menu, QStringLiteral("user-menu"));
         menu.hide();
     }
-    ann->window.panel()->runCommand(256); // the member tree lists the port's rooms
+    ann->window.panel()->toggleUsersRooms(); // the member tree lists the port's rooms
     shoot(ann->window, QStringLiteral("main-window-rooms-view"));
-    ann->window.panel()->runCommand(256);
+    ann->window.panel()->toggleUsersRooms();
 
     // Many networks: the tab row scrolls.
     ui::TabRow* tabs = ann->window.tabs();
@@ -376,7 +380,7 @@ int main(int argc, char** argv)
     shoot(masked, QStringLiteral("prompt-password"));
     masked.hide();
 
-    ann->window.runCommand(static_cast<unsigned>(ui::Command::About));
+    ann->window.actions().about->trigger();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == QStringLiteral("About Veskar")) {
             shoot(*top, QStringLiteral("about-box"));

@@ -5,7 +5,7 @@
 #include "core/port.h"
 #include "core/presence.h"
 #include "files/partial_file.h"
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 #include "files/transfer.h"
 #include "messaging/messaging.h"
 #include "messaging/port_messages.h"
@@ -301,8 +301,8 @@ void lanChatAndTransfer(SoakReport& report)
     // stops it: the user does so now, keeping the partial file.
     std::vector<std::string> leftOpen;
     for (SimInstance* side : {&sender, &receiver}) {
-        const std::vector<files::ProgressWindow*> open = side->frontend.progress;
-        for (files::ProgressWindow* window : open) {
+        const std::vector<files::ProgressModel*> open = side->frontend.progress;
+        for (files::ProgressModel* window : open) {
             leftOpen.push_back(nickOf(*side) + " at " + std::to_string(window->transfer().offset()) +
                                " bytes");
             window->stop();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/sim_instance.h"
-#include "ui/main_window.h"
-#include "ui/notifier.h"
-#include "ui/qt_frontend.h"
-#include "ui/tray_icons.h"
+#include "ui/desktop/notifier.h"
+#include "ui/desktop/qt_frontend.h"
+#include "ui/main/main_window.h"
+#include "ui/main/tray_icons.h"
 
 #include <QApplication>
 #include <QString>
@@ -29,6 +29,7 @@ public:
         : frontend(tray, notifier), instance(host, std::move(settings), frontend),
           window(ui::MainWindow::Uses{
               .program = instance.core,
+              .network = frontend.networkModel(),
               .tray = tray,
               .helpBook = "/nonexistent/help.html",
               .shutdownProgram =

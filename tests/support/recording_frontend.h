@@ -2,18 +2,29 @@
 
 #include "app/frontend.h"
 #include "core/port.h"
+#include "core/presentation_model.h"
 #include "core/room.h"
-#include "files/progress_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
 #include "files/transfer.h"
+#include "messaging/compose_model.h"
+#include "messaging/messages_model.h"
+#include "messaging/question_model.h"
+#include "permissions/password_prompt_model.h"
+#include "permissions/query_model.h"
+#include "permissions/room_rights_model.h"
 #include "platform/sound_player.h"
+#include "relay/ovix_connect_model.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace veskar::testing {
@@ -36,6 +47,7 @@ public:
             lines.push_back(Line{room.name(), kind, std::string(text)});
         }
     }
+    void clearLines(core::Room& room) override { cleared.push_back(room.name()); }
     void messageBox(std::string_view text) override
     {
         if (recordLines) {
@@ -58,28 +70,12 @@ public:
         whois.resize(2);
         whois[static_cast<std::size_t>(part)] = texts;
     }
-    void networkRenamed(core::Network&) override { ++networksRenamed; }
+    void networkChanged(core::Network&) override { ++networksRenamed; }
 
-    // --- consent dialogs, open right now, oldest first ---
-    void queryOpened(permissions::QueryDialog& dialog) override { queries.push_back(&dialog); }
-    void queryClosed(permissions::QueryDialog& dialog) override { std::erase(queries, &dialog); }
-    void passwordPromptOpened(permissions::PasswordPrompt& prompt) override { prompts.push_back(&prompt); }
-    void passwordPromptClosed(permissions::PasswordPrompt& prompt) override { std::erase(prompts, &prompt); }
-    void roomRightsOpened(permissions::RoomRightsPicker& picker) override { pickers.push_back(&picker); }
-    void roomRightsClosed(permissions::RoomRightsPicker& picker) override { std::erase(pickers, &picker); }
-
-    // --- files ---
-    void progressOpened(files::ProgressWindow& window) override
+    // --- windows on models: the models open right now, oldest first ---
+    void open(core::ShownModel shown) override
     {
-        progress.push_back(&window);
-        openedAtOffset.push_back(window.transfer().offset());
-    }
-    void progressChanged(files::ProgressWindow&) override { ++progressChanges; }
-    void progressRaised(files::ProgressWindow& window) override { raisedProgress.push_back(&window); }
-    void progressClosed(files::ProgressWindow& window) override
-    {
-        std::erase(progress, &window);
-        ++windowsClosed;
+        std::visit([this](auto* model) { opened(*model); }, shown);
     }
     void askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer) override
     {
@@ -92,32 +88,10 @@ public:
             chosen(filesToChoose);
         }
     }
-    void remoteFolderOpened(files::RemoteFolderWindow& window) override { folders.push_back(&window); }
-    void remoteFolderChanged(files::RemoteFolderWindow&) override {}
-    void remoteFolderClosed(files::RemoteFolderWindow& window) override { std::erase(folders, &window); }
-
-    // --- messaging ---
-    void questionOpened(messaging::QuestionBox& box) override { questions.push_back(&box); }
-    void questionClosed(messaging::QuestionBox& box) override { std::erase(questions, &box); }
-    void messagesWindowChanged(messaging::MessagesWindow&, bool toFront) override
-    {
-        messagesToFront += toFront ? 1 : 0;
-    }
     void showMessagesIcon(bool on) override { messagesIcon.push_back(on); }
-    void composeOpened(messaging::ComposeWindow& window) override { composers.push_back(&window); }
-    void composeChanged(messaging::ComposeWindow&) override {}
-    void composeClosed(messaging::ComposeWindow& window) override { std::erase(composers, &window); }
-    void openAddressBook(messaging::ComposeWindow&) override { ++addressBooksOpened; }
-
-    // --- relay ---
-    void ovixDialogOpened(relay::OvixConnectDialog& dialog) override
-    {
-        if (std::find(ovixDialogs.begin(), ovixDialogs.end(), &dialog) == ovixDialogs.end()) {
-            ovixDialogs.push_back(&dialog);
-        }
-    }
-    void ovixDialogClosed(relay::OvixConnectDialog& dialog) override { std::erase(ovixDialogs, &dialog); }
+    void openAddressBook(messaging::ComposeModel&) override { ++addressBooksOpened; }
     void relayConnectionEvent(std::string_view text) override { relayEvents.emplace_back(text); }
+    void openServerList(relay::OvixConnectModel&) override { ++serverListsOpened; }
 
     // --- the program's icons ---
     void showProgramIcon(app::ProgramIcon icon) override { programIcons.push_back(icon); }
@@ -128,6 +102,7 @@ public:
     bool recordLines = true;
     std::vector<Line> lines;
     std::vector<std::string> boxes;
+    std::vector<std::string> cleared; // rooms whose chat text was emptied
     std::vector<std::string> textPrompts;
     std::function<void(std::string)> pendingPrompt;
     std::vector<std::string> shown;  // rooms brought forward
@@ -137,28 +112,87 @@ public:
     std::vector<std::vector<std::string>> whois;
     int ovixCloseQuestions = 0;
     int networksRenamed = 0;
-    std::vector<permissions::QueryDialog*> queries;
-    std::vector<permissions::PasswordPrompt*> prompts;
-    std::vector<permissions::RoomRightsPicker*> pickers;
-    std::vector<files::ProgressWindow*> progress;
+    std::vector<permissions::QueryModel*> queries;
+    std::vector<permissions::PasswordPromptModel*> prompts;
+    std::vector<permissions::RoomRightsModel*> pickers;
+    std::vector<files::ProgressModel*> progress;
     std::vector<std::uint32_t> openedAtOffset; // each transfer's offset when its window opened
     std::uint64_t progressChanges = 0;
-    std::vector<files::ProgressWindow*> raisedProgress;
+    std::vector<files::ProgressModel*> raisedProgress;
     std::uint64_t windowsClosed = 0;
     std::vector<std::string> keepQuestions;
     bool keepPartial = true;
     std::vector<std::string> filesToChoose;
-    std::vector<files::RemoteFolderWindow*> folders;
-    std::vector<messaging::QuestionBox*> questions;
+    std::vector<files::RemoteFolderModel*> folders;
+    std::vector<messaging::QuestionModel*> questions;
     int messagesToFront = 0;
     std::vector<bool> messagesIcon; // every change of the messages icon
-    std::vector<messaging::ComposeWindow*> composers;
+    std::vector<messaging::ComposeModel*> composers;
     int addressBooksOpened = 0;
-    std::vector<relay::OvixConnectDialog*> ovixDialogs;
+    int serverListsOpened = 0;
+    std::vector<relay::OvixConnectModel*> ovixDialogs;
     std::vector<std::string> relayEvents; // what the relay server said about its connections
     std::vector<app::ProgramIcon> programIcons;
     std::vector<app::FilesIcon> filesIcons;
     int beeps = 0;
+
+private:
+    bool watching(const core::PresentationModel& model) const
+    {
+        return std::any_of(m_watches.begin(), m_watches.end(),
+                           [&](const auto& watch) { return watch->watched() == &model; });
+    }
+    // Keeps the model on its list while it is open; a model opened again stays once.
+    template <class Model>
+    bool track(std::vector<Model*>& list, Model& model, std::function<void()> onChanged = {},
+               std::function<void()> onClosed = {})
+    {
+        if (watching(model)) {
+            return false;
+        }
+        std::erase_if(m_watches, [](const auto& watch) { return watch->watched() == nullptr; });
+        list.push_back(&model);
+        m_watches.push_back(std::make_unique<core::ModelWatch>(
+            model, std::move(onChanged), [&list, &model, onClosed = std::move(onClosed)] {
+                std::erase(list, &model);
+                if (onClosed) {
+                    onClosed();
+                }
+            }));
+        return true;
+    }
+    void opened(permissions::QueryModel& model) { track(queries, model); }
+    void opened(permissions::PasswordPromptModel& model) { track(prompts, model); }
+    void opened(permissions::RoomRightsModel& model) { track(pickers, model); }
+    void opened(files::ProgressModel& model)
+    {
+        if (!track(
+                progress, model, [this] { ++progressChanges; }, [this] { ++windowsClosed; })) {
+            raisedProgress.push_back(&model);
+            return;
+        }
+        openedAtOffset.push_back(model.transfer().offset());
+    }
+    void opened(files::RemoteFolderModel& model) { track(folders, model); }
+    void opened(messaging::QuestionModel& model) { track(questions, model); }
+    void opened(messaging::MessagesModel& model)
+    {
+        if (!track(messagesWindows, model)) {
+            ++messagesToFront;
+        }
+    }
+    void opened(messaging::ComposeModel& model) { track(composers, model); }
+    void opened(relay::OvixConnectModel& model) { track(ovixDialogs, model); }
+    // A kind no test reads yet is kept all the same.
+    template <class Model> void opened(Model& model)
+    {
+        core::PresentationModel& kept = model;
+        track(otherModels, kept);
+    }
+
+    std::vector<messaging::MessagesModel*> messagesWindows;
+    std::vector<core::PresentationModel*> otherModels;
+    std::vector<std::unique_ptr<core::ModelWatch>> m_watches;
 };
 
 // Writes down the sound events asked for (the event's own name) and plays nothing.

@@ -33,7 +33,8 @@ public:
 // recording front end, sound player and log. Its verbs read like what a user does.
 class SimInstance {
 public:
-    SimInstance(sim::SimHost& host, core::Settings settings, relay::RelayConfig relayConfig = {})
+    explicit SimInstance(sim::SimHost& host, core::Settings settings = {},
+                         relay::RelayConfig relayConfig = {})
         : SimInstance(host, std::move(settings), nullptr, relayConfig)
     {
     }

@@ -1,4 +1,4 @@
-#include "uninstaller/gui_frontend.h"
+#include "ui/tidyout/gui_frontend.h"
 
 #include "ui/tidyout/uninstall_window.h"
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/caption_strip.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 #include "ui/widgets/image_button.h"
 
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "ui/widgets/prompt_dialog.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +13,8 @@ namespace veskar::ui {
 
 PromptDialog::PromptDialog(const QString& prompt, Mode mode, std::function<void(const QString&)> accepted,
                            QWidget* parent)
-    : SkinDialog(Frame{.title = QStringLiteral("Veskar"), .captions = Close, .image = icon("veskar")},
-                 parent),
+    : ProgramDialog(Frame{.title = QStringLiteral("Veskar"), .captions = Close, .image = icon("veskar")},
+                    parent),
       m_mode(mode), m_accepted(std::move(accepted))
 {
     auto* layout = new QVBoxLayout(body());
@@ -48,7 +48,7 @@ PromptDialog::PromptDialog(const QString& prompt, Mode mode, std::function<void(
     layout->addLayout(buttons);
     connect(okButton, &QPushButton::clicked, this, &PromptDialog::ok);
     connect(cancelButton, &QPushButton::clicked, this, &PromptDialog::cancel);
-    connect(this, &SkinDialog::dismissed, this, &PromptDialog::cancel);
+    connect(this, &ProgramDialog::dismissed, this, &PromptDialog::cancel);
     m_edit->setFocus();
 }
 
@@ -63,6 +63,13 @@ void PromptDialog::ok()
     const QString text = m_edit->text();
     closeLater();
     accepted(text);
+}
+
+void PromptDialog::modelClosed()
+{
+    m_accepted = nullptr;
+    m_cancelled = nullptr;
+    ProgramDialog::modelClosed();
 }
 
 void PromptDialog::cancel()

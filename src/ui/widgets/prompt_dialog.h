@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/skin_dialog.h"
+#include "ui/widgets/program_dialog.h"
 
 #include <functional>
 
@@ -11,7 +11,7 @@ namespace veskar::ui {
 // The one-line prompt: a text, an edit, "&Ok" and "&Cancel". In masked mode every character
 // shows as "*"; in digits mode only digits go in. "&Ok" hides the dialog, hands the text on and
 // closes it; "&Cancel" (or closing the window) closes it and hands nothing on.
-class PromptDialog final : public SkinDialog {
+class PromptDialog final : public ProgramDialog {
     Q_OBJECT
 public:
     enum class Mode { Plain, Digits, Masked };
@@ -27,6 +27,8 @@ public:
 
     void ok();
     void cancel();
+    // The model went: nothing more to tell it.
+    void modelClosed() override;
 
 private:
     Mode m_mode;

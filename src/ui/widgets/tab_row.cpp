@@ -1,6 +1,6 @@
 #include "ui/widgets/tab_row.h"
 
-#include "ui/icons.h"
+#include "ui/desktop/icons.h"
 #include "ui/widgets/image_button.h"
 
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // VESKAR_QUIT_AFTER_FIRST_FRAME set it prints when its first frame was drawn and ends. With
 // --text it holds a line of text and an input line, so fonts are loaded as in any real window.
 
-#include "ui/process_clock.h"
+#include "ui/desktop/process_clock.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
-#include "ui/chat_panel.h"
+#include "ui/chat/chat_panel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

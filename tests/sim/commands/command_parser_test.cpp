@@ -4,6 +4,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,11 +16,9 @@ namespace {
 
 using platform::Ipv4Address;
 
-struct ParserFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& host = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& otherHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct ParserFixture : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& host = addHost("ann", 1);
+    sim::SimHost& otherHost = addHost("bob", 2);
     testing::SimInstance ann{host, core::Settings{}};
     testing::SimInstance bob{otherHost, core::Settings{}};
     testing::RecordingFrontend& frontend = ann.frontend;
@@ -101,6 +100,23 @@ TEST_F(ParserFixture, NothingIsParsedOnAPortThatIsNotActive)
     EXPECT_EQ(frontend.lines[1].text, "You are not connected!");
 }
 
+TEST_F(ParserFixture, HelpListsEveryCommandOfTheTableAndClearEmptiesTheChat)
+{
+    frontend.lines.clear();
+    core.commands().handleLine(main(), "/HELP");
+    std::string shown;
+    for (const auto& line : frontend.lines) {
+        shown += line.text + "\n";
+    }
+    for (const auto& command : CommandParser::slashCommands()) {
+        EXPECT_NE(shown.find(std::string(command.usage)), std::string::npos) << command.usage;
+    }
+    EXPECT_NE(shown.find("/clear"), std::string::npos);
+
+    type("/clear");
+    EXPECT_EQ(frontend.cleared, std::vector<std::string>{main().name()});
+}
+
 TEST_F(ParserFixture, SysinfoShowsTheAddressesPortsAndCounts)
 {
     frontend.lines.clear();
@@ -137,7 +153,7 @@ TEST_F(ParserFixture, MsgWithoutAUserOpensTheComposeWindowAndWithOneSendsOrDraft
 TEST_F(ParserFixture, ASharedNickIsRefusedUntilTheComputerPicksOne)
 {
     // A second bob, on PC3, arrives on port 5.
-    sim::SimHost& thirdHost = world.addHost({"PC3", "bob", {Ipv4Address::fromOctets(10, 0, 0, 3)}});
+    sim::SimHost& thirdHost = addHost("bob", 3);
     testing::SimInstance otherBob{thirdHost, core::Settings{}};
     otherBob.start();
     otherBob.open(5);

@@ -1,9 +1,10 @@
-#include "files/progress_window.h"
+#include "files/progress_model.h"
 #include "permissions/request_sender.h"
 #include "sim/sim_host.h"
 #include "sim/sim_host_info.h"
 #include "sim/sim_world.h"
 #include "support/console_instance.h"
+#include "support/world_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,15 +20,12 @@ using platform::Ipv4Address;
 using Console = testing::ConsoleInstance;
 
 // ann and bob at their consoles, each with a downloads folder and a guest folder of its own.
-struct ConsoleAnswers : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct ConsoleAnswers : ::veskar::testing::WorldFixture<> {
     std::vector<std::unique_ptr<Console>> consoles;
 
     Console& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
-        sim::SimHost& host = world.addHost(
-            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        sim::SimHost& host = addHost(login, lastOctet);
         settings.downloadsDirectory = host.info().homeDir() + "/Veskar files";
         settings.baseDirectory = host.info().homeDir() + "/Public";
         std::filesystem::create_directories(settings.downloadsDirectory);

@@ -6,6 +6,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/console_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -20,15 +21,12 @@ using platform::Ipv4Address;
 
 using Console = testing::ConsoleInstance;
 
-struct ConsoleMessages : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct ConsoleMessages : ::veskar::testing::WorldFixture<> {
     std::vector<std::unique_ptr<Console>> consoles;
 
     Console& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
     {
-        sim::SimHost& host = world.addHost(
-            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
+        sim::SimHost& host = addHost(login, lastOctet);
         consoles.push_back(std::make_unique<Console>(host, std::move(settings)));
         return *consoles.back();
     }

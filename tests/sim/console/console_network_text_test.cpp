@@ -8,6 +8,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_world.h"
 #include "support/console_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,9 +26,7 @@ using platform::Ipv4Address;
 using testing::ConsoleInstance;
 
 // ann and bob on port 5; bob takes every file sent to him.
-struct ConsoleNetworkText : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct ConsoleNetworkText : ::veskar::testing::WorldFixture<> {
     fs::path base;
     std::unique_ptr<ConsoleInstance> ann;
     std::unique_ptr<ConsoleInstance> bob;
@@ -55,8 +54,7 @@ struct ConsoleNetworkText : ::testing::Test {
         core::Settings settings;
         settings.downloadsDirectory = (base / login / "downloads").string();
         settings.fileSendPrivacy = settings.fileRecvPrivacy = 0;
-        sim::SimHost& host =
-            world.addHost({"PC" + std::to_string(octet), login, {Ipv4Address::fromOctets(10, 0, 0, octet)}});
+        sim::SimHost& host = addHost(login, octet);
         return std::make_unique<ConsoleInstance>(host, std::move(settings));
     }
     fs::path write(const fs::path& relative, const std::string& bytes) const

@@ -2,6 +2,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_world.h"
 #include "support/console_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,9 +21,7 @@ using platform::Ipv4Address;
 using testing::ConsoleInstance;
 
 // ann shares a folder for guests; bob, on the same port, browses it from his console.
-struct ConsoleRemoteFolder : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct ConsoleRemoteFolder : ::veskar::testing::WorldFixture<> {
     fs::path base;
     std::unique_ptr<ConsoleInstance> ann;
     std::unique_ptr<ConsoleInstance> bob;
@@ -51,8 +50,7 @@ struct ConsoleRemoteFolder : ::testing::Test {
         core::Settings settings;
         settings.baseDirectory = (base / login).string();
         settings.downloadsDirectory = (base / login / "downloads").string();
-        sim::SimHost& host =
-            world.addHost({"PC" + std::to_string(octet), login, {Ipv4Address::fromOctets(10, 0, 0, octet)}});
+        sim::SimHost& host = addHost(login, octet);
         return std::make_unique<ConsoleInstance>(host, std::move(settings));
     }
     static void write(const fs::path& path, const std::string& bytes)

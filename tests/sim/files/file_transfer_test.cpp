@@ -79,7 +79,7 @@ void sendMegabyteThrough(FilesFixture& f, const sim::SegmentFaults& faults)
         << (f.bob->window() ? f.bob->window()->transfer().offset() : 0u) << " bytes stored";
     EXPECT_EQ(FilesFixture::read(target), FilesFixture::pattern(1 << 20, 3));
     EXPECT_TRUE(FilesFixture::partials(FilesFixture::downloads(*f.bob)).empty());
-    f.world.advance(Transfer::lingerTicks * ProgressWindow::rateTickMs + 2000);
+    f.world.advance(Transfer::lingerTicks * ProgressModel::rateTickMs + 2000);
     EXPECT_EQ(f.ann->window(), nullptr) << "the sender does not linger for ever";
 }
 
@@ -191,14 +191,14 @@ TEST_F(FilesFixture, ProgressWindowShowsPeerAndTexts)
     bob->files.requestFile(bob->user("ann"), "slow.bin", "");
     ASSERT_TRUE(world.runUntil([&] { return bob->window() != nullptr; }, 20000));
     world.setUdpSendBlocked(ann->host, true); // nothing more comes back
-    ProgressWindow* window = bob->window();
+    ProgressModel* window = bob->window();
     EXPECT_EQ(window->caption(), "slow.bin");
     EXPECT_EQ(window->peerLabel(), "From:");
     EXPECT_EQ(window->peerText().rfind("ann # ", 0), 0u) << window->peerText();
     EXPECT_EQ(window->rateText(), "?");
     EXPECT_EQ(window->timeLeftText(), "?");
     EXPECT_EQ(ann->window()->peerLabel(), "To:");
-    world.advance(ProgressWindow::rateTickMs + 10);
+    world.advance(ProgressModel::rateTickMs + 10);
     EXPECT_EQ(window->rateText(), "0 bytes/s");
     EXPECT_EQ(window->timeLeftText(), "?");
     EXPECT_EQ(window->progressText(), "0 bytes of 9.8 Kb (0%)");

@@ -3,13 +3,14 @@
 #include "app/program.h"
 #include "core/port.h"
 #include "files/file_services.h"
-#include "files/progress_window.h"
-#include "files/remote_folder_window.h"
+#include "files/progress_model.h"
+#include "files/remote_folder_model.h"
 #include "permissions/requests.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,7 +38,7 @@ struct Instance : veskar::testing::SimInstance {
     }
     core::Port& port() const { return *SimInstance::port(30); }
     core::PeerUser& user(const std::string& nick) const { return *port().findUserByNick(nick); }
-    ProgressWindow* window() const { return frontend.progress.empty() ? nullptr : frontend.progress.back(); }
+    ProgressModel* window() const { return frontend.progress.empty() ? nullptr : frontend.progress.back(); }
 
     permissions::Requests& requests;
     FileServices& files;
@@ -46,11 +47,7 @@ struct Instance : veskar::testing::SimInstance {
 
 // ann and bob on port 30 of one LAN, each with a guest folder and a downloads folder of its own,
 // and every file request allowed.
-struct FilesFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(platform::Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
+struct FilesFixture : veskar::testing::WorldFixture<Instance> {
     fs::path base;
     std::unique_ptr<Instance> ann;
     std::unique_ptr<Instance> bob;
@@ -60,12 +57,12 @@ struct FilesFixture : ::testing::Test {
         char pattern[] = "/tmp/veskar-files-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         base = pattern;
-        ann = add("ann", 1);
-        bob = add("bob", 2);
+        ann = make("ann", 1);
+        bob = make("bob", 2);
         ann->core.presence().openPort(*ann->core.lan(), 30);
-        world.advance(6000); // a lone port's admission request runs out
+        timeOut(); // a lone port's admission request runs out
         bob->core.presence().openPort(*bob->core.lan(), 30);
-        world.advance(1000);
+        exchange();
         ASSERT_NE(ann->port().findUserByNick("bob"), nullptr);
         ASSERT_NE(bob->port().findUserByNick("ann"), nullptr);
     }
@@ -76,7 +73,8 @@ struct FilesFixture : ::testing::Test {
         fs::remove_all(base);
     }
 
-    std::unique_ptr<Instance> add(const std::string& login, std::uint8_t octet)
+    // An instance with its own guest and downloads folders, owned by the test (it may go early).
+    std::unique_ptr<Instance> make(const std::string& login, std::uint8_t octet)
     {
         core::Settings settings;
         settings.downloadsDirectory = (base / login / "downloads").string();
@@ -84,9 +82,7 @@ struct FilesFixture : ::testing::Test {
         settings.fileRecvPrivacy = settings.fileSendPrivacy = settings.fileExecPrivacy =
             settings.fileDirPrivacy = 0;
         fs::create_directories(settings.baseDirectory);
-        sim::SimHost& host = world.addHost(
-            {"PC" + std::to_string(octet), login, {platform::Ipv4Address::fromOctets(10, 0, 0, octet)}});
-        return std::make_unique<Instance>(host, std::move(settings));
+        return std::make_unique<Instance>(addHost(login, octet), std::move(settings));
     }
 
     static fs::path guests(Instance& who) { return who.core.settings().baseDirectory; }

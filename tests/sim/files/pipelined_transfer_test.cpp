@@ -36,7 +36,7 @@ struct MinimalSender {
         // It serves the transfer that ann's grant made for this file, and nothing else (a late copy
         // of an earlier transfer's stop notice, say).
         if (handle == 0) {
-            for (const ProgressWindow* window : owner.frontend.progress) {
+            for (const ProgressModel* window : owner.frontend.progress) {
                 if (window->transfer().handle() == get.senderHandle &&
                     window->transfer().fileName() == name) {
                     handle = get.senderHandle;
@@ -92,7 +92,7 @@ struct PipelineFixture : FilesFixture {
         const fs::path target = downloads(*bob) / name;
         const bool saved = world.runUntil(
             [&] {
-                if (ProgressWindow* window = bob->window(); window && window->transfer().pull()) {
+                if (ProgressModel* window = bob->window(); window && window->transfer().pull()) {
                     const Transfer& transfer = window->transfer();
                     peak = std::max(peak, transfer.pull()->outstandingPeak());
                     if (calmAtTheEnd &&

@@ -1,10 +1,10 @@
 #include "app/notify_icons.h"
-#include "app/received_files.h"
+#include "app/received_files_model.h"
 #include "core/network.h"
 #include "files/partial_file.h"
 #include "files_fixture.h"
 #include "messaging/messaging.h"
-#include "messaging/question_box.h"
+#include "messaging/question_model.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,19 +13,19 @@ namespace veskar::files::testing {
 namespace {
 
 using app::FilesIcon;
-using app::ReceivedFiles;
-using Group = ReceivedFiles::Group;
+using app::ReceivedFilesModel;
+using Group = ReceivedFilesModel::Group;
 
 // bob's received-files pop-up as it reads his downloads folder now.
 struct ReceivedFilesFixture : FilesFixture {
-    ReceivedFiles popup(Instance& who)
+    ReceivedFilesModel popup(Instance& who)
     {
-        return ReceivedFiles({.settings = who.core.settings(),
-                              .networks = who.core.networks(),
-                              .files = who.files,
-                              .messaging = who.core.messaging()});
+        return ReceivedFilesModel({.settings = who.core.settings(),
+                                   .networks = who.core.networks(),
+                                   .files = who.files,
+                                   .messaging = who.core.messaging()});
     }
-    static std::vector<std::string> names(const ReceivedFiles& files, Group group)
+    static std::vector<std::string> names(const ReceivedFilesModel& files, Group group)
     {
         std::vector<std::string> shown;
         for (const auto& row : files.rows(group)) {
@@ -34,7 +34,8 @@ struct ReceivedFilesFixture : FilesFixture {
         std::sort(shown.begin(), shown.end());
         return shown;
     }
-    static const ReceivedFiles::Row& row(const ReceivedFiles& files, Group group, const std::string& name)
+    static const ReceivedFilesModel::Row& row(const ReceivedFilesModel& files, Group group,
+                                              const std::string& name)
     {
         const auto& rows = files.rows(group);
         return *std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.name == name; });
@@ -53,7 +54,7 @@ struct ReceivedFilesFixture : FilesFixture {
         const auto bytes = *header.encode();
         write(path, std::string(bytes.begin(), bytes.end()) + pattern(100000).substr(0, stored));
     }
-    messaging::QuestionBox& lastQuestion(Instance& who) { return *who.frontend.questions.back(); }
+    messaging::QuestionModel& lastQuestion(Instance& who) { return *who.frontend.questions.back(); }
 };
 
 TEST_F(ReceivedFilesFixture, InterruptedFetchIsResumedFromThePopupAndTheFilesIconFollows)
@@ -68,17 +69,17 @@ TEST_F(ReceivedFilesFixture, InterruptedFetchIsResumedFromThePopupAndTheFilesIco
 
     // While the reception runs, "Resume file" brings its window forward and asks nobody.
     {
-        ReceivedFiles files = popup(*bob);
+        ReceivedFilesModel files = popup(*bob);
         ASSERT_EQ(names(files, Group::Incomplete), std::vector<std::string>{"resume.bin"});
         files.resume(files.rows(Group::Incomplete).front());
-        EXPECT_EQ(bob->frontend.raisedProgress, std::vector<ProgressWindow*>{bob->window()});
+        EXPECT_EQ(bob->frontend.raisedProgress, std::vector<ProgressModel*>{bob->window()});
     }
     bob->window()->stop();
     world.advance(1000);
     EXPECT_EQ(bob->frontend.filesIcons, std::vector<FilesIcon>{FilesIcon::PartialOnly})
         << "the kept partial file shows the incomplete-files icon";
 
-    ReceivedFiles files = popup(*bob);
+    ReceivedFilesModel files = popup(*bob);
     EXPECT_TRUE(files.rows(Group::Received).empty());
     ASSERT_EQ(names(files, Group::Incomplete), std::vector<std::string>{"resume.bin"});
     files.resume(files.rows(Group::Incomplete).front());
@@ -89,7 +90,7 @@ TEST_F(ReceivedFilesFixture, InterruptedFetchIsResumedFromThePopupAndTheFilesIco
               (std::vector<FilesIcon>{FilesIcon::PartialOnly, FilesIcon::Received}));
 
     // Deleting the finished file after a yes takes the icon away.
-    ReceivedFiles after = popup(*bob);
+    ReceivedFilesModel after = popup(*bob);
     ASSERT_EQ(names(after, Group::Received), std::vector<std::string>{"resume.bin"});
     after.remove(after.rows(Group::Received).front());
     EXPECT_EQ(lastQuestion(*bob).text(), "resume.bin: Do you want to delete this file?");
@@ -108,7 +109,7 @@ TEST_F(ReceivedFilesFixture, FolderIsSortedIntoReceivedAndIncompleteFilesByName)
     write(folder / "file001.Veskar", "damaged header");
     fs::create_directories(folder / "a folder");
 
-    const ReceivedFiles files = popup(*bob);
+    const ReceivedFilesModel files = popup(*bob);
     EXPECT_EQ(names(files, Group::Received),
               (std::vector<std::string>{".Veskar", "file001.Veskar", "notes.txt"}));
     EXPECT_EQ(names(files, Group::Incomplete), std::vector<std::string>{"big.iso"});
@@ -119,7 +120,7 @@ TEST_F(ReceivedFilesFixture, ResumingWithoutItsNetworkPortOrUserSaysWhatIsMissin
 {
     const fs::path folder = downloads(*bob);
     writePartial(folder / "file000.Veskar", *ann, "moved.bin", 10, "PC9");
-    ReceivedFiles files = popup(*bob);
+    ReceivedFilesModel files = popup(*bob);
     files.resume(files.rows(Group::Incomplete).front());
     const std::string lan = bob->core.lan()->name;
     EXPECT_EQ(bob->frontend.boxes.back(), "ann: Unknown user in Port 30 @ " + lan)
@@ -147,18 +148,18 @@ TEST_F(ReceivedFilesFixture, SaveAsMovesTheFileAndNeverLosesIt)
     write(elsewhere / "old.txt", "an older file");
     bob->core.notifyState().refreshFilesIcon(folder.string());
 
-    ReceivedFiles files = popup(*bob);
+    ReceivedFilesModel files = popup(*bob);
     const auto& report = files.rows(Group::Received).front();
     struct Case {
         fs::path target;
-        ReceivedFiles::SaveResult result;
+        ReceivedFilesModel::SaveResult result;
         bool sourceKept;
     };
     const Case cases[] = {
-        {folder / "report.txt", ReceivedFiles::SaveResult::SameFile, true},
-        {elsewhere / "same.txt", ReceivedFiles::SaveResult::SameFile, true}, // another name of it
-        {base / "no such folder" / "report.txt", ReceivedFiles::SaveResult::Failed, true},
-        {elsewhere / "old.txt", ReceivedFiles::SaveResult::Moved, false}, // replaces the older file
+        {folder / "report.txt", ReceivedFilesModel::SaveResult::SameFile, true},
+        {elsewhere / "same.txt", ReceivedFilesModel::SaveResult::SameFile, true}, // another name of it
+        {base / "no such folder" / "report.txt", ReceivedFilesModel::SaveResult::Failed, true},
+        {elsewhere / "old.txt", ReceivedFilesModel::SaveResult::Moved, false}, // replaces the older file
     };
     for (const Case& c : cases) {
         EXPECT_EQ(files.saveAs(report, c.target.string()), c.result) << c.target;
@@ -183,7 +184,7 @@ TEST_F(ReceivedFilesFixture, OpeningAsksFirstAndDeletingARunningReceptionStopsIt
     ASSERT_TRUE(
         world.runUntil([&] { return bob->window() && bob->window()->transfer().offset() > 0; }, 60000));
 
-    ReceivedFiles files = popup(*bob);
+    ReceivedFilesModel files = popup(*bob);
     std::vector<std::string> opened;
     bob->core.messaging().openFile = [&](const std::string& path) {
         opened.push_back(path);

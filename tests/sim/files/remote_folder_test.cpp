@@ -12,7 +12,7 @@ struct RemoteFolderFixture : FilesFixture {
         write(guests(*ann) / "readme.txt", "hi");
         write(base / "outside" / "secret.txt", "secret");
     }
-    RemoteFolderWindow* folder() const
+    RemoteFolderModel* folder() const
     {
         return bob->frontend.folders.empty() ? nullptr : bob->frontend.folders.back();
     }

@@ -40,7 +40,7 @@ TEST_F(MessagingFixture, MessagesWindowListsRepliesAndEmpties)
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2);
     meet({&ann, &bob});
-    MessagesWindow& window = bob.window();
+    MessagesModel& window = bob.window();
 
     ann.messaging().sendInstantMessage(*ann.port(), *ann.user("bob"), "", "no subject here", true);
     exchange();
@@ -63,9 +63,9 @@ TEST_F(MessagingFixture, MessagesWindowListsRepliesAndEmpties)
     window.select(1);
     window.replyToAuthor();
     ASSERT_EQ(bob.frontend.composers.size(), 1u);
-    ComposeWindow& reply = *bob.frontend.composers.back();
+    ComposeModel& reply = *bob.frontend.composers.back();
     EXPECT_EQ(reply.subject(), "Re: lunch");
-    EXPECT_EQ(reply.mode(), ComposeWindow::Mode::Instant);
+    EXPECT_EQ(reply.mode(), ComposeModel::Mode::Instant);
     ASSERT_TRUE(reply.chosenUser());
     EXPECT_EQ(reply.userRows()[*reply.chosenUser()].text, "ann");
     reply.setText("yes");
@@ -82,8 +82,8 @@ TEST_F(MessagingFixture, MessagesWindowListsRepliesAndEmpties)
     window.privateChat();
     EXPECT_EQ(bob.frontend.boxes, (std::vector<std::string>{"Unknown user name", "Unknown user name"}));
     window.replyToAuthor();
-    ComposeWindow& later = *bob.frontend.composers.back();
-    EXPECT_EQ(later.mode(), ComposeWindow::Mode::Delayed);
+    ComposeModel& later = *bob.frontend.composers.back();
+    EXPECT_EQ(later.mode(), ComposeModel::Mode::Delayed);
     EXPECT_EQ(later.nick(), "ann");
     EXPECT_EQ(later.workstation(), "PC1");
     EXPECT_TRUE(later.wantsReceipt());
@@ -106,7 +106,7 @@ TEST(ReplySubject, TheRePrefixIsAddedUnlessItIsThereExactly)
         {"Re:lunch", "Re: Re:lunch"}, {"No subject", "Re: No subject"},
     };
     for (const auto& [subject, reply] : cases) {
-        EXPECT_EQ(MessagesWindow::replySubject(subject), reply) << subject;
+        EXPECT_EQ(MessagesModel::replySubject(subject), reply) << subject;
     }
 }
 
@@ -118,8 +118,8 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     meet({&ann, &bob, &srv});
     core::Port& port = *ann.port();
 
-    ComposeWindow& compose = *ann.messaging().composeTo(&port, ann.user("bob"));
-    EXPECT_EQ(compose.focus(), ComposeWindow::Focus::Subject);
+    ComposeModel& compose = *ann.messaging().composeTo(&port, ann.user("bob"));
+    EXPECT_EQ(compose.focus(), ComposeModel::Focus::Subject);
     EXPECT_EQ(compose.modeButtonText(), "&Delayed message...");
     EXPECT_FALSE(compose.wantsReceipt());
     EXPECT_FALSE(compose.canSend()) << "neither subject nor text";
@@ -133,17 +133,17 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     compose.send();
     exchange();
     ASSERT_EQ(ann.frontend.composers.size(), 1u);
-    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeWindow::userLeftText)});
+    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeModel::userLeftText)});
     EXPECT_EQ(compose.text(), "see you at noon");
     EXPECT_FALSE(compose.chosenUser());
     EXPECT_FALSE(ann.saw("Contacting messaging server..."));
     compose.close();
 
     // Delayed mode goes through the server; the address book fills in the addressee.
-    ComposeWindow& delayed = *ann.messaging().composeTo(&port, nullptr);
+    ComposeModel& delayed = *ann.messaging().composeTo(&port, nullptr);
     EXPECT_FALSE(delayed.chosenUser());
     delayed.addressBookEntry("bob", "PC2");
-    EXPECT_EQ(delayed.mode(), ComposeWindow::Mode::Delayed);
+    EXPECT_EQ(delayed.mode(), ComposeModel::Mode::Delayed);
     EXPECT_TRUE(delayed.wantsReceipt());
     delayed.setText("later");
     ASSERT_TRUE(delayed.canSend());
@@ -152,9 +152,9 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     EXPECT_EQ(srv.stored(), 1u);
 
     // A present user picked from the address book is addressed directly.
-    ComposeWindow& direct = *ann.messaging().composeTo(&port, nullptr);
+    ComposeModel& direct = *ann.messaging().composeTo(&port, nullptr);
     direct.addressBookEntry("srv", "");
-    EXPECT_EQ(direct.mode(), ComposeWindow::Mode::Instant);
+    EXPECT_EQ(direct.mode(), ComposeModel::Mode::Instant);
     ASSERT_TRUE(direct.chosenUser());
     EXPECT_EQ(direct.userRows()[*direct.chosenUser()].text, "srv");
     // Instant mode needs a user; delayed mode only a port.
@@ -162,7 +162,7 @@ TEST_F(MessagingFixture, ComposeWindowSendsOnlyWhatItCanAddress)
     direct.setText("x");
     EXPECT_TRUE(direct.canSend());
     direct.send();
-    EXPECT_EQ(ann.frontend.boxes.back(), ComposeWindow::noAddresseeText) << "delayed, to nobody";
+    EXPECT_EQ(ann.frontend.boxes.back(), ComposeModel::noAddresseeText) << "delayed, to nobody";
     direct.close();
 }
 
@@ -172,7 +172,7 @@ TEST_F(MessagingFixture, APortThatClosedWhileComposingKeepsTheDraft)
     Instance& bob = add("bob", 2);
     meet({&ann, &bob});
 
-    ComposeWindow& compose = *ann.messaging().composeTo(ann.port(), nullptr);
+    ComposeModel& compose = *ann.messaging().composeTo(ann.port(), nullptr);
     compose.toggleMode();
     compose.setNick("bob");
     compose.setText("the minutes of today");
@@ -181,11 +181,11 @@ TEST_F(MessagingFixture, APortThatClosedWhileComposingKeepsTheDraft)
     compose.send();
     exchange();
     ASSERT_EQ(ann.frontend.composers.size(), 1u);
-    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeWindow::portClosedText)});
+    EXPECT_EQ(ann.frontend.boxes, std::vector<std::string>{std::string(ComposeModel::portClosedText)});
     EXPECT_EQ(compose.text(), "the minutes of today");
     EXPECT_FALSE(compose.chosenRow()) << "the closed port is no longer offered";
     EXPECT_FALSE(compose.canSend());
-    for (const ComposeWindow::NetworkRow& row : compose.networkRows()) {
+    for (const ComposeModel::NetworkRow& row : compose.networkRows()) {
         EXPECT_NE(row.text, "Port 05 @ LAN");
     }
     EXPECT_TRUE(bob.window().messages().empty());

@@ -9,6 +9,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -22,14 +23,15 @@ using platform::Ipv4Address;
 
 // One simulated instance as the program wires it, started, with a fixed arrival time.
 struct Instance : veskar::testing::SimInstance {
-    Instance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
+    explicit Instance(sim::SimHost& host, core::Settings settings = {})
+        : SimInstance(host, std::move(settings))
     {
         messaging().arrivalTime = [] { return std::string("01/02/24 10:00:00"); };
         start();
     }
 
     Messaging& messaging() { return core.messaging(); }
-    MessagesWindow& window() { return messaging().messagesWindow(); }
+    MessagesModel& window() { return messaging().messagesWindow(); }
     core::Port& open(int number = 5) { return SimInstance::open(number); }
     void close(int number = 5) { core.presence().closePort(*port(number), false); }
     core::Port* port(int number = 5) const { return SimInstance::port(number); }
@@ -49,24 +51,7 @@ inline core::Settings server()
     return settings;
 }
 
-struct MessagingFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    std::vector<std::unique_ptr<Instance>> instances;
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
-
-    Instance& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
-    {
-        sim::SimHost& host = world.addHost(
-            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
-        instances.push_back(std::make_unique<Instance>(host, std::move(settings)));
-        return *instances.back();
-    }
-    // Long enough for any exchange on the segment, short of every request time-out.
-    void exchange() { world.advance(1000); }
-    // Long enough for a request to time out.
-    void timeOut() { world.advance(permissions::requestTimeoutMs + 1000); }
+struct MessagingFixture : veskar::testing::WorldFixture<Instance> {
     // Every instance given opens port 5 and they meet (the LAN's port 255 waits out its admission).
     void meet(std::initializer_list<Instance*> who)
     {

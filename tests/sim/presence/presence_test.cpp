@@ -8,6 +8,7 @@
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -32,9 +33,7 @@ struct Instance : testing::SimInstance {
     std::size_t users(int number) const { return port(number) ? port(number)->users().size() : 0; }
 };
 
-struct PresenceFixture : ::testing::Test {
-    SimWorld world{SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct PresenceFixture : ::veskar::testing::WorldFixture<> {
     std::vector<std::unique_ptr<Instance>> instances;
 
     Instance& add(const std::string& computer, const std::string& login, std::uint8_t lastOctet)
@@ -214,7 +213,7 @@ TEST_F(PresenceFixture, WhoisIsAnsweredEvenWhileInactive)
     core::Settings settings;
     settings.realName = "Ann Example";
     settings.notes = "at the front desk";
-    SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    SimHost& annHost = addHost("ann", 1);
     instances.push_back(std::make_unique<Instance>(annHost, settings));
     Instance& ann = *instances.back();
     Instance& bob = add("PC2", "bob", 2);

@@ -21,10 +21,10 @@ TEST_F(RelayDialogTest, SearchProxySkipsItselfAndConnectBuildsTheOvixArgument)
     settle();
 
     me.relay->openDialog();
-    OvixConnectDialog* dialog = me.relay->dialog();
+    OvixConnectModel* dialog = me.relay->dialog();
     ASSERT_NE(dialog, nullptr);
     dialog->setServer(std::string(60, 'x'));
-    EXPECT_EQ(dialog->server().size(), OvixConnectDialog::addressCharsMax);
+    EXPECT_EQ(dialog->server().size(), OvixConnectModel::addressCharsMax);
     dialog->setServer("");
     dialog->connect();
     EXPECT_FALSE(dialog->isClosed()) << "no server, nothing to join";
@@ -52,7 +52,7 @@ TEST_F(RelayDialogTest, SearchProxyWithoutCandidateChangesNothing)
     }
     settle();
     me.core.commands().handleLine(me.lanPort(5)->mainRoom(), "/ovix");
-    OvixConnectDialog* dialog = me.relay->dialog();
+    OvixConnectModel* dialog = me.relay->dialog();
     ASSERT_NE(dialog, nullptr) << "the command without argument opens the dialog";
     dialog->setProxy("10.9.9.9");
     dialog->searchProxy();

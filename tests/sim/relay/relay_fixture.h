@@ -9,6 +9,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -136,18 +137,18 @@ struct RawPeer {
 };
 
 // A world whose TCP streams arrive cut into small random pieces, so every frame is reassembled.
-struct RelayWorld : ::testing::Test {
+struct RelayWorld : veskar::testing::WorldFixture<RelayInstance> {
     static constexpr std::size_t pieceBytesMax = 37;
 
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    ::testing::ScopedTrace seedTrace{__FILE__, __LINE__, "VESKAR_SIM_SEED=" + std::to_string(world.seed())};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24, [] {
+    RelayWorld() : WorldFixture(cutStreams()) {}
+    static sim::SegmentFaults cutStreams()
+    {
         sim::SegmentFaults faults;
         faults.tcpPieceBytesMax = pieceBytesMax;
         return faults;
-    }());
+    }
+
     std::vector<std::unique_ptr<RawPeer>> peers;
-    std::vector<std::unique_ptr<RelayInstance>> instances;
 
     ~RelayWorld() override
     {

@@ -10,6 +10,7 @@
 #include "sim/sim_loop.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -52,25 +53,9 @@ struct Instance : veskar::testing::SimInstance {
     std::vector<Packet> answers;
 };
 
-struct RequestFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    std::vector<std::unique_ptr<Instance>> instances;
-
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
-
-    Instance& add(const std::string& login, std::uint8_t lastOctet, core::Settings settings = {})
-    {
-        sim::SimHost& host = world.addHost(
-            {"PC" + std::to_string(lastOctet), login, {Ipv4Address::fromOctets(10, 0, 0, lastOctet)}});
-        instances.push_back(std::make_unique<Instance>(host, std::move(settings)));
-        return *instances.back();
-    }
-    // Long enough for any exchange on the segment, short of every request time-out.
-    void exchange() { world.advance(1000); }
+struct RequestFixture : veskar::testing::WorldFixture<Instance> {
     // The admission request of a lone port runs out and the port opens by itself.
-    void admissionRunsOut() { world.advance(requestTimeoutMs + 1000); }
+    void admissionRunsOut() { timeOut(); }
 };
 
 } // namespace veskar::permissions::testing

@@ -29,7 +29,7 @@ struct RoomRightsFixture : RequestFixture {
     // Opens the picker, chooses, confirms, and lets the posted command run.
     void pick(core::Room& room, RoomRightsKind kind, PrivacyMode mode, const std::string& password)
     {
-        RoomRightsPicker* picker = ann.requests.openRoomRights(room, kind);
+        RoomRightsModel* picker = ann.requests.openRoomRights(room, kind);
         ASSERT_NE(picker, nullptr);
         picker->chooseMode(mode);
         picker->setPassword(password);
@@ -41,7 +41,7 @@ struct RoomRightsFixture : RequestFixture {
 TEST_F(RoomRightsFixture, OnlyOpeningUpOrRestrictingTellsTheMembers)
 {
     core::Room& main = ann.port(30)->mainRoom();
-    RoomRightsPicker* picker = ann.requests.openRoomRights(main, RoomRightsKind::Conference);
+    RoomRightsModel* picker = ann.requests.openRoomRights(main, RoomRightsKind::Conference);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->prompt(), "Select conference rights for Port 30 @ LAN");
     EXPECT_EQ(picker->mode(), PrivacyMode::AllowAll);
@@ -76,7 +76,7 @@ TEST_F(RoomRightsFixture, OfferedOnlyToTheOwnerAndDroppedWhenThePortHasGone)
 {
     EXPECT_EQ(bob.requests.openRoomRights(bob.port(30)->mainRoom(), RoomRightsKind::Access), nullptr);
 
-    RoomRightsPicker* picker = ann.requests.openRoomRights(ann.port(30)->mainRoom(), RoomRightsKind::Access);
+    RoomRightsModel* picker = ann.requests.openRoomRights(ann.port(30)->mainRoom(), RoomRightsKind::Access);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->prompt(), "Select desired access for Port 30 @ LAN");
     picker->chooseMode(PrivacyMode::QueryMe);

@@ -287,7 +287,7 @@ TEST_F(RoomFixture, ChatLineSoundAndUnreadCountFollowTheForegroundWindow)
     }
 }
 
-TEST_F(RoomFixture, TimeStampsPopUpsAndTheLineStore)
+TEST_F(RoomFixture, TimeStampsAndPopUps)
 {
     core::Settings settings;
     settings.showTimeStamp = true;
@@ -302,9 +302,7 @@ TEST_F(RoomFixture, TimeStampsPopUpsAndTheLineStore)
 
     const std::regex stamped(R"(\[\d\d:\d\d\] \|K8<ann> \|KE hi)");
     EXPECT_TRUE(std::regex_match(bob.frontend.lines.back().text, stamped)) << bob.frontend.lines.back().text;
-    const auto* stored = bob.core.feed().lines(main);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->back().text, bob.frontend.lines.back().text);
+    EXPECT_EQ(bob.frontend.lines.back().room, main.name());
     EXPECT_TRUE(bob.frontend.shown.empty()) << "this program's own window was in front";
 }
 
@@ -334,7 +332,7 @@ TEST_F(RoomFixture, InstantMessagesAndReceipts)
     ann.rooms().sendInstantMessage(main, *ann.user("bob"), "");
     ann.type("/msg");
     ASSERT_EQ(ann.frontend.composers.size(), 2u);
-    const auto chosen = [](const messaging::ComposeWindow& window) -> core::Serial {
+    const auto chosen = [](const messaging::ComposeModel& window) -> core::Serial {
         return window.chosenUser() ? window.userRows()[*window.chosenUser()].user : 0;
     };
     EXPECT_EQ(chosen(*ann.frontend.composers[0]), ann.user("bob")->serial);

@@ -1,11 +1,12 @@
 #include "app/config_store.h"
 #include "app/program_host.h"
-#include "app/setup_sheet.h"
+#include "app/setup_sheet_model.h"
 #include "core/port.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 #include "unit/config/config_env.h"
 
 #include <filesystem>
@@ -19,10 +20,10 @@ namespace veskar::app {
 namespace {
 
 using platform::Ipv4Address;
-using Page = SetupSheet::Page;
+using Page = SetupSheetModel::Page;
 
 // Ann's program with her configuration in a private home, and bob on the same LAN.
-class SetupSheetTest : public test::ConfigEnv {
+class SetupSheetTest : public test::ConfigEnv, public veskar::testing::LanWorld<> {
 protected:
     struct Instance : veskar::testing::SimInstance {
         Instance(sim::SimHost& host, core::Settings settings) : SimInstance(host, std::move(settings))
@@ -38,11 +39,8 @@ protected:
         m_registry = std::make_unique<platform::Registry>();
         m_secrets = std::make_unique<platform::SecretStore>(ConfigStore::secretKeyPath(m_registry->paths()));
         m_store = std::make_unique<ConfigStore>(*m_registry, *m_secrets, *m_host);
-        auto host = [this](const char* name, const char* login, std::uint8_t octet) -> sim::SimHost& {
-            return world.addHost({name, login, {Ipv4Address::fromOctets(10, 0, 0, octet)}});
-        };
-        ann = std::make_unique<Instance>(host("PC1", "ann", 1), m_store->load());
-        bob = std::make_unique<Instance>(host("PC2", "bob", 2), core::Settings{});
+        ann = std::make_unique<Instance>(addHost("ann", 1), m_store->load());
+        bob = std::make_unique<Instance>(addHost("bob", 2), core::Settings{});
     }
 
     void TearDown() override
@@ -52,13 +50,13 @@ protected:
         ConfigEnv::TearDown();
     }
 
-    SetupSheet open(Page page, std::string programPath = "/usr/bin/veskar")
+    SetupSheetModel open(Page page, std::string programPath = "/usr/bin/veskar")
     {
-        return SetupSheet(SetupSheet::Uses{.program = ann->core,
-                                           .store = *m_store,
-                                           .programPath = std::move(programPath),
-                                           .colorsChanged = [this] { ++repaints; }},
-                          page);
+        return SetupSheetModel(SetupSheetModel::Uses{.program = ann->core,
+                                                     .store = *m_store,
+                                                     .programPath = std::move(programPath),
+                                                     .colorsChanged = [this] { ++repaints; }},
+                               page);
     }
 
     // What the next start of the program would read.
@@ -72,8 +70,6 @@ protected:
         world.runUntilIdle(60000);
     }
 
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
     std::unique_ptr<Instance> ann;
     std::unique_ptr<Instance> bob;
     int repaints = 0;
@@ -88,13 +84,13 @@ TEST_F(SetupSheetTest, AnnTriesColoursThenSetsUpSoundLoggingAndHerName)
     const core::Settings original = ann->core.settings();
     {
         // A swatch showed a new colour, then she cancelled: nothing changes, nothing is written.
-        SetupSheet sheet = open(Page::General);
+        SetupSheetModel sheet = open(Page::General);
         sheet.general().colors.local = {1, 2, 3};
     }
     EXPECT_EQ(ann->core.settings(), original);
     EXPECT_FALSE(std::filesystem::exists(userHivePath()));
 
-    SetupSheet sheet = open(Page::General);
+    SetupSheetModel sheet = open(Page::General);
     EXPECT_TRUE(sheet.onlyInBackgroundEnabled());
     sheet.general().colors.system = {10, 20, 30};
     sheet.general().soundOnLine = false; // 1020 stays ticked but greyed
@@ -130,7 +126,7 @@ TEST_F(SetupSheetTest, ANewNickIsAnnouncedOnEveryOpenPort)
     settle();
     ASSERT_NE(bob->user("ann", 5), nullptr);
 
-    SetupSheet sheet = open(Page::UserInfo);
+    SetupSheetModel sheet = open(Page::UserInfo);
     sheet.user().nick = "annie";
     ASSERT_TRUE(sheet.confirm().applied);
     settle();
@@ -147,7 +143,7 @@ TEST_F(SetupSheetTest, TheRestartNoticeComesOncePerOkForWhatActsOnlyAtTheNextSta
 {
     const struct {
         const char* what;
-        std::function<void(SetupSheet::Advanced&)> change;
+        std::function<void(SetupSheetModel::Advanced&)> change;
         std::size_t notices;
     } cases[] = {
         {"the LAN address", [](auto& a) { a.localIp = "10.0.0.9"; }, 1},
@@ -165,7 +161,7 @@ TEST_F(SetupSheetTest, TheRestartNoticeComesOncePerOkForWhatActsOnlyAtTheNextSta
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes().clear();
-        SetupSheet sheet = open(Page::Advanced);
+        SetupSheetModel sheet = open(Page::Advanced);
         c.change(sheet.advanced());
         ASSERT_TRUE(sheet.confirm().applied);
         ASSERT_EQ(boxes().size(), c.notices);
@@ -183,7 +179,7 @@ TEST_F(SetupSheetTest, SavingPortsActsAtOnceEvenWhenTheSheetIsCancelled)
     ann->open(12);
     settle();
     {
-        SetupSheet sheet = open(Page::General);
+        SetupSheetModel sheet = open(Page::General);
         sheet.saveOpenPorts();
     }
     const std::vector<StartupNetwork> saved = m_store->readStartupNetworks();
@@ -224,12 +220,12 @@ TEST_F(SetupSheetTest, TheGuestRootIsAFullPathOrNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const core::Settings before = ann->core.settings();
-        SetupSheet sheet = open(Page::General);
+        SetupSheetModel sheet = open(Page::General);
         sheet.general().colors.users = {9, 9, 9};
         sheet.showPage(Page::Advanced);
         sheet.advanced().baseDirectory = c.typed;
         sheet.showPage(Page::General);
-        const SetupSheet::Outcome outcome = sheet.confirm();
+        const SetupSheetModel::Outcome outcome = sheet.confirm();
         if (c.kept == "refused") {
             EXPECT_FALSE(outcome.applied);
             EXPECT_EQ(sheet.page(), Page::Advanced);
@@ -251,7 +247,7 @@ TEST_F(SetupSheetTest, TheLogOnStartRunsTheProgramAsItIsNamed)
     const std::string program = "/opt/Veskar Apps/VeskarChat";
     const std::string entry = home() + "/.config/autostart/veskar.desktop";
     {
-        SetupSheet sheet = open(Page::Advanced, program);
+        SetupSheetModel sheet = open(Page::Advanced, program);
         EXPECT_FALSE(sheet.advanced().startAtLogOn);
         sheet.advanced().startAtLogOn = true;
         ASSERT_TRUE(sheet.confirm().applied);
@@ -262,7 +258,7 @@ TEST_F(SetupSheetTest, TheLogOnStartRunsTheProgramAsItIsNamed)
     EXPECT_FALSE(open(Page::Advanced, "/usr/bin/veskar").advanced().startAtLogOn)
         << "an entry for another program is not ours";
     {
-        SetupSheet sheet = open(Page::Advanced, program);
+        SetupSheetModel sheet = open(Page::Advanced, program);
         sheet.advanced().startAtLogOn = false;
         ASSERT_TRUE(sheet.confirm().applied);
     }

@@ -6,6 +6,7 @@
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,11 +83,9 @@ Packet chatPacket(std::uint8_t marker)
     return packet;
 }
 
-struct TransportFixture : ::testing::Test {
-    SimWorld world{SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct TransportFixture : ::veskar::testing::WorldFixture<> {
+    SimHost& annHost = addHost("ann", 1);
+    SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<Instance> ann = std::make_unique<Instance>(annHost);
     std::unique_ptr<Instance> bob = std::make_unique<Instance>(bobHost);
 

@@ -10,6 +10,7 @@
 #include "sim/sim_world.h"
 #include "support/recording_frontend.h"
 #include "support/sim_instance.h"
+#include "support/world_fixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -50,9 +51,7 @@ Packet marked(std::uint8_t marker)
     return packet;
 }
 
-struct UnicastFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
+struct UnicastFixture : ::veskar::testing::WorldFixture<> {
     std::unique_ptr<Listener> ann = add("PC1", 1);
     std::unique_ptr<Listener> bob = add("PC2", 2);
     std::unique_ptr<Listener> carol = add("PC3", 3);

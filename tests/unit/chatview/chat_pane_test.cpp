@@ -1,12 +1,12 @@
-#include "core/chat_dock.h"
-#include "core/chat_pane.h"
+#include "ui/chattext/chat_dock.h"
+#include "ui/chattext/chat_pane.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
 namespace {
 
 // Characters 10 pixels wide and 12 high; panes 53 pixels wide hold 5 characters a sub-line.
@@ -219,4 +219,4 @@ TEST(ChatDock, TheSplitterStaysWithinItsLimits)
 }
 
 } // namespace
-} // namespace veskar::core
+} // namespace veskar::chattext

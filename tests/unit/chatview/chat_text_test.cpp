@@ -1,10 +1,10 @@
-#include "core/chat_text.h"
+#include "ui/chattext/chat_text.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
 namespace {
 
 // Every character 10 pixels wide: a pane of 53 pixels holds 5 characters after the 3-pixel margin.
@@ -121,4 +121,4 @@ TEST(HitCharacter, IsTheFirstWhoseRightEdgePassesX)
 }
 
 } // namespace
-} // namespace veskar::core
+} // namespace veskar::chattext

@@ -1,5 +1,5 @@
-#include "core/chat_pane.h"
-#include "core/line_store.h"
+#include "ui/chattext/chat_pane.h"
+#include "ui/chattext/line_store.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace veskar::core {
+namespace veskar::chattext {
 namespace {
 
 struct Kept {
@@ -243,4 +243,4 @@ TEST(LineStore, TellsItsViewWhenItGoes)
 }
 
 } // namespace
-} // namespace veskar::core
+} // namespace veskar::chattext

@@ -1,4 +1,4 @@
-#include "app/address_book.h"
+#include "app/address_book_model.h"
 #include "config_env.h"
 #include "unit/packet/hex.h"
 
@@ -118,7 +118,7 @@ protected:
                           std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
             .entries;
     }
-    static std::vector<std::string> rows(const AddressBook& book)
+    static std::vector<std::string> rows(const AddressBookModel& book)
     {
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < book.rowCount(); ++i) {
@@ -134,10 +134,10 @@ TEST_F(AddressBookFile, TheUserPicksAnEntryAndTheOpenerGetsItsFields)
                 entry("amy", "amy", "PC3")});
     AddressBooks owner = books();
     std::vector<std::string> handed;
-    AddressBook book(owner.store(BookKind::Users),
-                     {.opener = [&](const std::string& a, const std::string& b, const std::string& c) {
-                         handed = {a, b, c};
-                     }});
+    AddressBookModel book(owner.store(BookKind::Users),
+                          {.opener = [&](const std::string& a, const std::string& b, const std::string& c) {
+                              handed = {a, b, c};
+                          }});
     EXPECT_EQ(rows(book), (std::vector<std::string>{"amy", "Bob", "zed"}));
     EXPECT_FALSE(book.editsEnabled());
 
@@ -150,7 +150,7 @@ TEST_F(AddressBookFile, TheUserPicksAnEntryAndTheOpenerGetsItsFields)
 
     book.addNew();
     EXPECT_EQ(book.selected(), std::optional<std::size_t>(3));
-    EXPECT_EQ(book.field(0), AddressBook::newEntryText);
+    EXPECT_EQ(book.field(0), AddressBookModel::newEntryText);
     book.deleteSelected();
     EXPECT_EQ(book.selected(), std::optional<std::size_t>(2)) << "the selection moves to the entry before";
 
@@ -165,7 +165,7 @@ TEST_F(AddressBookFile, TheUserPicksAnEntryAndTheOpenerGetsItsFields)
     EXPECT_EQ(info.st_mode & 0777, bookFile::fileMode);
 
     // Opened again, the renamed entry takes its sorted place.
-    AddressBook again(owner.store(BookKind::Users), {});
+    AddressBookModel again(owner.store(BookKind::Users), {});
     EXPECT_EQ(rows(again), (std::vector<std::string>{"Aaron", "amy", "Bob"}));
 }
 
@@ -174,8 +174,8 @@ TEST_F(AddressBookFile, TwoBooksOpenAtOnceKeepEachOthersEdits)
     writeUsers({entry("Ann", "ann", "PC1")});
     AddressBooks owner = books();
     int secondChanged = 0;
-    AddressBook first(owner.store(BookKind::Users), {});
-    AddressBook second(owner.store(BookKind::Users), {.changed = [&] { ++secondChanged; }});
+    AddressBookModel first(owner.store(BookKind::Users), {});
+    AddressBookModel second(owner.store(BookKind::Users), {.changed = [&] { ++secondChanged; }});
 
     first.addFilled(entry("Cy", "cy", "PC4", "cy@example.org"));
     EXPECT_EQ(rows(second), (std::vector<std::string>{"Ann", "Cy"})) << "seen in the other book at once";
@@ -188,15 +188,15 @@ TEST_F(AddressBookFile, TwoBooksOpenAtOnceKeepEachOthersEdits)
     EXPECT_GT(secondChanged, 0);
     EXPECT_EQ(usersOnDisk(), (std::vector<BookEntry>{entry("Ann", "ann", "PC1", "ann@example.org"),
                                                      entry("Cy", "cy", "PC4", "cy@example.org"),
-                                                     entry(AddressBook::newEntryText)}));
+                                                     entry(AddressBookModel::newEntryText)}));
 }
 
 TEST_F(AddressBookFile, AnEntryDeletedInOneBookLeavesTheOtherWithoutSelection)
 {
     writeUsers({entry("Ann"), entry("Bob")});
     AddressBooks owner = books();
-    AddressBook first(owner.store(BookKind::Users), {});
-    AddressBook second(owner.store(BookKind::Users), {});
+    AddressBookModel first(owner.store(BookKind::Users), {});
+    AddressBookModel second(owner.store(BookKind::Users), {});
     first.select(1);
     second.select(1);
     second.deleteSelected();
@@ -211,7 +211,7 @@ TEST_F(AddressBookFile, AFileThatIsNotABookIsKeptAndSaidSo)
     writeFile(usersPath(), foreign);
     AddressBooks owner = books();
     {
-        AddressBook book(owner.store(BookKind::Users), {});
+        AddressBookModel book(owner.store(BookKind::Users), {});
         EXPECT_NE(book.notice().find(usersPath()), std::string::npos);
         EXPECT_EQ(book.rowCount(), 0u);
         book.addNew();
@@ -220,7 +220,7 @@ TEST_F(AddressBookFile, AFileThatIsNotABookIsKeptAndSaidSo)
     EXPECT_EQ(readFile(usersPath()), foreign);
 
     // A missing file is no problem: the first close makes it.
-    AddressBook servers(owner.store(BookKind::Servers), {});
+    AddressBookModel servers(owner.store(BookKind::Servers), {});
     EXPECT_EQ(servers.notice(), "");
     servers.close();
     EXPECT_EQ(readFile(folder() + "/VESKAR.WAB"), std::string("WAB\x01", 4));
@@ -230,7 +230,7 @@ TEST_F(AddressBookFile, ASignatureAloneIsWrittenBackUnchanged)
 {
     writeFile(usersPath(), std::string("UAB\x01", 4));
     AddressBooks owner = books();
-    AddressBook(owner.store(BookKind::Users), {}).close();
+    AddressBookModel(owner.store(BookKind::Users), {}).close();
     EXPECT_EQ(readFile(usersPath()), std::string("UAB\x01", 4));
 }
 

@@ -2,14 +2,17 @@
 #include "core/presence.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
-#include "ui/chat_panel.h"
-#include "ui/chat_window.h"
-#include "ui/input_history.h"
-#include "ui/list_window.h"
-#include "ui/model_lookup.h"
-#include "ui/network_tree.h"
-#include "ui/placement.h"
+#include "support/world_fixture.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_window.h"
+#include "ui/chat/input_history.h"
+#include "ui/desktop/placement.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_view.h"
+#include "ui/lists/tree_menus.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/program_dialog.h"
+#include "widget_lookup.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +26,7 @@ namespace veskar::ui {
 namespace {
 
 using platform::Ipv4Address;
+using ui::testing::countWindows;
 
 TEST(InputHistory, BrowsingKeepsTheUnfinishedLine)
 {
@@ -114,18 +118,14 @@ QAction* actionNamed(QMenu& menu, const QString& text)
 }
 
 // Ann on her desktop, Bob on his console, both on port 5.
-struct RoomsOnTheDesktop : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
-    std::unique_ptr<testing::DesktopInstance> ann;
-    testing::SimInstance bob;
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
+struct RoomsOnTheDesktop : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
+    std::unique_ptr<veskar::testing::DesktopInstance> ann;
+    veskar::testing::SimInstance bob;
 
     explicit RoomsOnTheDesktop(const std::string& bobsNick = "Bob")
-        : ann(std::make_unique<testing::DesktopInstance>(annHost, named("Ann"))),
+        : ann(std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"))),
           bob(bobHost, named(bobsNick))
     {
         ann->window.resize(760, 520);
@@ -139,20 +139,20 @@ struct RoomsOnTheDesktop : ::testing::Test {
     ~RoomsOnTheDesktop() override
     {
         ann.reset();
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
     void settle(std::uint64_t ms = 1000)
     {
         world.advance(ms);
-        testing::DesktopInstance::settle();
+        veskar::testing::DesktopInstance::settle();
     }
-    NetworkTree& roomList() { return *ann->window.roomList()->tree(); }
-    NetworkTree& userList() { return *ann->window.userList()->tree(); }
-    // The context menu of a tree item, as a right click opens it.
-    std::unique_ptr<QMenu> menuOf(QTreeWidgetItem* item)
+    NetworkView& roomList() { return *ann->window.roomList()->tree(); }
+    NetworkView& userList() { return *ann->window.userList()->tree(); }
+    // The context menu of a list's row, as a right click opens it.
+    std::unique_ptr<QMenu> menuOf(const NetworkView& list, const QModelIndex& row)
     {
         auto menu = std::make_unique<QMenu>();
-        ann->window.menus().fill(*menu, NetworkTree::refOf(item));
+        ann->window.menus().fill(*menu, list.refOf(row));
         return menu;
     }
 };
@@ -163,10 +163,10 @@ TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
     settle();
     core::Room* seen = ann->instance.room("Design");
     ASSERT_NE(seen, nullptr) << "Ann's model knows Bob's room";
-    QTreeWidgetItem* design = roomList().roomItem(seen->serial());
-    ASSERT_NE(design, nullptr) << "the Room list shows Bob's room";
+    const QModelIndex design = roomList().rowOf(seen->serial());
+    ASSERT_TRUE(design.isValid()) << "the Room list shows Bob's room";
 
-    std::unique_ptr<QMenu> menu = menuOf(design);
+    std::unique_ptr<QMenu> menu = menuOf(roomList(), design);
     EXPECT_EQ(actionTexts(*menu),
               (QStringList{QStringLiteral("View room"), QStringLiteral("Add new room...")}));
     actionNamed(*menu, QStringLiteral("View room"))->trigger(); // not joined yet: joins
@@ -185,7 +185,7 @@ TEST_F(RoomsOnTheDesktop, AnnJoinsBobsRoomChatsAndIsKickedOut)
                     .join(QLatin1Char('\n'))
                     .contains(QStringLiteral("<Bob> |KE Welcome to the design room")));
     // Members: Bob and Ann, in the panel's member tree.
-    EXPECT_EQ(window->panel()->memberTree()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->panel()->memberTree()->shownRows(), 2);
 
     QLineEdit* input = window->panel()->input();
     QTest::keyClicks(input, QStringLiteral("Thanks"));
@@ -220,14 +220,14 @@ TEST_F(RoomsOnTheDesktop, ClosingARoomWindowLeavesTheRoom)
 TEST_F(RoomsOnTheDesktop, ADetachedPortClosesAloneAndTheChatStaysInTheMainWindow)
 {
     ChatPanel* panel = ann->window.panel();
-    panel->runCommand(291); // the detach button
+    panel->detach(); // the detach button
     settle(100);
     core::Room& main = ann->instance.port(5)->mainRoom();
     ChatWindow* window = ann->frontend.chatWindowOf(main.serial());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->mainRoom());
 
-    window->panel()->runCommand(224); // "Close" in a main room's own window
+    window->panel()->leave(); // "Close" in a main room's own window
     settle(100);
     EXPECT_EQ(ann->frontend.chatWindowOf(main.serial()), nullptr);
     ASSERT_NE(ann->instance.port(5), nullptr) << "the port stays open";
@@ -236,9 +236,9 @@ TEST_F(RoomsOnTheDesktop, ADetachedPortClosesAloneAndTheChatStaysInTheMainWindow
 
 TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
 {
-    QTreeWidgetItem* bobItem = userList().userItem(ann->instance.user("Bob")->serial);
-    ASSERT_NE(bobItem, nullptr);
-    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    const QModelIndex bobRow = userList().rowOf(ann->instance.user("Bob")->serial);
+    ASSERT_TRUE(bobRow.isValid());
+    std::unique_ptr<QMenu> menu = menuOf(userList(), bobRow);
     EXPECT_EQ(actionTexts(*menu).mid(0, 6),
               (QStringList{QStringLiteral("Private chat"), QStringLiteral("Get user info"),
                            QStringLiteral("Alert user"), QStringLiteral("Mail user..."),
@@ -249,7 +249,7 @@ TEST_F(RoomsOnTheDesktop, AMenuActsOnNothingWhenItsUserHasJustLeft)
     EXPECT_EQ(ann->instance.user("Bob"), nullptr);
     actionNamed(*menu, QStringLiteral("Private chat"))->trigger();
     settle();
-    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+    EXPECT_EQ(countWindows<ProgramDialog>(), 0);
     for (const auto& room : ann->instance.port(5)->rooms()) {
         EXPECT_FALSE(room->privateChat) << "no private chat was opened";
     }
@@ -265,9 +265,10 @@ TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
     ASSERT_NE(room, nullptr);
     ChatWindow* window = ann->frontend.chatWindowOf(room->serial());
     ASSERT_NE(window, nullptr);
-    QTreeWidgetItem* bobItem = window->panel()->memberTree()->userItem(ann->instance.user("Bob")->serial);
-    ASSERT_NE(bobItem, nullptr);
-    std::unique_ptr<QMenu> menu = menuOf(bobItem);
+    const NetworkView& members = *window->panel()->memberTree();
+    const QModelIndex bobRow = members.memberRow(room->serial(), ann->instance.user("Bob")->serial);
+    ASSERT_TRUE(bobRow.isValid());
+    std::unique_ptr<QMenu> menu = menuOf(members, bobRow);
     const QStringList entries = actionTexts(*menu);
     EXPECT_TRUE(entries.contains(QStringLiteral("Kick user")));
     EXPECT_TRUE(entries.contains(QStringLiteral("Make owner")));
@@ -275,10 +276,9 @@ TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
                 entries.contains(QStringLiteral("Make auditor")));
 
     // Ann's own item offers only "Get user info".
-    QTreeWidgetItem* annItem =
-        window->panel()->memberTree()->userItem(ownUser(*ann->instance.port(5))->serial);
-    ASSERT_NE(annItem, nullptr);
-    EXPECT_EQ(actionTexts(*menuOf(annItem)), QStringList{QStringLiteral("Get user info")});
+    const QModelIndex annRow = members.memberRow(room->serial(), ann->instance.port(5)->me->serial);
+    ASSERT_TRUE(annRow.isValid());
+    EXPECT_EQ(actionTexts(*menuOf(members, annRow)), QStringList{QStringLiteral("Get user info")});
 }
 
 struct HostileNick : RoomsOnTheDesktop {
@@ -291,10 +291,9 @@ TEST_F(HostileNick, ShowsAsTheBytesItIs)
 {
     core::PeerUser* hostile = ann->instance.user(nick());
     ASSERT_NE(hostile, nullptr);
-    QTreeWidgetItem* item = userList().userItem(hostile->serial);
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("<b>x</b>")));
-    EXPECT_EQ(item->text(0).size(), 10); // every byte is one character, none dropped or interpreted
+    const QString shownNick = userList().rowOf(hostile->serial).data().toString();
+    EXPECT_TRUE(shownNick.startsWith(QStringLiteral("<b>x</b>")));
+    EXPECT_EQ(shownNick.size(), 10); // every byte is one character, none dropped or interpreted
 
     bob.type("hello");
     settle(500);

@@ -1,13 +1,17 @@
 #include "core/presence.h"
 #include "files/file_services.h"
 #include "files/partial_file.h"
-#include "files/remote_folder_window.h"
+#include "files/remote_folder_model.h"
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
-#include "ui/boxes.h"
-#include "ui/model_windows.h"
-#include "ui/received_files_window.h"
+#include "support/world_fixture.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/boxes/question_box_window.h"
+#include "ui/boxes/room_rights_dialog.h"
+#include "ui/files/progress_window.h"
+#include "ui/files/received_files_window.h"
+#include "ui/files/remote_folder_window.h"
 #include "widget_lookup.h"
 
 #include <QLabel>
@@ -30,20 +34,16 @@ using platform::Ipv4Address;
 using testing::findChild;
 using testing::findWindow;
 
-struct FileWindowsFixture : ::testing::Test {
+struct FileWindowsFixture : ::veskar::testing::WorldFixture<> {
     fs::path base = [] {
         char pattern[] = "/tmp/veskar-desk-files-XXXXXX";
         return fs::path(::mkdtemp(pattern));
     }();
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<::veskar::testing::DesktopInstance> ann =
         std::make_unique<::veskar::testing::DesktopInstance>(annHost, settings("Ann"));
     ::veskar::testing::SimInstance bob{bobHost, settings("Bob")};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     FileWindowsFixture()
     {
@@ -147,9 +147,9 @@ TEST_F(FileWindowsFixture, SaveAsMovesTheFileAndDeleteAsksFirst)
     ReceivedFilesWindow* files = openReceivedFiles();
     ASSERT_NE(files, nullptr);
     QString offered;
-    files->chooseTarget = [&](QWidget*, const QString& start) {
+    files->chooseTarget = [&](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
         offered = start;
-        return QString::fromStdString((documents / "report.txt").string());
+        chosen(QString::fromStdString((documents / "report.txt").string()));
     };
     files->act(rowNamed(*files->tree(), QStringLiteral("report.txt")), QStringLiteral("Save as..."));
     EXPECT_EQ(offered.toStdString(), (downloads() / "report.txt").string())
@@ -180,7 +180,7 @@ TEST_F(FileWindowsFixture, BrowsingBobsFolderMovesDownAndBackUp)
     ann->instance.core.files().browseFolder(*ann->instance.user("Bob"), "", true);
     pass(permissions::requestTimeoutMs);
 
-    auto* view = findWindow<RemoteFolderView>();
+    auto* view = findWindow<RemoteFolderWindow>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Remote folder - Bob"));
     auto* header = findChild<QLabel>(*view, QStringLiteral("Folder"));

@@ -1,11 +1,13 @@
 #include "app/notify_state.h"
 #include "core/presence.h"
 #include "messaging/messaging.h"
-#include "messaging/question_box.h"
+#include "messaging/question_model.h"
 #include "permissions/requests.h"
 #include "support/desktop_instance.h"
-#include "ui/boxes.h"
-#include "ui/chat_panel.h"
+#include "support/world_fixture.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/boxes/question_box_window.h"
+#include "ui/chat/chat_panel.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/tab_row.h"
 #include "widget_lookup.h"
@@ -24,6 +26,7 @@ namespace veskar::ui {
 namespace {
 
 using platform::Ipv4Address;
+using testing::countWindows;
 using testing::findChild;
 using testing::findWindow;
 
@@ -34,16 +37,12 @@ core::Settings named(const std::string& nick)
     return settings;
 }
 
-struct DesktopFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct DesktopFixture : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     std::unique_ptr<veskar::testing::DesktopInstance> ann =
         std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
     veskar::testing::SimInstance bob{bobHost, named("Bob")};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     DesktopFixture()
     {
@@ -129,14 +128,14 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
     ASSERT_NE(pin, nullptr);
     pin->click();
     EXPECT_TRUE(window().alwaysOnTop());
-    window().action(Command::SaveWindowPosition)->trigger();
+    window().actions().saveWindowPosition->trigger();
     ASSERT_EQ(ann->savedOptions.size(), 1u);
     EXPECT_EQ(ann->savedOptions[0].alwaysOnTop, 1);
     EXPECT_GT(ann->savedOptions[0].right, ann->savedOptions[0].left);
 
     // The Alt keys of the button column are the window's actions.
-    EXPECT_EQ(window().action(Command::Users)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
-    EXPECT_EQ(window().action(Command::Help)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));
+    EXPECT_EQ(window().actions().users->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(window().actions().help->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));
     for (const char* name : {"Users", "Rooms", "Ovix", "Mail", "Setup", "Help"}) {
         EXPECT_NE(findChild<ImageButton>(window(), QString::fromLatin1(name)), nullptr) << name;
     }
@@ -152,7 +151,7 @@ TEST_F(DesktopFixture, MenusAndButtonsAct)
 TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
 {
     bothOnPort5();
-    window().runCommand(static_cast<unsigned>(Command::PortMenu));
+    window().actions().portMenu->trigger();
     QMenu* portMenu = nullptr;
     for (QMenu* menu : window().findChildren<QMenu*>()) {
         if (menu->accessibleName() == QStringLiteral("Port menu")) {
@@ -174,7 +173,7 @@ TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
 TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
 {
     bothOnPort5();
-    messaging::QuestionBox::Subject subject;
+    messaging::QuestionModel::Subject subject;
     subject.network = ann->instance.core.lan()->serial();
     subject.port = ann->instance.port(5)->serial();
     ann->instance.core.messaging().askQuestion("Close port 05?", 200, subject);
@@ -189,7 +188,7 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     veskar::testing::DesktopInstance::settle();
     EXPECT_EQ(ann->instance.port(5), nullptr); // "&Yes" closed the port
     EXPECT_EQ(findWindow<QuestionBoxWindow>(), nullptr);
-    EXPECT_EQ(ann->frontend.openWindowCount(), 0u);
+    EXPECT_EQ(countWindows<ProgramDialog>(), 0);
 }
 
 TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
@@ -233,9 +232,9 @@ TEST_F(DesktopFixture, TrayIconsFollowTheModel)
 TEST_F(DesktopFixture, TheClosingSequenceRunsOnce)
 {
     bothOnPort5();
-    window().runCommand(static_cast<unsigned>(Command::Exit));
+    window().actions().exit->trigger();
     window().close(); // a close request while closing changes nothing
-    window().runCommand(static_cast<unsigned>(Command::Exit));
+    window().actions().exit->trigger();
     EXPECT_EQ(ann->shutdowns, 1);
     world.advance(10000);
     veskar::testing::DesktopInstance::settle();

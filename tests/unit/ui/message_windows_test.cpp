@@ -1,16 +1,18 @@
-#include "app/address_book.h"
-#include "messaging/compose_window.h"
+#include "app/address_book_model.h"
+#include "messaging/compose_model.h"
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
-#include "ui/address_book_window.h"
-#include "ui/boxes.h"
-#include "ui/compose_window_view.h"
-#include "ui/dialog_parts.h"
-#include "ui/messages_window_view.h"
-#include "ui/ovix_dialog.h"
-#include "ui/user_info_window.h"
+#include "support/world_fixture.h"
+#include "ui/boxes/dialog_parts.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/boxes/ovix_connect_dialog.h"
+#include "ui/boxes/question_box_window.h"
+#include "ui/chat/user_info_window.h"
+#include "ui/messages/address_book_window.h"
+#include "ui/messages/compose_window.h"
+#include "ui/messages/messages_window.h"
 #include "widget_lookup.h"
 
 #include <QComboBox>
@@ -59,18 +61,14 @@ void typeInto(QWidget& window, const char* field, const QString& text)
     }
 }
 
-struct MessageWindowsFixture : ::testing::Test {
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
-    sim::SimHost& bobHost = world.addHost({"PC2", "bob", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+struct MessageWindowsFixture : ::veskar::testing::WorldFixture<> {
+    sim::SimHost& annHost = addHost("ann", 1);
+    sim::SimHost& bobHost = addHost("bob", 2);
     sim::SimHost& srvHost = world.addHost({"SRV", "srv", {Ipv4Address::fromOctets(10, 0, 0, 3)}});
     std::unique_ptr<::veskar::testing::DesktopInstance> ann =
         std::make_unique<::veskar::testing::DesktopInstance>(annHost, named("Ann"));
     ::veskar::testing::SimInstance bob{bobHost, named("Bob")};
     ::veskar::testing::SimInstance srv{srvHost, named("Srv", true)};
-    ::testing::ScopedTrace seedTrace{
-        __FILE__, __LINE__, std::string(sim::SimWorld::seedVariable) + "=" + std::to_string(world.seed())};
 
     MessageWindowsFixture()
     {
@@ -100,18 +98,18 @@ struct MessageWindowsFixture : ::testing::Test {
         who.core.presence().closePort(*who.port(5), false);
         pass();
     }
-    ComposeWindowView* composeTo(const char* nick)
+    ComposeWindow* composeTo(const char* nick)
     {
         ann->instance.core.messaging().composeTo(&annPort(), nick ? ann->instance.user(nick) : nullptr);
         ::veskar::testing::DesktopInstance::settle();
-        return findWindow<ComposeWindowView>();
+        return findWindow<ComposeWindow>();
     }
     app::BookStore& users() { return ann->instance.core.addressBooks().store(app::BookKind::Users); }
 };
 
 TEST_F(MessageWindowsFixture, AMessageToAPresentUserGoesStraightToIt)
 {
-    ComposeWindowView* compose = composeTo("Bob");
+    ComposeWindow* compose = composeTo("Bob");
     ASSERT_NE(compose, nullptr);
     EXPECT_FALSE(findChild<QPushButton>(*compose, QStringLiteral("Send"))->isEnabled()) << "nothing written";
     EXPECT_FALSE(findChild<QLineEdit>(*compose, QStringLiteral("To"))->isVisible()) << "instant mode";
@@ -119,7 +117,7 @@ TEST_F(MessageWindowsFixture, AMessageToAPresentUserGoesStraightToIt)
     typeInto(*compose, "Text", QStringLiteral("At noon?"));
     click(*compose, "Send");
     pass();
-    EXPECT_EQ(findWindow<ComposeWindowView>(), nullptr);
+    EXPECT_EQ(findWindow<ComposeWindow>(), nullptr);
     ASSERT_EQ(bob.core.messaging().messagesWindow().messages().size(), 1u);
     EXPECT_EQ(bob.core.messaging().messagesWindow().messages()[0].messageText, "At noon?");
     EXPECT_EQ(srv.core.messaging().storedCount(*srv.port(5)), 0u);
@@ -127,10 +125,11 @@ TEST_F(MessageWindowsFixture, AMessageToAPresentUserGoesStraightToIt)
 
 TEST_F(MessageWindowsFixture, AMessageToAnAbsentUserFromTheAddressBookGoesThroughTheServer)
 {
-    app::AddressBook(users(), {}).addFilled(app::BookEntry{{"Bob Example", "Bob", "PC2", "bob@example.org"}});
+    app::AddressBookModel(users(), {})
+        .addFilled(app::BookEntry{{"Bob Example", "Bob", "PC2", "bob@example.org"}});
     closePort(bob);
 
-    ComposeWindowView* compose = composeTo(nullptr);
+    ComposeWindow* compose = composeTo(nullptr);
     ASSERT_NE(compose, nullptr);
     auto* network = findChild<QComboBox>(*compose, QStringLiteral("Network"));
     const int port5 = network->findText(QStringLiteral("Port 05 @ LAN"), Qt::MatchContains);
@@ -155,24 +154,24 @@ TEST_F(MessageWindowsFixture, AMessageToAnAbsentUserFromTheAddressBookGoesThroug
     typeInto(*compose, "Text", QStringLiteral("The minutes are in."));
     click(*compose, "Send");
     pass(6000);
-    EXPECT_EQ(findWindow<ComposeWindowView>(), nullptr);
+    EXPECT_EQ(findWindow<ComposeWindow>(), nullptr);
     EXPECT_EQ(srv.core.messaging().storedCount(*srv.port(5)), 1u);
 }
 
 TEST_F(MessageWindowsFixture, APortThatClosesWhileComposingLeavesTheTextWhereItIs)
 {
-    ComposeWindowView* compose = composeTo("Bob");
+    ComposeWindow* compose = composeTo("Bob");
     ASSERT_NE(compose, nullptr);
     typeInto(*compose, "Text", QStringLiteral("A long letter"));
     closePort(ann->instance);
     click(*compose, "Send");
     pass();
-    ASSERT_EQ(findWindow<ComposeWindowView>(), compose);
+    ASSERT_EQ(findWindow<ComposeWindow>(), compose);
     EXPECT_EQ(findChild<QPlainTextEdit>(*compose, QStringLiteral("Text"))->toPlainText(),
               QStringLiteral("A long letter"));
     auto* box = findWindow<MessageBoxWindow>();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), literal(messaging::ComposeWindow::portClosedText));
+    EXPECT_EQ(box->text(), literal(messaging::ComposeModel::portClosedText));
     click(*box, "OK");
 
     // Closing the window asks first; "&No" keeps it.
@@ -180,15 +179,15 @@ TEST_F(MessageWindowsFixture, APortThatClosesWhileComposingLeavesTheTextWhereItI
     pass();
     QuestionBoxWindow* ask = compose->discardBox();
     ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->text(), QString::fromLatin1(ComposeWindowView::discardQuestion));
+    EXPECT_EQ(ask->text(), QString::fromLatin1(ComposeWindow::discardQuestion));
     click(*ask, "No");
     pass();
-    EXPECT_EQ(findWindow<ComposeWindowView>(), compose);
+    EXPECT_EQ(findWindow<ComposeWindow>(), compose);
     compose->closeAction()->trigger();
     pass();
     click(*compose->discardBox(), "Yes");
     pass();
-    EXPECT_EQ(findWindow<ComposeWindowView>(), nullptr);
+    EXPECT_EQ(findWindow<ComposeWindow>(), nullptr);
 }
 
 TEST_F(MessageWindowsFixture, UserInformationShowsTheAnswerAndGoesIntoTheAddressBook)
@@ -233,7 +232,7 @@ TEST_F(MessageWindowsFixture, TheMessagesWindowShowsWhatArrivedAndAnswersIt)
     bob.core.messaging().sendInstantMessage(*bob.port(5), *bob.user("Ann"), "Re: plans", "Friday works.",
                                             false);
     pass();
-    auto* view = findWindow<MessagesWindowView>();
+    auto* view = findWindow<MessagesWindow>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(findChild<QLabel>(*view, QStringLiteral("From"))->text(), QStringLiteral("Bob (PC2)"));
     EXPECT_EQ(findChild<QLabel>(*view, QStringLiteral("Port"))->text(), QStringLiteral("Port 05 @ LAN"));
@@ -243,7 +242,7 @@ TEST_F(MessageWindowsFixture, TheMessagesWindowShowsWhatArrivedAndAnswersIt)
 
     click(*view, "Reply to author");
     pass();
-    auto* reply = findWindow<ComposeWindowView>();
+    auto* reply = findWindow<ComposeWindow>();
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(findChild<QLineEdit>(*reply, QStringLiteral("Subject"))->text(), QStringLiteral("Re: plans"));
     reply->closeAction()->trigger(); // nothing written but the subject: asks
@@ -253,7 +252,7 @@ TEST_F(MessageWindowsFixture, TheMessagesWindowShowsWhatArrivedAndAnswersIt)
 
     click(*view, "Delete message");
     pass();
-    EXPECT_EQ(findWindow<MessagesWindowView>(), nullptr) << "the last message went: the window hides";
+    EXPECT_EQ(findWindow<MessagesWindow>(), nullptr) << "the last message went: the window hides";
 }
 
 TEST_F(MessageWindowsFixture, AnAlertWhileHiddenTellsWhoCallsAndWhyWithTheSound)
@@ -270,7 +269,7 @@ TEST_F(MessageWindowsFixture, AServerFromTheServerListConnectsAtOnce)
 {
     ann->instance.core.relay().openDialog();
     pass();
-    auto* dialog = findWindow<OvixDialog>();
+    auto* dialog = findWindow<OvixConnectDialog>();
     ASSERT_NE(dialog, nullptr);
     click(*dialog, "Address Book...");
     pass();
@@ -286,7 +285,7 @@ TEST_F(MessageWindowsFixture, AServerFromTheServerListConnectsAtOnce)
     EXPECT_EQ(ann->instance.core.networks().all().size(), 2u) << "the Ovix network was joined";
     pass();
     EXPECT_EQ(findWindow<AddressBookWindow>(), nullptr);
-    EXPECT_EQ(findWindow<OvixDialog>(), nullptr);
+    EXPECT_EQ(findWindow<OvixConnectDialog>(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 #include "platform/poll_loop.h"
-#include "ui/qt_loop.h"
+#include "ui/desktop/qt_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,8 @@
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "support/desktop_instance.h"
-#include "ui/setup_sheet_window.h"
+#include "support/world_fixture.h"
+#include "ui/setup/setup_sheet_window.h"
 #include "unit/config/config_env.h"
 #include "widget_lookup.h"
 
@@ -23,9 +24,9 @@ using platform::Ipv4Address;
 using testing::countWindows;
 using testing::findChild;
 using testing::findWindow;
-using Page = app::SetupSheet::Page;
+using Page = app::SetupSheetModel::Page;
 
-class SetupSheetWindowTest : public test::ConfigEnv {
+class SetupSheetWindowTest : public test::ConfigEnv, public ::veskar::testing::LanWorld<> {
 protected:
     void SetUp() override
     {
@@ -48,7 +49,7 @@ protected:
 
     SetupSheetWindow* openSheet()
     {
-        ann->window.runCommand(static_cast<unsigned>(Command::Configuration));
+        ann->window.actions().setup->trigger();
         veskar::testing::DesktopInstance::settle();
         return findWindow<SetupSheetWindow>();
     }
@@ -60,9 +61,7 @@ protected:
     core::Settings stored() const { return app::ConfigStore(*m_registry, *m_secrets, *m_host).load(); }
     core::Settings& settings() { return ann->instance.core.settings(); }
 
-    sim::SimWorld world{sim::SimWorld::seedFromEnvironment()};
-    sim::SegmentId lan = world.addSegment(Ipv4Address::fromOctets(10, 0, 0, 0), 24);
-    sim::SimHost& annHost = world.addHost({"PC1", "ann", {Ipv4Address::fromOctets(10, 0, 0, 1)}});
+    sim::SimHost& annHost = addHost("ann", 1);
     std::unique_ptr<test::FakeHost> m_host;
     std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<platform::SecretStore> m_secrets;

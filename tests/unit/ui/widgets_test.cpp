@@ -1,4 +1,4 @@
-#include "ui/placement.h"
+#include "ui/desktop/placement.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"

@@ -1,0 +1,178 @@
+#include "app/setup_sheet_model.h"
+
+#include "app/config_store.h"
+#include "app/program.h"
+#include "app/program_host.h"
+#include "core/presence.h"
+#include "platform/autostart_entry.h"
+
+#include <utility>
+
+namespace veskar::app {
+
+namespace {
+
+constexpr std::uint8_t beepOnLine = 1;
+constexpr std::uint8_t beepInBackgroundOnly = 2;
+
+// A typed text: the label of its edit (named when it is refused), its setting, the text.
+struct Typed {
+    std::string_view label;
+    std::string_view name;
+    const std::string* text;
+};
+
+} // namespace
+
+SetupSheetModel::SetupSheetModel(Uses uses, Page start)
+    : m_uses(std::move(uses)), m_page(start), m_permissions(m_uses.program.settings())
+{
+    const core::Settings& s = m_uses.program.settings();
+    m_visited[static_cast<std::size_t>(start)] = true;
+    m_general = General{.colors = s.chatColors,
+                        .showTimeStamp = s.showTimeStamp,
+                        .popupWindow = s.popupWindow,
+                        .soundOnLine = (s.chatBeep & beepOnLine) != 0,
+                        .onlyInBackground = (s.chatBeep & beepInBackgroundOnly) != 0,
+                        .showAlerts = s.showAlerts,
+                        .logChat = s.logChat,
+                        .logChatFile = s.logChatFile};
+    m_user = UserInfo{.nick = s.nickName,
+                      .realName = s.realName,
+                      .company = s.companyName,
+                      .webUrl = s.webUrl,
+                      .email = s.email,
+                      .phone = s.phoneNumber,
+                      .address = s.address,
+                      .notes = s.notes};
+    // Ticked only when the log-on entry runs this very program, hidden.
+    m_startFound = m_uses.store.startWithSystemCommand() == startCommand();
+    m_advanced = Advanced{.startAtLogOn = m_startFound,
+                          .acceptOvix = s.acceptOvix,
+                          .acceptOvixToLan = s.acceptOvixToLan,
+                          .acceptOvixProxy = s.acceptOvixProxy,
+                          .internetAccess = s.internetAccess,
+                          .delayedMsgServer = s.delayedMsgServer,
+                          .downloadsDirectory = s.downloadsDirectory,
+                          .baseDirectory = s.baseDirectory,
+                          .localIp = s.localIp};
+}
+
+void SetupSheetModel::showPage(Page page)
+{
+    m_page = page;
+    m_visited[static_cast<std::size_t>(page)] = true;
+}
+
+void SetupSheetModel::saveOpenPorts()
+{
+    if (!m_uses.store.saveStartupNetworks(openNetworksOf(m_uses.program))) {
+        m_uses.program.frontend().messageBox(ConfigStore::portsNotSavedText);
+    }
+}
+
+std::string SetupSheetModel::startCommand() const
+{
+    return platform::joinRunCommand({m_uses.programPath, std::string(startHiddenArgument)});
+}
+
+std::optional<SetupSheetModel::Refusal> SetupSheetModel::collect(core::Settings& next) const
+{
+    auto check = [&next](Page page, std::initializer_list<Typed> typed) -> std::optional<Refusal> {
+        for (const Typed& t : typed) {
+            const SettingValues::Change change = SettingValues::set(next, t.name, *t.text);
+            if (!change.ok) {
+                return Refusal{page, std::string(t.label) + " must be " + change.error + "."};
+            }
+        }
+        return std::nullopt;
+    };
+    if (visited(Page::General)) {
+        const General& g = m_general;
+        next.chatColors = g.colors;
+        next.showTimeStamp = g.showTimeStamp;
+        next.popupWindow = g.popupWindow;
+        next.showAlerts = g.showAlerts;
+        next.chatBeep = static_cast<std::uint8_t>((g.soundOnLine ? beepOnLine : 0) |
+                                                  (g.onlyInBackground ? beepInBackgroundOnly : 0));
+        next.logChat = g.logChat;
+        if (auto refused = check(Page::General, {{"The log file name", "LogChatFile", &g.logChatFile}})) {
+            return refused;
+        }
+    }
+    if (visited(Page::Permissions)) {
+        m_permissions.apply(next);
+    }
+    if (visited(Page::UserInfo)) {
+        const UserInfo& u = m_user;
+        if (auto refused = check(Page::UserInfo, {{"Veskar nick", "NickName", &u.nick},
+                                                  {"Real Name", "RealName", &u.realName},
+                                                  {"Company", "CompanyName", &u.company},
+                                                  {"Web page", "WebURL", &u.webUrl},
+                                                  {"Email", "Email", &u.email},
+                                                  {"Phone", "PhoneNumber", &u.phone},
+                                                  {"Contact address", "Address", &u.address},
+                                                  {"Notes", "Notes", &u.notes}})) {
+            return refused;
+        }
+    }
+    if (visited(Page::Advanced)) {
+        const Advanced& a = m_advanced;
+        if (auto refused = check(Page::Advanced,
+                                 {{"Root folder for guests", "BaseDirectory", &a.baseDirectory},
+                                  {"Download files to folder", "DownloadsDirectory", &a.downloadsDirectory},
+                                  {"IP address for LAN", "LocalIP", &a.localIp}})) {
+            return refused;
+        }
+        next.acceptOvix = a.acceptOvix;
+        next.acceptOvixToLan = a.acceptOvixToLan;
+        next.acceptOvixProxy = a.acceptOvixProxy;
+        next.internetAccess = a.internetAccess;
+        next.delayedMsgServer = a.delayedMsgServer;
+    }
+    return std::nullopt;
+}
+
+SetupSheetModel::Outcome SetupSheetModel::confirm()
+{
+    Program& program = m_uses.program;
+    core::Settings next = program.settings();
+    if (auto refused = collect(next)) {
+        showPage(refused->page);
+        return Outcome{.applied = false, .refusal = std::move(refused->message)};
+    }
+    const core::Settings before = program.settings();
+    // The nick goes through presence, which stores it, derives the nick in force and announces it.
+    const std::string nick = next.nickName;
+    next.nickName = before.nickName;
+    program.settings() = next;
+
+    if (next.chatColors != before.chatColors && m_uses.colorsChanged) {
+        m_uses.colorsChanged();
+    }
+    if (next.logChat != before.logChat || next.logChatFile != before.logChatFile) {
+        actOnChange(program, SettingValues::Effect::LogChanged);
+    }
+    if (nick != before.nickName) {
+        program.presence().changeNick(nick);
+    }
+    if (next.downloadsDirectory != before.downloadsDirectory) {
+        actOnChange(program, SettingValues::Effect::DownloadsChanged);
+    }
+    if (visited(Page::Advanced) && m_advanced.startAtLogOn != m_startFound) {
+        m_uses.store.setStartWithSystem(m_advanced.startAtLogOn, startCommand());
+    }
+    const bool nextStart =
+        next.localIp != before.localIp || next.acceptOvix != before.acceptOvix ||
+        next.acceptOvixToLan != before.acceptOvixToLan || next.acceptOvixProxy != before.acceptOvixProxy ||
+        next.internetAccess != before.internetAccess || next.delayedMsgServer != before.delayedMsgServer;
+    if (nextStart) {
+        actOnChange(program, SettingValues::Effect::NextStart);
+    }
+    if (const std::string problem = m_uses.store.save(program.settings()).problem; !problem.empty()) {
+        program.frontend().messageBox(problem);
+    }
+    return Outcome{.applied = true, .refusal = {}};
+}
+
+} // namespace veskar::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/line_kind.h"
+#include "core/model_listener.h"
+#include "core/model_windows.h"
+#include "core/user_id.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veskar::core {
+
+// What the chat side of the program shows or asks: room windows and their lines, the program's
+// OK box and one-line prompt. Every front end draws each of these; none is optional, so a dialog a
+// front end forgets does not vanish silently. The model's changes arrive through the
+// ModelListener operations so the trees and chat windows follow the model.
+class ChatViews : public ModelListener, public virtual ModelWindows {
+public:
+    // A line in a room's chat view.
+    virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;
+    // Empties the room's chat view ("/clear"); the lines kept so far go.
+    virtual void clearLines(Room& room) = 0;
+    // The program's OK box, captioned "Veskar alert".
+    virtual void messageBox(std::string_view text) = 0;
+    // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the
+    // network's port 255 forced.
+    virtual void confirmCloseOvixNetwork(Network&) = 0;
+    // The one-line input dialog: a prompt and, when the user enters a text, that text (wire text).
+    // Cancelling calls nothing.
+    virtual void promptText(std::string_view prompt, std::function<void(std::string)> done) = 0;
+    // Opens a room's window, or brings it forward.
+    virtual void showRoom(Room&) = 0;
+    // Whether the room's window is the foreground window (pop-ups are skipped then).
+    virtual bool isInForeground(const Room&) const = 0;
+    // Closes the room's windows (the room was left or the user was kicked out of it).
+    virtual void closeRoom(Room&) = 0;
+    // Whether the foreground window belongs to another program ("PopupWindow" brings a chat up).
+    virtual bool otherProgramInForeground() const = 0;
+    // One of the two parts of a user-information reply to a query this instance sent (part 0:
+    // nick, computer, real name, company, e-mail, web page, phone; part 1: address, notes).
+    virtual void userInfoReply(Port&, const UserId&, int part, const std::vector<std::string>& fields) = 0;
+};
+
+} // namespace veskar::core

@@ -1,0 +1,183 @@
+#include "messaging/messages_model.h"
+
+#include "chat/rooms.h"
+#include "core/networks.h"
+#include "core/own_identity.h"
+#include "core/port.h"
+#include "core/presence.h"
+#include "messaging/messaging.h"
+#include "permissions/request_sender.h"
+
+namespace veskar::messaging {
+
+void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, std::string_view subject,
+                               std::string_view text, bool wantsReceipt, std::string_view senderNick,
+                               std::string_view senderWorkstation)
+{
+    ReceivedMessage message;
+    message.senderNick = sender ? sender->nick : std::string(senderNick);
+    message.senderWorkstation = sender ? sender->computerName : std::string(senderWorkstation);
+    message.arrivalText = m_owner.arrivalText();
+    message.subject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
+    message.messageText = std::string(text);
+    message.portDescription = core::roomDescription(port.mainRoom());
+    message.sender = sender ? sender->serial : 0;
+    message.network = port.network().serial();
+    message.port = port.serial();
+    m_messages.push_back(message);
+    if (m_messages.size() > messagesMax) {
+        m_messages.erase(m_messages.begin());
+        if (m_selection) {
+            m_selection = *m_selection > 0 ? std::optional<std::size_t>(*m_selection - 1) : std::nullopt;
+        }
+    }
+    m_visible = true;
+    if (m_messages.size() == 1) {
+        m_selection = 0;
+        m_owner.uses().view.showMessagesIcon(true);
+        update(false);
+    } else {
+        update(true);
+    }
+    if (wantsReceipt) {
+        m_owner.sendMessage(
+            port, message.senderNick, message.senderWorkstation,
+            std::string(Messaging::receiptSubjectPrefix) + message.subject,
+            m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) + message.arrivalText, false);
+    }
+}
+
+const ReceivedMessage* MessagesModel::selected() const
+{
+    return m_selection && *m_selection < m_messages.size() ? &m_messages[*m_selection] : nullptr;
+}
+
+void MessagesModel::update(bool toFront)
+{
+    if (!m_visible) {
+        closeViews();
+        return;
+    }
+    if (toFront || !shown()) {
+        m_owner.uses().view.open(this);
+    }
+    changed();
+}
+
+void MessagesModel::select(std::size_t index)
+{
+    if (index < m_messages.size()) {
+        m_selection = index;
+        changed();
+    }
+}
+
+std::string MessagesModel::replySubject(std::string_view subject)
+{
+    if (subject.starts_with(replyPrefix)) {
+        return std::string(subject);
+    }
+    return std::string(replyPrefix) + std::string(subject);
+}
+
+void MessagesModel::replyToAuthor()
+{
+    const ReceivedMessage* message = selected();
+    if (!message) {
+        return;
+    }
+    m_owner.composeReply(m_owner.uses().networks.findPort(message->network, message->port),
+                         message->senderNick, message->senderWorkstation, replySubject(message->subject));
+}
+
+core::PeerUser* MessagesModel::presentWriter(core::Port*& port) const
+{
+    const ReceivedMessage* message = selected();
+    port = message ? m_owner.uses().networks.findPort(message->network, message->port) : nullptr;
+    if (!port || message->sender == 0) {
+        return nullptr;
+    }
+    return port->findUserBySerial(message->sender);
+}
+
+void MessagesModel::getUserInfo()
+{
+    if (!selected()) {
+        return;
+    }
+    core::Port* port = nullptr;
+    if (const core::PeerUser* writer = presentWriter(port)) {
+        m_owner.uses().presence.requestWhois(*port, *writer);
+    } else {
+        m_owner.showMessage(unknownUserText);
+    }
+}
+
+void MessagesModel::privateChat()
+{
+    if (!selected()) {
+        return;
+    }
+    core::Port* port = nullptr;
+    if (core::PeerUser* writer = presentWriter(port)) {
+        m_owner.uses().rooms.openPrivateChat(*port, *writer);
+    } else {
+        m_owner.showMessage(unknownUserText);
+    }
+}
+
+void MessagesModel::newMessage()
+{
+    m_owner.composeTo(nullptr, nullptr);
+}
+
+void MessagesModel::hideAndRemoveIcon()
+{
+    m_selection.reset();
+    m_visible = false;
+    m_owner.uses().view.showMessagesIcon(false);
+    update(false);
+}
+
+void MessagesModel::deleteMessage()
+{
+    if (!m_selection || *m_selection >= m_messages.size()) {
+        return;
+    }
+    m_messages.erase(m_messages.begin() + static_cast<std::ptrdiff_t>(*m_selection));
+    if (m_messages.empty()) {
+        hideAndRemoveIcon();
+        return;
+    }
+    m_selection = std::min(*m_selection, m_messages.size() - 1);
+    changed();
+}
+
+void MessagesModel::deleteAll()
+{
+    const bool hadMessages = !m_messages.empty();
+    m_messages.clear();
+    if (hadMessages || m_visible) {
+        hideAndRemoveIcon();
+    }
+}
+
+void MessagesModel::close()
+{
+    m_visible = false;
+    update(false);
+}
+
+void MessagesModel::view()
+{
+    m_visible = true;
+    update(true);
+}
+
+void MessagesModel::togglePin()
+{
+    m_pinned = !m_pinned;
+    changed();
+}
+
+} // namespace veskar::messaging

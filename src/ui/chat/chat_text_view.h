@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/settings.h"
+#include "ui/chattext/chat_dock.h"
+#include "ui/chattext/chat_pane.h"
+#include "ui/chattext/chat_text.h"
+#include "ui/chattext/line_store.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+class QAction;
+class QScrollBar;
+
+namespace veskar::ui {
+
+// The chat text of a panel: the main pane and, while system messages are docked, the pane of
+// system lines above it behind a splitter, with one vertical scroll bar. It draws the lines of the
+// bound LineStore itself (wrapping, colour codes, selection), copies a dragged selection to the
+// clipboard and holds new lines back while the user drags.
+class ChatTextView final : public QWidget, private chattext::LineStoreListener {
+    Q_OBJECT
+public:
+    // Auto-scroll while a drag stays above or below its pane.
+    static constexpr int autoScrollIntervalMs = 10;
+    static constexpr int wheelLines = 3;
+
+    explicit ChatTextView(QWidget* parent = nullptr);
+    ~ChatTextView() override;
+
+    // Shows a store (the previous one is let go); nullptr is unbind.
+    void bind(chattext::LineStore* store);
+    void unbind();
+    chattext::LineStore* store() const { return m_store; }
+
+    void setColors(const core::ChatColors& colors);
+    void setDock(bool docked, bool animate, int paneHeightPx);
+    // For "Save window position".
+    chattext::DockReport dockState() const { return m_dock.report(); }
+    // "Dock system messages".
+    void toggleDock();
+    bool docked() const { return m_dock.docked(); }
+    bool sliding() const { return m_dock.sliding(); }
+
+    // The text area of a pane in this widget's coordinates (empty while the pane is hidden).
+    QRect paneRect(chattext::Pane pane) const;
+    QRect splitterRect() const;
+    bool paneOverflows(chattext::Pane pane) const;
+    const chattext::CharWidths& charWidths() const { return m_widths; }
+    QScrollBar* scrollBar() const { return m_scrollBar; }
+    QAction* clearAction() const { return m_clearAction; }
+    QAction* dockAction() const { return m_dockAction; }
+    bool selecting() const { return m_selecting; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // chattext::LineStoreListener
+    void rangeChanged() override;
+    void lineAdded(core::LineKind kind) override;
+    void cleared() override;
+    void holdBroken() override;
+    void detached() override;
+
+    chattext::PaneView paneView(chattext::Pane pane) const;
+    int contentHeight() const;
+    void measureFont();
+    void relayout();
+    void refreshScrollBar();
+    void scrollBarAction(int action);
+    void scrollLines(int lines);
+    void paintPane(QPainter& painter, chattext::Pane pane);
+    void paintSubLine(QPainter& painter, std::string_view text, core::LineKind kind, chattext::SubLine sub,
+                      std::uint32_t number, QPoint at, chattext::Pane pane);
+    QColor entryColour(int entry) const;
+    void updateSelectionEnd(QPoint at);
+    void autoScroll();
+    void endDrag();
+    void slideStep();
+
+    chattext::LineStore* m_store = nullptr;
+    chattext::ChatDock m_dock;
+    chattext::CharWidths m_widths;
+    std::array<QColor, chattext::colourTableEntries> m_colours;
+    QColor m_background;
+    std::array<bool, 2> m_overflow{};
+    QScrollBar* m_scrollBar = nullptr;
+    QAction* m_clearAction = nullptr;
+    QAction* m_dockAction = nullptr;
+    QTimer m_slideTimer;
+    QTimer m_autoScrollTimer;
+    int m_autoScrollLines = 0; // -1 up (older), 1 down
+    bool m_splitterHover = false;
+    bool m_splitterDrag = false;
+    bool m_selecting = false;
+    chattext::Pane m_selectionPane = chattext::Pane::Main;
+    chattext::TextPosition m_selectionStart;
+    chattext::TextPosition m_selectionEnd;
+    QPoint m_lastMouse;
+};
+
+// A wire text as the view draws it: through the code page, with control characters and the
+// characters that reorder text (bidirectional controls) replaced by a visible stand-in.
+QString shownText(std::string_view wire);
+
+} // namespace veskar::ui

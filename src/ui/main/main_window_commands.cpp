@@ -1,0 +1,287 @@
+// What the main window's actions do, one slot each.
+#include "app/program.h"
+#include "chat/rooms.h"
+#include "core/chat_feed.h"
+#include "core/network.h"
+#include "core/networks.h"
+#include "core/port.h"
+#include "core/presence.h"
+#include "core/room.h"
+#include "messaging/messaging.h"
+#include "relay/relay_service.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_text_view.h"
+#include "ui/desktop/icons.h"
+#include "ui/desktop/placement.h"
+#include "ui/desktop/wire_text.h"
+#include "ui/files/received_files_window.h"
+#include "ui/lists/list_window.h"
+#include "ui/lists/network_model.h"
+#include "ui/main/about_dialog.h"
+#include "ui/main/main_window.h"
+#include "ui/main/tray_icons.h"
+#include "ui/setup/setup_sheet_window.h"
+#include "ui/widgets/image_button.h"
+#include "ui/widgets/prompt_dialog.h"
+#include "ui/widgets/stay_on_top.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+namespace veskar::ui {
+
+namespace {
+
+// The help book's topic for a first start.
+constexpr const char* firstRunTopic = "topic1";
+
+} // namespace
+
+void MainWindow::toggleUserList()
+{
+    toggleList(*m_userList, *m_usersButton);
+}
+
+void MainWindow::toggleRoomList()
+{
+    toggleList(*m_roomList, *m_roomsButton);
+}
+
+void MainWindow::toggleList(ListWindow& list, ImageButton& button)
+{
+    list.toggle(QRect(button.mapToGlobal(QPoint(0, 0)), button.size()));
+}
+
+void MainWindow::openOvixDialog()
+{
+    m_uses.program.relay().openDialog();
+}
+
+void MainWindow::composeMail()
+{
+    core::Room* room = shownRoom();
+    m_uses.program.messaging().composeTo(room != nullptr ? &room->port() : nullptr, nullptr);
+}
+
+void MainWindow::clearChat()
+{
+    if (m_panel->room() != 0) {
+        m_panel->clear();
+    }
+}
+
+void MainWindow::hideChat()
+{
+    if (TrayIcons::available()) {
+        hide();
+    } else {
+        showMinimized(); // without a notification area the window must stay reachable
+    }
+    m_hideButton->resetLook();
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::trayProgramClicked()
+{
+    const std::optional<std::uint64_t> unread = m_uses.program.notifyState().firstUnreadChat();
+    if (unread) {
+        for (const auto& network : m_uses.program.networks().all()) {
+            for (const auto& port : network->ports()) {
+                if (core::Room* room = port->findRoomBySerial(*unread)) {
+                    m_uses.program.feed().openWindow(*room); // its window comes forward
+                    if (room->isMain()) {
+                        bringForward();
+                    }
+                    return;
+                }
+            }
+        }
+    }
+    bringForward();
+}
+
+ReceivedFilesWindow* MainWindow::receivedFiles() const
+{
+    return m_receivedFiles;
+}
+
+void MainWindow::openReceivedFiles()
+{
+    // Built afresh each time: it shows the folder as it is now.
+    if (m_receivedFiles != nullptr) {
+        m_receivedFiles->close();
+    }
+    const auto kind =
+        TrayIcons::available() ? ReceivedFilesWindow::Kind::Popup : ReceivedFilesWindow::Kind::Plain;
+    m_receivedFiles = new ReceivedFilesWindow(m_uses.program, kind, this);
+    m_receivedFiles->showAt(QCursor::pos());
+}
+
+void MainWindow::openPortMenu()
+{
+    m_portMenu->clear();
+    core::Network* network = findNetwork(m_currentNetwork);
+    if (network == nullptr) {
+        return;
+    }
+    const core::Serial networkSerial = network->serial();
+    QAction* add = m_portMenu->addAction(QStringLiteral("Add new port..."));
+    connect(add, &QAction::triggered, this, [this, networkSerial] { askPortNumber(networkSerial); });
+    m_portMenu->addSeparator();
+    for (const auto& port : network->ports()) {
+        QAction* entry = m_portMenu->addAction(fromWire(port->mainRoom().name()));
+        const core::Serial portSerial = port->serial();
+        connect(entry, &QAction::triggered, this, [this, networkSerial, portSerial] {
+            core::Network* still = findNetwork(networkSerial);
+            core::Port* port = still != nullptr ? still->findPortBySerial(portSerial) : nullptr;
+            if (port != nullptr) {
+                showRoom(port->mainRoom());
+            }
+        });
+    }
+    const QWidget* anchor = m_panel->menuButton();
+    m_portMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
+}
+
+void MainWindow::askPortNumber(core::Serial network)
+{
+    auto* prompt = new PromptDialog(
+        QStringLiteral("Enter port number to open"), PromptDialog::Mode::Digits,
+        [this, network](const QString& text) {
+            core::Network* still = findNetwork(network);
+            if (still == nullptr) {
+                return; // the network is gone: dropped without a message
+            }
+            bool ok = false;
+            const int number = text.toInt(&ok);
+            m_uses.program.presence().openPort(*still, ok ? number : -1);
+        },
+        this);
+    prompt->show();
+}
+
+void MainWindow::viewRoom(core::Room& room)
+{
+    if (room.isMain()) {
+        showRoom(room);
+        bringForward();
+        return;
+    }
+    if (room.ownMember() != nullptr) {
+        m_uses.program.feed().openWindow(room);
+    } else {
+        m_uses.program.rooms().joinRoom(room);
+    }
+}
+
+void MainWindow::openHelp()
+{
+    openHelpAt(QString());
+}
+
+void MainWindow::openHelpAt(const QString& topic)
+{
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(m_uses.helpBook));
+    if (!topic.isEmpty()) {
+        url.setFragment(topic);
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void MainWindow::firstRun()
+{
+    openHelpAt(QString::fromLatin1(firstRunTopic));
+    openSetupAt(static_cast<int>(app::SetupSheetModel::Page::UserInfo));
+}
+
+void MainWindow::toggleAlwaysOnTop()
+{
+    m_onTop = !m_onTop;
+    setStaysOnTop(*this, m_onTop);
+    m_actions.alwaysOnTop->setChecked(m_onTop);
+    m_pinButton->setImage(icon(m_onTop ? "veskar-pin-on" : "veskar-pin-off"));
+}
+
+void MainWindow::saveWindowPosition()
+{
+    core::Settings& settings = m_uses.program.settings();
+    core::WindowOptions& options = settings.mainWindowOptions;
+    storeRect(options, geometry());
+    options.alwaysOnTop = m_onTop ? 1 : 0;
+    options.treeWidth = m_panel->treeWidth();
+    if (m_uses.saveWindowOptions) {
+        m_uses.saveWindowOptions(settings);
+    }
+}
+
+void MainWindow::showAbout()
+{
+    if (m_about != nullptr) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    m_about = new AboutDialog(this);
+    m_about->show();
+}
+
+SetupSheetWindow* MainWindow::setupSheet() const
+{
+    return m_setup;
+}
+
+void MainWindow::openSetup()
+{
+    m_setupButton->resetLook();
+    openSetupAt(static_cast<int>(app::SetupSheetModel::Page::General));
+}
+
+void MainWindow::openSetupAt(int page)
+{
+    if (m_setup != nullptr) {
+        m_setup->show();
+        m_setup->raise();
+        m_setup->activateWindow();
+        return;
+    }
+    if (m_uses.configStore == nullptr) {
+        return;
+    }
+    m_setup = new SetupSheetWindow(
+        SetupSheetWindow::Uses{.program = m_uses.program,
+                               .store = *m_uses.configStore,
+                               .openHelp = [this](const QString& topic) { openHelpAt(topic); },
+                               .colorsChanged = [this] { repaintColors(); }},
+        static_cast<app::SetupSheetModel::Page>(page), this);
+    m_setup->show();
+}
+
+void MainWindow::repaintColors()
+{
+    const core::ChatColors& colors = m_uses.program.settings().chatColors;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = qobject_cast<ChatTextView*>(widget)) {
+            view->setColors(colors);
+        }
+    }
+    m_uses.network.recolor();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        top->update();
+    }
+}
+
+} // namespace veskar::ui

@@ -1,0 +1,176 @@
+#include "ui/chat/chat_text_view.h"
+#include "ui/chattext/line_store.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace veskar::ui {
+namespace {
+
+using chattext::Pane;
+using core::LineKind;
+
+// Distinct colours so a picture of the view tells which lines are drawn where.
+core::ChatColors testColours()
+{
+    core::ChatColors colours;
+    colours.local = {200, 0, 0};
+    colours.external = {0, 0, 230};
+    colours.system = {0, 170, 0};
+    colours.users = {230, 0, 230};
+    return colours;
+}
+
+// Pixels of a pane whose colour leans clearly towards one of the test colours.
+int pixelsLike(const QImage& image, const QRect& area, const std::function<bool(QColor)>& like)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += like(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool blue(QColor c)
+{
+    return c.blue() > 120 && c.red() < 80 && c.green() < 80;
+}
+bool green(QColor c)
+{
+    return c.green() > 100 && c.red() < 60 && c.blue() < 60;
+}
+
+struct ChatViewFixture : ::testing::Test {
+    chattext::LineStore store;
+    ChatTextView view;
+    ChatViewFixture()
+    {
+        view.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        view.setColors(testColours());
+        view.setDock(false, false, 0);
+        view.resize(420, 300);
+        view.show();
+    }
+    QImage picture() { return view.grab().toImage(); }
+    // The middle of a line's only sub-line, counted from the bottom of the main pane (0 = newest).
+    QPoint lineFromBottom(int fromBottom, int x) const
+    {
+        const QRect area = view.paneRect(Pane::Main);
+        const int lineHeight = view.charWidths().lineHeight();
+        return {area.left() + x, area.bottom() + 1 - (fromBottom + 1) * lineHeight + lineHeight / 2};
+    }
+};
+
+TEST_F(ChatViewFixture, BindingShowsTheStoresLines)
+{
+    store.append(LineKind::Others, "hello from bob");
+    const QRect main = view.paneRect(Pane::Main);
+    EXPECT_EQ(pixelsLike(picture(), main, blue), 0) << "nothing shows before binding";
+    view.bind(&store);
+    EXPECT_GT(pixelsLike(picture(), main, blue), 0);
+    view.unbind();
+    EXPECT_EQ(pixelsLike(picture(), main, blue), 0);
+    EXPECT_EQ(store.listener(), nullptr);
+}
+
+TEST_F(ChatViewFixture, ADragCopiesPlainTextAndHoldsNewLinesUntilRelease)
+{
+    store.append(LineKind::Others, "|K8<Bob> |KE hello");
+    store.append(LineKind::System, "Connection established");
+    store.append(LineKind::Own, "<Ann> hi");
+    view.bind(&store);
+    QGuiApplication::clipboard()->clear();
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, lineFromBottom(2, 1));
+    EXPECT_TRUE(store.holding());
+    store.append(LineKind::Others, "arrives during the drag");
+    EXPECT_EQ(store.count(), 3u) << "held while the user drags";
+    QTest::mouseMove(&view, lineFromBottom(0, 200));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, lineFromBottom(0, 200));
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("<Bob>  hello\nConnection established\n<Ann> hi"));
+    EXPECT_FALSE(store.holding());
+    EXPECT_EQ(store.count(), 4u);
+    EXPECT_EQ(store.text(store.newestLine()), "arrives during the drag");
+}
+
+TEST_F(ChatViewFixture, AClickOnNoLineHoldsNothing)
+{
+    view.bind(&store);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, lineFromBottom(0, 10));
+    EXPECT_FALSE(store.holding());
+    store.append(LineKind::Others, "still shown at once");
+    EXPECT_EQ(store.count(), 1u);
+}
+
+TEST_F(ChatViewFixture, ClearTextEmptiesTheViewAndDisablesTheScrollBar)
+{
+    for (int n = 0; n < 100; ++n) {
+        store.append(LineKind::Others, "a line of chat " + std::to_string(n));
+    }
+    view.bind(&store);
+    EXPECT_TRUE(view.scrollBar()->isEnabled());
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(store.anchor().number, 99u);
+    EXPECT_EQ(view.scrollBar()->value(), 98);
+
+    view.clearAction()->trigger();
+    EXPECT_TRUE(store.empty());
+    EXPECT_FALSE(view.scrollBar()->isEnabled());
+    EXPECT_EQ(pixelsLike(picture(), view.paneRect(Pane::Main), blue), 0);
+}
+
+TEST_F(ChatViewFixture, DockingMovesSystemLinesToTheUpperPaneAndBack)
+{
+    store.append(LineKind::System, "Connection established");
+    store.append(LineKind::Others, "hello from bob");
+    view.bind(&store);
+    view.setDock(true, false, 90);
+    ASSERT_EQ(view.paneRect(Pane::System).height(), 90 - 2);
+    QImage image = picture();
+    EXPECT_GT(pixelsLike(image, view.paneRect(Pane::System), green), 0);
+    EXPECT_EQ(pixelsLike(image, view.paneRect(Pane::System), blue), 0);
+    EXPECT_EQ(pixelsLike(image, view.paneRect(Pane::Main), green), 0);
+    EXPECT_GT(pixelsLike(image, view.paneRect(Pane::Main), blue), 0);
+
+    view.dockAction()->trigger();
+    EXPECT_FALSE(view.docked());
+    EXPECT_TRUE(view.paneRect(Pane::System).isEmpty());
+    image = picture();
+    EXPECT_GT(pixelsLike(image, view.paneRect(Pane::Main), green), 0);
+    EXPECT_EQ(view.dockState(), (chattext::DockReport{false, false, 90}));
+}
+
+TEST_F(ChatViewFixture, TheDockSlidesAndTheSplitterDrags)
+{
+    view.setDock(false, true, 100);
+    view.toggleDock();
+    EXPECT_TRUE(view.sliding());
+    EXPECT_TRUE(view.docked()) << "filters follow the state being entered at once";
+    QTRY_VERIFY(!view.sliding());
+    EXPECT_EQ(view.paneRect(Pane::System).height(), 100 - 2);
+
+    const QPoint grip = view.splitterRect().center();
+    QTest::mousePress(&view, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&view, grip + QPoint(0, 40));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, grip + QPoint(0, 40));
+    EXPECT_EQ(view.dockState().paneHeightPx, 141);
+}
+
+TEST(ShownText, ControlCharactersBecomeVisibleStandIns)
+{
+    EXPECT_EQ(shownText("a\x01\x1b[2Jb"), QStringLiteral("a\u2401\u241b[2Jb"));
+    EXPECT_EQ(shownText("\x80 5"), QStringLiteral("\u20ac 5")) << "through the code page";
+}
+
+} // namespace
+} // namespace veskar::ui
