@@ -64,19 +64,6 @@ TEST_F(RoomFixture, PrivateChatIsSeenOnlyByItsTwoParties)
     EXPECT_EQ(annSide->name(), "Chat with rob");
 }
 
-// A PrivateChat as a peer may send it, with no request before it: from its own address and slot,
-// in a room of its own numbering, inviting the user given.
-Packet bareInvitation(const Instance& from, const Instance& to, std::uint8_t number)
-{
-    Packet invitation(PacketType::PrivateChat);
-    invitation.setRoomKey(RoomKey{from.id().address, from.id().slot, number});
-    invitation.setTarget(to.id().address, to.id().slot);
-    BodyWriter body(invitation);
-    body.address(privateChat::invitedAddressOffset, to.id().address);
-    body.u8(privateChat::invitedSlotOffset, to.id().slot);
-    return invitation;
-}
-
 std::size_t privateChats(const Instance& who)
 {
     const auto& rooms = who.port(5)->rooms();
@@ -108,7 +95,7 @@ TEST_F(RoomFixture, APrivateChatOpensOnlyWhereItsUserAgreed)
         bob.open(5);
         eve.open(5);
         portsOpen();
-        eve.sendRaw(bareInvitation(eve, bob, octet));
+        eve.inviteUnasked(bob, octet);
         exchange();
         EXPECT_EQ(privateChats(bob), c.opened);
         EXPECT_EQ(bob.sounds.size(), c.opened);
@@ -129,7 +116,7 @@ TEST_F(RoomFixture, APrivateChatSentWhileTheQuestionIsOpenWaitsForTheAnswer)
     ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
     exchange();
     ASSERT_EQ(bob.frontend.queries.size(), 1u);
-    ann.sendRaw(bareInvitation(ann, bob, 200));
+    ann.inviteUnasked(bob, 200);
     exchange();
     EXPECT_EQ(privateChats(bob), 0u) << "before the owner answers";
 
@@ -139,7 +126,7 @@ TEST_F(RoomFixture, APrivateChatSentWhileTheQuestionIsOpenWaitsForTheAnswer)
     EXPECT_TRUE(bob.room("Chat with ann")->joined);
     EXPECT_TRUE(ann.room("Chat with bob")->joined);
     // The grant opened one chat; the same packet once more opens none.
-    ann.sendRaw(bareInvitation(ann, bob, 201));
+    ann.inviteUnasked(bob, 201);
     exchange();
     EXPECT_EQ(privateChats(bob), 1u);
 }
@@ -155,7 +142,7 @@ TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
     Instance& eve = add("eve", 2);
     meetOnPort5();
     for (int number = 0; number < 1000; ++number) {
-        eve.sendRaw(bareInvitation(eve, bob, static_cast<std::uint8_t>(number)));
+        eve.inviteUnasked(bob, static_cast<std::uint8_t>(number));
         if (number % 50 == 0) {
             exchange();
         }
@@ -167,7 +154,7 @@ TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
     EXPECT_EQ(bob.linesIn("Port 05").back(), refused) << "in the port's system pane";
 
     bob.rooms().leaveRoom(*bob.port(5)->rooms().front());
-    eve.sendRaw(bareInvitation(eve, bob, 42));
+    eve.inviteUnasked(bob, 42);
     exchange();
     EXPECT_EQ(bob.core.rooms().peerChats().openChats(), perSender);
 
@@ -177,14 +164,14 @@ TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
         peer.open(5);
         portsOpen();
         for (std::uint8_t number = 0; number < perSender + 1; ++number) {
-            peer.sendRaw(bareInvitation(peer, bob, number));
+            peer.inviteUnasked(bob, number);
         }
         exchange();
     }
     Instance& late = add("late", 99);
     late.open(5);
     portsOpen();
-    late.sendRaw(bareInvitation(late, bob, 0));
+    late.inviteUnasked(bob, 0);
     exchange();
     EXPECT_EQ(bob.core.rooms().peerChats().openChats(), overall);
     EXPECT_EQ(bob.count("Private chat with late refused: too many chat windows are open"), 1u);
