@@ -141,7 +141,7 @@ TEST_F(FilesFixture, AReceivedFileNeverPassesForAPartialFileOfOurs)
 {
     const std::string data = pattern(5000);
     write(guests(*ann) / "report.txt", data);
-    std::unique_ptr<Instance> eve = add("eve", 3);
+    std::unique_ptr<Instance> eve = make("eve", 3);
     eve->core.presence().openPort(*eve->core.lan(), 30);
     world.advance(1000);
 

@@ -193,7 +193,7 @@ TEST_F(SetupSheetTest, SavingPortsActsAtOnceEvenWhenTheSheetIsCancelled)
 TEST_F(SetupSheetTest, ASaveThatFailsSaysSo)
 {
     std::filesystem::create_directories(userHivePath()); // nothing can replace a folder
-    SetupSheet sheet = open(Page::UserInfo);
+    SetupSheetModel sheet = open(Page::UserInfo);
     sheet.user().realName = "Ann Example";
     ASSERT_TRUE(sheet.confirm().applied);
     EXPECT_EQ(ann->core.settings().realName, "Ann Example");
