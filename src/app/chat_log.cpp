@@ -1,6 +1,7 @@
 #include "app/chat_log.h"
 
 #include "core/settings.h"
+#include "platform/visible_text.h"
 
 #include <cerrno>
 #include <ctime>
@@ -85,12 +86,25 @@ ChatLog::~ChatLog()
     closeLog();
 }
 
+void ChatLog::tell(const std::string& text) const
+{
+    if (problem) {
+        problem(text);
+    }
+}
+
 void ChatLog::openLog(const core::Settings& settings)
 {
     closeLog();
-    if (!settings.logChat || !openFile(settings.logChatFile)) {
+    if (!settings.logChat) {
         return;
     }
+    if (!openFile(settings.logChatFile)) {
+        tell("The chat log " + settings.logChatFile + " cannot be written; chat lines are not logged.");
+        return;
+    }
+    m_path = settings.logChatFile;
+    m_writeFailed = false;
     logLine(beginText);
 }
 
@@ -154,7 +168,9 @@ std::string ChatLog::formatLine(std::string_view text, std::optional<std::string
     }
     line += "] ";
     line += text;
-    return line;
+    // Nothing a peer sent (a nick, a room's name, a line) may start a line of its own, or reach a
+    // terminal that shows the log as a control: control bytes are written in caret notation.
+    return platform::caretNotation(line);
 }
 
 void ChatLog::logLine(std::string_view text, std::optional<std::string_view> chatDescription)
@@ -164,8 +180,14 @@ void ChatLog::logLine(std::string_view text, std::optional<std::string_view> cha
     }
     std::string line = formatLine(text, chatDescription);
     line += "\r\n";
-    // One write per line; a failed write is not reported, as for every file the program writes.
-    writeAll(m_fd, line);
+    // One write per line. A line that cannot be written (a full disk) is told once; the log goes
+    // on with the lines after it when they can be written again.
+    if (writeAll(m_fd, line)) {
+        m_writeFailed = false;
+    } else if (!m_writeFailed) {
+        m_writeFailed = true;
+        tell("The chat log " + m_path + " could not be written to; lines are missing from it.");
+    }
 }
 
 } // namespace veskar::app

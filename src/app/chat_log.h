@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,14 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
 
+    // Told when the log cannot be opened or a line cannot be written: one sentence for the user.
+    // A run of failed writes is told once.
+    std::function<void(const std::string& text)> problem;
+
     // Closes an open log, then starts a new one at settings.logChatFile when settings.logChat is
     // on. An existing file whose first line is not our opening line keeps its content and the
-    // log goes on at its end. A file that cannot be created (or that another program holds locked) leaves
-    // logging off without a word; the next call tries again.
+    // log goes on at its end. A file that cannot be created (or that another program holds locked)
+    // leaves logging off, and problem says so; the next call tries again.
     void openLog(const core::Settings& settings);
     // Writes the closing line and closes the file; nothing when the log is not open.
     void closeLog();
@@ -47,8 +52,12 @@ public:
 private:
     bool openFile(const std::string& path);
 
+    void tell(const std::string& text) const;
+
     const platform::Clock& m_clock;
     int m_fd = -1;
+    std::string m_path;
+    bool m_writeFailed = false;
 };
 
 } // namespace veskar::app

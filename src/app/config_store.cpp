@@ -1,5 +1,6 @@
 #include "app/config_store.h"
 
+#include "app/setting_values.h"
 #include "platform/host_info.h"
 #include "platform/secret_store.h"
 
@@ -205,14 +206,49 @@ core::Settings ConfigStore::defaults() const
     return settings;
 }
 
+void ConfigStore::checkHive(RegRoot root)
+{
+    const platform::HiveHealth health = m_registry.checkHive(root);
+    const std::string file = "The settings file " + m_registry.hivePath(root);
+    switch (health.state) {
+    case platform::HiveHealth::State::Sound:
+        break;
+    case platform::HiveHealth::State::Damaged:
+        m_loadNotes.push_back(file + " is damaged: " + std::to_string(health.skippedLines) +
+                              " line(s) could not be read and were left out" +
+                              (health.keptCopy.empty()
+                                   ? "; the file could not be set aside and is left as it is."
+                                   : "; the file as it was is kept as " + health.keptCopy + "."));
+        break;
+    case platform::HiveHealth::State::Unreadable:
+        m_loadNotes.push_back(file + " cannot be read: its settings are not in force and changes to them " +
+                              "cannot be saved.");
+        break;
+    }
+}
+
+ConfigStore::MachineValues ConfigStore::machineValuesOf(const core::Settings& settings)
+{
+    return MachineValues{settings.acceptOvix,       settings.acceptOvixProxy, settings.acceptOvixToLan,
+                         settings.delayedMsgServer, settings.internetAccess,  settings.localIp};
+}
+
 core::Settings ConfigStore::load()
 {
-    core::Settings settings = defaults();
+    m_loadNotes.clear();
+    checkHive(RegRoot::CurrentUser);
+    checkHive(RegRoot::LocalMachine);
+    const core::Settings fallback = defaults();
+    core::Settings settings = fallback;
     if (const auto userKey = m_registry.openKey(RegRoot::CurrentUser, keyPath)) {
         readUserKey(*userKey, settings);
     }
     if (const auto machineKey = m_registry.openKey(RegRoot::LocalMachine, keyPath)) {
         readMachineKey(*machineKey, settings);
+    }
+    m_machineStored = machineValuesOf(settings);
+    for (std::string& refusal : SettingValues::refuseStored(settings, fallback)) {
+        m_loadNotes.push_back(std::move(refusal));
     }
     settings.localIpAtStart = settings.localIp;
     if (settings.baseDirectory == m_host.publicShareDir()) {
@@ -301,10 +337,12 @@ void ConfigStore::writePasswords(const RegKey& key, const core::Settings& settin
     }
 }
 
-void ConfigStore::save(const core::Settings& settings)
+ConfigStore::SaveOutcome ConfigStore::save(const core::Settings& settings)
 {
-    const platform::Registry::Batch batch(m_registry);
+    platform::Registry::Batch batch(m_registry);
+    bool userOpened = false;
     if (const auto key = openUserKey()) {
+        userOpened = true;
         m_registry.setValue(*key, "ChatColors", RegType::Binary, encodeChatColors(settings.chatColors));
         for (const TextValue& value : userInfoValues) {
             writeString(m_registry, *key, value.name, settings.*value.field);
@@ -323,12 +361,34 @@ void ConfigStore::save(const core::Settings& settings)
         writeFlag(m_registry, *key, "PopupWindow", settings.popupWindow);
     }
     // Without the right to write the machine key the change lasts until the program ends.
-    if (const auto key = m_registry.createKey(RegRoot::LocalMachine, keyPath)) {
-        for (const FlagValue& value : machineFlagValues) {
-            writeFlag(m_registry, *key, value.name, settings.*value.field);
+    const MachineValues machine = machineValuesOf(settings);
+    const bool machineChanged = !m_machineStored || *m_machineStored != machine;
+    bool machineOpened = false;
+    if (machineChanged) {
+        if (const auto key = m_registry.createKey(RegRoot::LocalMachine, keyPath)) {
+            machineOpened = true;
+            for (const FlagValue& value : machineFlagValues) {
+                writeFlag(m_registry, *key, value.name, settings.*value.field);
+            }
+            writeBinaryText(m_registry, *key, "LocalIP", settings.localIp);
         }
-        writeBinaryText(m_registry, *key, "LocalIP", settings.localIp);
     }
+    const platform::Registry::Batch::Written written = batch.finish();
+    SaveOutcome outcome;
+    outcome.userSaved = userOpened && written.user == RegResult::Ok;
+    outcome.machineSaved = !machineChanged || (machineOpened && written.machine == RegResult::Ok);
+    if (machineChanged && outcome.machineSaved) {
+        m_machineStored = machine;
+    }
+    if (!outcome.userSaved) {
+        outcome.problem = "Your settings could not be saved to " + m_registry.hivePath(RegRoot::CurrentUser) +
+                          "; the changes last until Veskar ends.";
+    } else if (!outcome.machineSaved) {
+        outcome.problem = "The machine settings could not be saved to " +
+                          m_registry.hivePath(RegRoot::LocalMachine) +
+                          "; the changes last until Veskar ends.";
+    }
+    return outcome;
 }
 
 void ConfigStore::saveMainWindowOptions(const core::Settings& settings)
@@ -378,11 +438,11 @@ std::vector<StartupNetwork> ConfigStore::readStartupNetworks() const
     return defaultStartupNetworks();
 }
 
-void ConfigStore::saveStartupNetworks(const std::vector<StartupNetwork>& networks)
+bool ConfigStore::saveStartupNetworks(const std::vector<StartupNetwork>& networks)
 {
-    if (const auto key = openUserKey()) {
-        m_registry.setValue(*key, autoInitPortsName, RegType::Binary, encodeStartupNetworks(networks));
-    }
+    const auto key = openUserKey();
+    return key && m_registry.setValue(*key, autoInitPortsName, RegType::Binary,
+                                      encodeStartupNetworks(networks)) == RegResult::Ok;
 }
 
 void ConfigStore::setStartWithSystem(bool on, std::string_view command)

@@ -31,6 +31,8 @@ public:
     static constexpr std::string_view downloadsFolderName = "Veskar files";
     static constexpr std::string_view logFileName = "Veskar.log";
     static constexpr std::string_view secretKeyFileName = "secret.key";
+    static constexpr std::string_view portsNotSavedText =
+        "The ports to open at the next start could not be saved; your settings file cannot be written.";
 
     ConfigStore(platform::Registry& registry, platform::SecretStore& secrets, const platform::HostInfo& host);
 
@@ -40,12 +42,22 @@ public:
     // Every field at its default, the folders in the user's home.
     core::Settings defaults() const;
     // The defaults, then the user key's values, then the machine key's. Passwords that were
-    // protected under a key found exposed are protected again at once.
+    // protected under a key found exposed are protected again at once. A damaged hive is set aside
+    // and values the setup sheet would refuse are put back; loadNotes says what happened.
     core::Settings load();
+    // What the last load found wrong, one sentence each, for the user.
+    const std::vector<std::string>& loadNotes() const { return m_loadNotes; }
 
+    // How a save went: what could not be written lasts only until the program ends.
+    struct SaveOutcome {
+        bool userSaved = true;
+        bool machineSaved = true; // true also when no machine value had changed
+        // One sentence for the user; empty when everything was written.
+        std::string problem;
+    };
     // The setup sheet's "O&k": the user key's values except window and list options,
-    // "FirstExecution" and "AutoInitPorts"; then the machine key's.
-    void save(const core::Settings& settings);
+    // "FirstExecution" and "AutoInitPorts"; then the machine key's, when one of them changed.
+    SaveOutcome save(const core::Settings& settings);
     // "Save window position" of the main window: its options and both list windows'.
     void saveMainWindowOptions(const core::Settings& settings);
     // "Save window position" of a chat window.
@@ -55,7 +67,8 @@ public:
 
     // "AutoInitPorts" from the user key, else the machine key, else the LAN alone.
     std::vector<StartupNetwork> readStartupNetworks() const;
-    void saveStartupNetworks(const std::vector<StartupNetwork>& networks);
+    // False when they could not be written.
+    bool saveStartupNetworks(const std::vector<StartupNetwork>& networks);
 
     // Start at log-on: writes the run value "Veskar" with command, or removes it.
     void setStartWithSystem(bool on, std::string_view command);
@@ -70,9 +83,26 @@ private:
     void writePassword(const platform::RegKey& key, std::string_view name, const std::string& password);
     void writePasswords(const platform::RegKey& key, const core::Settings& settings);
 
+    void checkHive(platform::RegRoot root);
+
+    // The machine key's values as last read or written: the machine key, which a user usually may
+    // not write, is written only when one of them changed.
+    struct MachineValues {
+        bool acceptOvix = false;
+        bool acceptOvixProxy = false;
+        bool acceptOvixToLan = false;
+        bool delayedMsgServer = false;
+        bool internetAccess = false;
+        std::string localIp;
+        bool operator==(const MachineValues&) const = default;
+    };
+    static MachineValues machineValuesOf(const core::Settings& settings);
+
     platform::Registry& m_registry;
     platform::SecretStore& m_secrets;
     const platform::HostInfo& m_host;
+    std::vector<std::string> m_loadNotes;
+    std::optional<MachineValues> m_machineStored;
 };
 
 } // namespace veskar::app

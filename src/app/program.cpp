@@ -95,6 +95,16 @@ Program::Program(Platform platform, core::Settings settings, relay::RelayConfig 
     m_rooms.install(m_dispatcher, m_requests->actions);
     m_files->install(m_dispatcher, m_requests->actions);
     m_messaging->install(m_dispatcher, m_requests->actions);
+    // A log that cannot be written says so in a box (a line on the console), from the loop, so the
+    // front end is up by then.
+    m_chatLog.problem = [this](const std::string& text) {
+        std::weak_ptr<bool> alive = m_alive;
+        loop().post([this, alive, text] {
+            if (alive.lock()) {
+                frontend().messageBox(text);
+            }
+        });
+    };
     if (m_settings.logChat) {
         m_chatLog.openLog(m_settings);
     }

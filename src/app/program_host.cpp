@@ -24,6 +24,11 @@ void ProgramHost::start()
 {
     Program& program = *m_program;
     program.start();
+    // What was wrong with the stored settings is said once the front end is up: a line on the
+    // console, a box on the desktop.
+    for (const std::string& note : m_store.loadNotes()) {
+        program.frontend().messageBox(note);
+    }
     for (const StartupNetwork& network : m_store.readStartupNetworks()) {
         if (network.isLan() && program.lan()) {
             for (std::uint8_t number : network.ports) {
@@ -51,14 +56,14 @@ void ProgramHost::shutdown(std::function<void()> done)
     });
 }
 
-void ProgramHost::saveSettings()
+std::string ProgramHost::saveSettings()
 {
-    m_store.save(m_program->settings());
+    return m_store.save(m_program->settings()).problem;
 }
 
-void ProgramHost::saveOpenPorts()
+bool ProgramHost::saveOpenPorts()
 {
-    m_store.saveStartupNetworks(openNetworks());
+    return m_store.saveStartupNetworks(openNetworks());
 }
 
 SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view wireText)
@@ -77,7 +82,7 @@ SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::str
         program.settings() = changed;
     }
     actOnChange(program, change.effect);
-    saveSettings();
+    change.notSaved = saveSettings();
     return change;
 }
 

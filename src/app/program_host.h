@@ -46,12 +46,13 @@ public:
     // down; done runs when it is over.
     void shutdown(std::function<void()> done);
 
-    // The saving points of the setup sheet: "O&k" writes every setting, "Save ports for next
-    // startup" the networks and ports open now.
-    void saveSettings();
-    void saveOpenPorts();
+    // The saving points of the setup sheet: "O&k" writes every setting (what went wrong, for the
+    // user; empty when all was written), "Save ports for next startup" the networks and ports open
+    // now (false when they could not be written).
+    std::string saveSettings();
+    bool saveOpenPorts();
     // Changes one setting by its stored name as the setup sheet would, with the same checks, acts
-    // on it at once where the sheet does, and saves every setting.
+    // on it at once where the sheet does, and saves every setting (notSaved says when that failed).
     SettingValues::Change changeSetting(std::string_view name, std::string_view wireText);
 
     // The open networks and their ports (255 left out), in the order they are listed.

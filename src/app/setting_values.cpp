@@ -157,6 +157,15 @@ std::optional<core::ChatColors> parseColors(std::string_view text)
     return core::ChatColors{colors[0], colors[1], colors[2], colors[3]};
 }
 
+constexpr std::string_view modeRule =
+    "0 (allow all users), 1 (allow with password), 2 (query me) or 3 (do not allow)";
+constexpr std::string_view beepRule =
+    "0 to 3 (1: sound on a new chat line, +2: only when its room is in the background)";
+constexpr std::string_view addressRule =
+    "an IPv4 address such as 192.168.1.20, or nothing for automatic detection";
+// An unknown privacy mode refuses rather than admits; refused at load, it stays that way.
+constexpr std::uint8_t refusedModeInForce = 3;
+
 std::string tooLong(std::size_t charsMax)
 {
     return "at most " + std::to_string(charsMax) + " characters";
@@ -201,6 +210,58 @@ std::vector<SettingValues::Entry> SettingValues::list(const Settings& settings)
     return entries;
 }
 
+std::vector<std::string> SettingValues::refuseStored(Settings& settings, const Settings& defaults)
+{
+    std::vector<std::string> refusals;
+    auto refuse = [&](std::string_view name, const std::string& stored, std::string_view rule,
+                      const std::string& inForce) {
+        refusals.push_back("The stored setting " + std::string(name) + " = " + stored +
+                           " was refused (it takes " + std::string(rule) + "); " + inForce + " is in force.");
+    };
+    for (const Row& row : rows()) {
+        std::visit(
+            [&](const auto& kind) {
+                using K = std::decay_t<decltype(kind)>;
+                if constexpr (std::is_same_v<K, Mode>) {
+                    std::uint8_t& mode = settings.*kind.field;
+                    if (mode > privacyModeMax) {
+                        const std::string stored = std::to_string(mode);
+                        mode = refusedModeInForce;
+                        refuse(row.name, stored, modeRule,
+                               std::to_string(mode) + " (" +
+                                   std::string(permissions::privacyModeCaption(
+                                       static_cast<permissions::PrivacyMode>(mode))) +
+                                   ")");
+                    }
+                } else if constexpr (std::is_same_v<K, Beep>) {
+                    if (settings.chatBeep > chatBeepMax) {
+                        const std::string stored = std::to_string(settings.chatBeep);
+                        settings.chatBeep = defaults.chatBeep;
+                        refuse(row.name, stored, beepRule, std::to_string(settings.chatBeep));
+                    }
+                } else if constexpr (std::is_same_v<K, GuestRoot>) {
+                    // A relative root would be taken from whatever folder the program started in.
+                    if (!settings.baseDirectory.empty() && settings.baseDirectory.front() != '/') {
+                        const std::string stored = settings.baseDirectory;
+                        settings.baseDirectory = defaults.baseDirectory;
+                        refuse(row.name, stored, guestRootRule,
+                               settings.baseDirectory.empty() ? "the whole file system"
+                                                              : settings.baseDirectory);
+                    }
+                } else if constexpr (std::is_same_v<K, Address>) {
+                    if (!settings.localIp.empty() && !platform::Ipv4Address::parse(settings.localIp)) {
+                        const std::string stored = settings.localIp;
+                        settings.localIp = defaults.localIp;
+                        refuse(row.name, stored, addressRule,
+                               settings.localIp.empty() ? "automatic detection" : settings.localIp);
+                    }
+                }
+            },
+            row.kind);
+    }
+    return refusals;
+}
+
 SettingValues::Change SettingValues::set(Settings& settings, std::string_view name, std::string_view text)
 {
     const Row* row = nullptr;
@@ -210,9 +271,10 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
         }
     }
     if (!row) {
-        return {.ok = false, .error = "no such setting", .effect = Effect::None, .name = {}};
+        return {.ok = false, .error = "no such setting", .effect = Effect::None, .name = {}, .notSaved = {}};
     }
-    Change change{.ok = true, .error = {}, .effect = row->effect, .name = std::string(row->name)};
+    Change change{
+        .ok = true, .error = {}, .effect = row->effect, .name = std::string(row->name), .notSaved = {}};
     auto refuse = [&](std::string why) {
         change.ok = false;
         change.error = std::move(why);
@@ -235,7 +297,7 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
             } else if constexpr (std::is_same_v<K, Mode>) {
                 std::uint8_t mode = 0;
                 if (!parseNumber(text, mode) || mode > privacyModeMax) {
-                    return "0 (allow all users), 1 (allow with password), 2 (query me) or 3 (do not allow)";
+                    return std::string(modeRule);
                 }
                 settings.*kind.field = mode;
             } else if constexpr (std::is_same_v<K, Flag>) {
@@ -247,8 +309,7 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
             } else if constexpr (std::is_same_v<K, Beep>) {
                 std::uint8_t beep = 0;
                 if (!parseNumber(text, beep) || beep > chatBeepMax) {
-                    return "0 to 3 (1: sound on a new chat line, +2: only when its room is in the "
-                           "background)";
+                    return std::string(beepRule);
                 }
                 settings.chatBeep = beep;
             } else if constexpr (std::is_same_v<K, Colors>) {
@@ -276,7 +337,7 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
                 settings.baseDirectory = root;
             } else {
                 if (!text.empty() && !platform::Ipv4Address::parse(text)) {
-                    return "an IPv4 address such as 192.168.1.20, or nothing for automatic detection";
+                    return std::string(addressRule);
                 }
                 settings.localIp = std::string(text);
             }

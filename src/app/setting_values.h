@@ -45,6 +45,8 @@ public:
         std::string error; // why the value was refused
         Effect effect = Effect::None;
         std::string name; // the setting's stored name, as the table spells it
+        // Taken, but the settings could not be written: why (empty when saved).
+        std::string notSaved;
     };
 
     // Every setting in the order of the configuration store's tables.
@@ -52,6 +54,11 @@ public:
     // Checks the text (wire text) and, when it passes, stores it into settings. A setting name is
     // found without regard to case.
     static Change set(core::Settings& settings, std::string_view name, std::string_view text);
+    // The values read from the hives that the sheet would refuse (a privacy mode or sound setting
+    // out of range, a relative guest root, an address that is none) are put back: to the default,
+    // and an unknown privacy mode to "Do not allow !" as it was taken anyway. One sentence each
+    // says what was refused and what is in force.
+    static std::vector<std::string> refuseStored(core::Settings& settings, const core::Settings& defaults);
 };
 
 } // namespace veskar::app

@@ -66,7 +66,9 @@ void SetupSheetModel::showPage(Page page)
 
 void SetupSheetModel::saveOpenPorts()
 {
-    m_uses.store.saveStartupNetworks(openNetworksOf(m_uses.program));
+    if (!m_uses.store.saveStartupNetworks(openNetworksOf(m_uses.program))) {
+        m_uses.program.frontend().messageBox(ConfigStore::portsNotSavedText);
+    }
 }
 
 std::string SetupSheetModel::startCommand() const
@@ -167,7 +169,9 @@ SetupSheetModel::Outcome SetupSheetModel::confirm()
     if (nextStart) {
         actOnChange(program, SettingValues::Effect::NextStart);
     }
-    m_uses.store.save(program.settings());
+    if (const std::string problem = m_uses.store.save(program.settings()).problem; !problem.empty()) {
+        program.frontend().messageBox(problem);
+    }
     return Outcome{.applied = true, .refusal = {}};
 }
 

@@ -11,6 +11,7 @@
 #include "core/presence.h"
 #include "core/room_bodies.h"
 #include "core/settings.h"
+#include "permissions/port_permissions.h"
 #include "permissions/privacy_mode.h"
 #include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
@@ -93,9 +94,7 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
     if (key.ownerAddress.isZero() || port.findRoom(key) || port.rooms().size() >= portRoomsMax) {
         return;
     }
-    // An invitation that no request could have been granted for is not taken.
-    if (!inviting &&
-        permissions::privacyModeFrom(m_uses.settings.chatPrivacy) == permissions::PrivacyMode::DoNotAllow) {
+    if (!inviting && !admitInvitation(port, *inviter)) {
         return;
     }
     PeerUser& peer = inviting ? *invited : *inviter;
@@ -113,8 +112,34 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
     if (inviting) {
         m_feed.notice(room, "Connection established", true);
     } else {
+        m_peerChats.opened(port.serial(), room.serial(), inviter->id);
         joinRoom(room); // the room has no owner: the RoomJoin goes out at once
     }
+}
+
+bool Rooms::admitInvitation(Port& port, const PeerUser& inviter)
+{
+    // A chat is opened here only when this user agreed to it: its request was granted (by the
+    // setting or by the user's click), or every user is allowed anyway. A bare PrivateChat, or one
+    // sent while the question is still open, is not taken.
+    permissions::PortPermissions& permissions = permissions::portPermissions(port);
+    const bool allowAll =
+        permissions::privacyModeFrom(m_uses.settings.chatPrivacy) == permissions::PrivacyMode::AllowAll;
+    if (!allowAll && !permissions.chatGranted.contains(inviter.serial)) {
+        return false;
+    }
+    switch (m_peerChats.admit(port.serial(), inviter.id)) {
+    case PeerChatBudget::Verdict::Open:
+        break;
+    case PeerChatBudget::Verdict::RefuseAndTell:
+        m_feed.systemNotice(port.mainRoom(), "Private chat with " + inviter.displayName +
+                                                 " refused: too many chat windows are open");
+        return false;
+    case PeerChatBudget::Verdict::RefuseQuietly:
+        return false;
+    }
+    permissions.takeChatGrant(inviter.serial);
+    return true;
 }
 
 // ---- instant messages ----

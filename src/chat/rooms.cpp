@@ -112,11 +112,13 @@ bool Rooms::mayTalk(const Room& room, const PeerUser& user)
 
 void Rooms::roomRemoved(Room& room)
 {
+    m_peerChats.closed(room.serial());
     m_feed.forget(room);
 }
 
 void Rooms::portRemoved(Port& port)
 {
+    m_peerChats.portClosed(port.serial());
     m_feed.forget(port.mainRoom());
 }
 
@@ -313,6 +315,7 @@ void Rooms::leaveRoom(Room& room, std::string_view reason, bool forced)
         send(port, leave);
     }
     m_feed.closeWindow(room);
+    m_peerChats.closed(room.serial());
     room.joined = false;
     if (port.me && room.findMember(*port.me)) {
         port.removeMember(room, *port.me); // may delete the room

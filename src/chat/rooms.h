@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/peer_chat_budget.h"
 #include "core/chat_feed.h"
 #include "core/packet.h"
 #include "core/room.h"
@@ -105,6 +106,8 @@ public:
     void sendInstantMessage(core::Room& typedIn, core::PeerUser& to, std::string_view text);
     void toggleAway();
     static bool isPrivateChat(const core::Room& room) { return room.privateChat; }
+    // The private chats other users opened here, within their budget.
+    const PeerChatBudget& peerChats() const { return m_peerChats; }
 
     // --- roles and rights ---
     void makeOwner(core::Room& room, core::PeerUser& member);
@@ -151,8 +154,13 @@ private:
                              std::uint8_t talk, std::uint8_t away) const;
     void handOver(core::Room& room);
 
+    // Whether a PrivateChat from the inviter may open a chat here: granted (or all users are
+    // allowed) and within the budget of windows that peers open.
+    bool admitInvitation(core::Port& port, const core::PeerUser& inviter);
+
     Uses m_uses;
     core::ChatFeed& m_feed;
+    PeerChatBudget m_peerChats;
 };
 
 } // namespace veskar::chat

@@ -152,11 +152,13 @@ int runConsole(const ConsoleOptions& options)
     };
     frontend.quitRequested = [&] { loop.post(stop); };
 
-    // SIGINT and SIGTERM arrive through the loop, so the shutdown runs like any other command.
+    // SIGINT, SIGTERM and SIGHUP (the terminal or the remote session closed) arrive through the
+    // loop, so the shutdown runs like any other command: every port is left in order.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     const int signalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (signalFd >= 0) {

@@ -14,6 +14,7 @@
 #include "permissions/request_sender.h"
 #include "permissions/room_rights_model.h"
 #include "platform/code_page.h"
+#include "platform/visible_text.h"
 #include "relay/ovix_connect_model.h"
 
 #include <algorithm>
@@ -43,7 +44,9 @@ ConsoleFrontend::~ConsoleFrontend() = default;
 
 std::string ConsoleFrontend::utf8(std::string_view wire) const
 {
-    return platform::CodePage::windows1252().toUtf8(wire);
+    // A terminal acts on control characters: whatever a peer sent is printed as visible signs, on
+    // the one line it belongs to.
+    return platform::visibleLine(platform::CodePage::windows1252().toUtf8(wire));
 }
 
 std::optional<std::string> ConsoleFrontend::wireText(std::string_view typed) const

@@ -33,11 +33,15 @@ void ConsoleFrontend::keepChanges()
     }
     if (m_app->settings().nickName != m_savedNick) {
         m_savedNick = m_app->settings().nickName;
-        m_host->saveSettings();
+        if (const std::string problem = m_host->saveSettings(); !problem.empty()) {
+            print(problem);
+        }
     }
     std::vector<app::StartupNetwork> open = m_host->openNetworks();
     if (open != m_savedPorts) {
-        m_host->saveOpenPorts();
+        if (!m_host->saveOpenPorts()) {
+            print(std::string(app::ConfigStore::portsNotSavedText));
+        }
         m_savedPorts = std::move(open);
     }
 }
@@ -72,8 +76,14 @@ void ConsoleFrontend::cmdSet(std::string_view rest)
     }
     m_savedNick = m_app->settings().nickName;
     for (const app::SettingValues::Entry& entry : app::SettingValues::list(m_app->settings())) {
-        if (entry.name == change.name) {
+        if (entry.name != change.name) {
+            continue;
+        }
+        if (change.notSaved.empty()) {
             print("Saved: " + entry.name + " = " + utf8(entry.value));
+        } else {
+            print("Not saved: " + entry.name + " = " + utf8(entry.value) + " is in force. " +
+                  change.notSaved);
         }
     }
 }

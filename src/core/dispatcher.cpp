@@ -57,6 +57,8 @@ void Dispatcher::dispatch(Port& port, const Packet& packet) const
         // then stays unknown to this port for good, and so does everything it sends.
         if (PeerUser* user = port.findUser(UserId{packet.senderAddress(), packet.senderSlot()})) {
             user->pingCounter = PeerUser::pingCounterStart;
+        } else if (m_unknownSender) {
+            m_unknownSender(port, packet);
         }
     }
     const Entry& entry = m_entries[type];

@@ -43,6 +43,9 @@ public:
     // before it does: a traffic monitor, and tests that write down what arrived. They must not
     // act on the packet.
     void watch(PacketHandler watcher) { m_watchers.push_back(std::move(watcher)); }
+    // Called for a packet from a sender the port does not know while the port is active, before
+    // the packet's own handler: presence asks such a user who it is. One handler.
+    void onUnknownSender(PacketHandler handler) { m_unknownSender = std::move(handler); }
     void watchLarge(LargePacketHandler watcher) { m_largeWatchers.push_back(std::move(watcher)); }
 
     void dispatch(Port& port, const Packet& packet) const;
@@ -61,6 +64,7 @@ private:
     std::array<LargePacketHandler, 256> m_large{};
     std::vector<LinkEventHandler> m_linkEvents;
     std::vector<PacketHandler> m_watchers;
+    PacketHandler m_unknownSender;
     std::vector<LargePacketHandler> m_largeWatchers;
 };
 

@@ -227,6 +227,10 @@ PeerUser& Port::addUser(const PeerUser& record, std::uint8_t owner, std::uint8_t
     if (own) {
         me = &added;
     }
+    // Nobody owns the main room of a port below the first owned one, whatever a user claims.
+    if (!mainRoomOwnable()) {
+        owner = 0;
+    }
     // Listed as a user of the port (a member of its main room) before anyone hears of it.
     appendMember(*m_mainRoom, RoomMember{&added, owner, talk});
     m_listener->userAdded(added);
@@ -245,6 +249,9 @@ void Port::addMember(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_
 
 void Port::joinRoom(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk, bool listed)
 {
+    if (room.isMain() && !mainRoomOwnable()) {
+        owner = 0;
+    }
     if (!listed) {
         appendMember(room, RoomMember{&user, owner, talk});
     }
@@ -354,6 +361,9 @@ void Port::setMemberRights(Room& room, PeerUser& user, std::uint8_t owner, std::
     RoomMember* member = room.findMember(user);
     if (!member) {
         return;
+    }
+    if (room.isMain() && !mainRoomOwnable()) {
+        owner = 0;
     }
     member->owner = owner;
     member->talk = talk;

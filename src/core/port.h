@@ -106,6 +106,9 @@ public:
     Serial serial() const { return m_serial; }
     Network& network() const { return *m_network; }
     std::uint8_t number() const { return m_number; }
+    // Nobody owns the main room of a port below firstOwnedPortNumber: a claim of its owner right,
+    // in a user record or a MemberState, is not taken.
+    bool mainRoomOwnable() const { return m_number >= firstOwnedPortNumber; }
     std::uint32_t portFlags = 0;
     std::uint8_t roomNumberCounter = 0;
     PeerUser* me = nullptr; // this instance's own record, once its user record came back

@@ -43,6 +43,7 @@ void Presence::install()
     table.on(PacketType::WhoisReply, HandleWhen::ActiveOnly, bind(&Presence::onWhoisReply));
     table.onLinkEvent(
         [this](Port& port, LinkEvent e, std::uint32_t a, std::uint32_t b) { onLinkEvent(port, e, a, b); });
+    table.onUnknownSender(bind(&Presence::onUnknownSender));
 }
 
 bool Presence::isOwn(const Port& port, const UserId& id) const
@@ -261,6 +262,32 @@ void Presence::checkClaimedRights(Port& port, Room& room, const PeerUser& sender
     if (owner != unchangedByte || talk != unchangedByte) {
         sendMemberState(port, room, sender.id, owner, talk, unchangedByte);
     }
+}
+
+void Presence::onUnknownSender(Port& port, const Packet& packet)
+{
+    const UserId sender = senderOf(packet);
+    const PacketType type = packet.type();
+    // Announces and main-room user records are how users become known; a leave is no reason to
+    // ask after anybody.
+    const bool mainRoom = packet.roomKey().ownerAddress.isZero();
+    if (isOwn(port, sender) || type == PacketType::Announce || type == PacketType::Bye ||
+        (mainRoom && (type == PacketType::UserInfo || type == PacketType::RoomLeave))) {
+        return;
+    }
+    const std::uint64_t nowMs = m_uses.loop.clock().monotonicMs();
+    std::erase_if(m_reasked, [&](const Reasked& asked) { return nowMs - asked.atMs >= reaskIntervalMs; });
+    const bool asked = std::any_of(m_reasked.begin(), m_reasked.end(), [&](const Reasked& entry) {
+        return entry.port == port.serial() && entry.user == sender;
+    });
+    if (asked || m_reasked.size() >= reaskedUsersMax) {
+        return;
+    }
+    m_reasked.push_back(Reasked{port.serial(), sender, nowMs});
+    // An announce addressed to the user: it answers with its user record and its rooms.
+    Packet announce(PacketType::Announce);
+    announce.setTarget(sender.address, sender.slot);
+    send(port, announce);
 }
 
 void Presence::onAlive(Port& port, const Packet& packet)

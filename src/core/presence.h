@@ -41,6 +41,11 @@ public:
     // open windows here at will.
     static constexpr std::uint32_t whoisReplyWaitMs = 30000;
     static constexpr std::size_t whoisQueriesWaitingMax = 32;
+    // A user that speaks on an active port while this instance does not know it (a forged Bye
+    // removed it, or its record was lost) is sent an announce, so it answers with its record. Each
+    // user is asked at most once in this time, and no more users than this in that time together.
+    static constexpr std::uint32_t reaskIntervalMs = 10000;
+    static constexpr std::size_t reaskedUsersMax = 64;
 
     // What the rooms above presence add to a port's life. The program hands one in; every
     // operation is required.
@@ -111,6 +116,7 @@ private:
     void onNickChange(Port& port, const Packet& packet);
     void onWhoisQuery(Port& port, const Packet& packet);
     void onWhoisReply(Port& port, const Packet& packet);
+    void onUnknownSender(Port& port, const Packet& packet);
     void onLinkEvent(Port& port, LinkEvent event, std::uint32_t a, std::uint32_t b);
 
     bool isOwn(const Port& port, const UserId& id) const;
@@ -130,8 +136,15 @@ private:
     // True when the answer part was asked for and not seen yet; forgets queries that are done.
     bool takeWhoisPart(const Port& port, const UserId& from, int part);
 
+    struct Reasked {
+        Serial port = 0;
+        UserId user;
+        std::uint64_t atMs = 0;
+    };
+
     Uses m_uses;
     std::vector<WhoisAsked> m_whoisAsked;
+    std::vector<Reasked> m_reasked; // oldest first
     bool m_closingNetwork = false;
     // Lets a wait that outlives presence (the loop may outlive the program) find it gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

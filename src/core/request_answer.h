@@ -103,6 +103,12 @@ public:
     {
         this->writer().u32(fileSizeOffset, value);
     }
+    // What only a grant hands over (the transfer's handle, the file's size and place) goes: a
+    // refusal tells the requester nothing of the file.
+    void clearGrantFields() requires BodyView<Record>::mutableRecord
+    {
+        this->writer().clear(transferTokenOffset, Packet::sizeBytes - transferTokenOffset);
+    }
     // Writes folder and name with their NULs; false (and the area cleared) when they do not fit.
     bool setFileLocation(std::string_view folder,
                          std::string_view name) requires BodyView<Record>::mutableRecord

@@ -14,12 +14,31 @@ std::string toLocal(std::string_view wire)
     return platform::CodePage::windows1252().toUtf8(wire);
 }
 
+bool isOwnFileName(std::string_view name)
+{
+    const platform::CodePage& page = platform::CodePage::windows1252();
+    const auto startsWith = [&](std::string_view prefix) {
+        return name.size() >= prefix.size() && page.equalNoCase(name.substr(0, prefix.size()), prefix);
+    };
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() > suffix.size() &&
+               page.equalNoCase(name.substr(name.size() - suffix.size()), suffix);
+    };
+    return endsWith(partialFileSuffix) || startsWith(storeFilePrefix) ||
+           page.equalNoCase(name, usersBookName) || page.equalNoCase(name, serversBookName);
+}
+
 std::string localFileName(std::string_view wireName)
 {
     const auto cut = wireName.find_last_of("\\/");
     std::string name = toLocal(cut == std::string_view::npos ? wireName : wireName.substr(cut + 1));
     if (name.empty() || name == "." || name == "..") {
         return "file";
+    }
+    if (isOwnFileName(name)) {
+        // A peer's file never passes for one of ours: a partial file found again would be resumed
+        // with its bytes, a store file or address book read as ours.
+        name += std::string(ownNameEscape);
     }
     return name;
 }

@@ -22,6 +22,7 @@
 #include "platform/host_info.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <unistd.h>
 
@@ -214,7 +215,10 @@ void Messaging::onDelayedMessageStore(core::Port& port, const core::LargePacket&
     }
     const auto now = static_cast<std::uint32_t>(m_uses.loop.clock().wallSeconds());
     messaging::portMessages(port).stored.push_back(StoredMessage{packet, now});
-    tryDeliveries(port);
+    // On disk before anything else happens: a crash or a closed terminal loses nothing it kept.
+    if (!tryDeliveries(port)) {
+        persist(port);
+    }
 }
 
 void Messaging::deliver(core::Port& port, core::LargePacket& packet, const core::PeerUser& to)
@@ -224,10 +228,10 @@ void Messaging::deliver(core::Port& port, core::LargePacket& packet, const core:
     port.sendLarge(packet);
 }
 
-void Messaging::tryDeliveries(core::Port& port)
+bool Messaging::tryDeliveries(core::Port& port)
 {
     if (messaging::portMessages(port).stored.empty() || !port.link()) {
-        return;
+        return false;
     }
     const std::int64_t now = m_uses.loop.clock().wallSeconds();
     std::vector<StoredMessage> waiting = std::move(messaging::portMessages(port).stored);
@@ -248,10 +252,15 @@ void Messaging::tryDeliveries(core::Port& port)
         }
         kept.push_back(std::move(message));
     }
+    const bool changed = kept.size() != waiting.size();
     // Whatever arrived while sending stays behind the older messages.
     std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(),
               std::back_inserter(kept));
     messaging::portMessages(port).stored = std::move(kept);
+    if (changed) {
+        persist(port); // delivered or expired: the file keeps only what still waits
+    }
+    return changed;
 }
 
 void Messaging::onDelayedMessageDelivery(core::Port& port, const core::LargePacket& packet)
@@ -314,6 +323,7 @@ void Messaging::handOverTo(core::Port& port, const core::UserId& server,
         port.sendLarge(message.packet);
     }
     messaging::portMessages(port).stored.clear();
+    persist(port); // another server keeps them now
     finishClose(port, record);
 }
 
@@ -322,19 +332,42 @@ std::string Messaging::storePath(std::uint8_t portNumber) const
     return m_uses.host.dataDir() + "/" + storeFileName(portNumber);
 }
 
+void Messaging::persist(core::Port& port)
+{
+    PortMessages& messages = messaging::portMessages(port);
+    if (!port.network().isLan() || messages.fileLeftAlone) {
+        return;
+    }
+    const std::string path = storePath(port.number());
+    bool written = true;
+    if (messages.stored.empty()) {
+        written = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    } else {
+        written = writeStoreFile(path, encodeStore(messages.stored), storeWriteFault);
+    }
+    if (written) {
+        messages.writeFailed = false;
+        return;
+    }
+    if (!messages.writeFailed) {
+        messages.writeFailed = true;
+        const std::string text = "Delayed messages of port " + std::to_string(port.number()) +
+                                 " could not be written to " + path + "; they are kept while Veskar runs";
+        m_uses.feed.systemNotice(port.mainRoom(), text);
+        m_uses.log.logLine(text);
+    }
+}
+
 void Messaging::storeAndClose(core::Port& port, const permissions::PendingRequest& record)
 {
-    const std::vector<std::uint8_t> data = encodeStore(messaging::portMessages(port).stored);
-    if (!writeStoreFile(storePath(port.number()), data, storeWriteFault)) {
-        // The file could not be written: rather than lose the messages, this run keeps them and
-        // gives them back when the port opens again.
-        auto& unsaved = m_unsaved[port.number()];
-        std::move(messaging::portMessages(port).stored.begin(), messaging::portMessages(port).stored.end(),
-                  std::back_inserter(unsaved));
-        m_uses.log.logLine("Delayed messages of port " + std::to_string(port.number()) +
-                           " could not be written to " + storePath(port.number()));
+    PortMessages& messages = messaging::portMessages(port);
+    persist(port); // written whenever they changed; once more in case the last write failed
+    if (messages.writeFailed || messages.fileLeftAlone) {
+        // The file does not hold them: rather than lose the messages, this run keeps them (all of
+        // them: what the file holds is older) and gives them back when the port opens again.
+        m_unsaved[port.number()] = std::move(messages.stored);
     }
-    messaging::portMessages(port).stored.clear();
+    messages.stored.clear();
     finishClose(port, record);
 }
 
@@ -342,23 +375,46 @@ void Messaging::loadStore(core::Port& port)
 {
     const std::string path = storePath(port.number());
     auto& stored = messaging::portMessages(port).stored;
-    if (const auto data = readStoreFile(path)) {
-        DecodedStore decoded = decodeStore(*data);
-        for (StoredMessage& message : decoded.messages) {
-            if (stored.size() < storedMessagesMax) {
-                stored.push_back(std::move(message));
-            }
-        }
-        ::unlink(path.c_str());
-    }
+    // Messages this run kept because their file could not be written are the whole truth; the
+    // file, when there is one, is older than they are.
     if (auto unsaved = m_unsaved.find(port.number()); unsaved != m_unsaved.end()) {
-        for (StoredMessage& message : unsaved->second) {
+        stored = std::move(unsaved->second);
+        m_unsaved.erase(unsaved);
+        persist(port);
+        return;
+    }
+    const auto data = readStoreFile(path);
+    std::optional<DecodedStore> decoded;
+    if (data) {
+        decoded = decodeStore(*data);
+        for (StoredMessage& message : decoded->messages) {
             if (stored.size() < storedMessagesMax) {
                 stored.push_back(std::move(message));
             }
         }
-        m_unsaved.erase(unsaved);
     }
+    if ((data && decoded->damaged()) || (!data && storeFileExists(path))) {
+        // What could not be taken back is never deleted: the file goes aside, and the user hears
+        // of it.
+        std::string what;
+        if (!data) {
+            what = " cannot be read";
+        } else if (!decoded->magicOk) {
+            what = " is not a delayed messages file";
+        } else {
+            what = " is damaged (" + std::to_string(decoded->messages.size()) + " message(s) taken back)";
+        }
+        const auto aside = setStoreFileAside(path);
+        if (!aside) {
+            messaging::portMessages(port).fileLeftAlone = true;
+        }
+        const std::string text =
+            path + what +
+            (aside ? "; it was kept as " + *aside : " and could not be set aside; it is left as it is");
+        m_uses.feed.systemNotice(port.mainRoom(), text);
+        m_uses.log.logLine(text);
+    }
+    persist(port); // the file holds exactly what this port keeps now
 }
 
 std::size_t Messaging::unsavedCount() const

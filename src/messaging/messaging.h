@@ -131,8 +131,9 @@ public:
     void onDelayedMessageStore(core::Port& port, const core::LargePacket& packet);
     // A rebuilt type-31 large packet: a delayed message for this user.
     void onDelayedMessageDelivery(core::Port& port, const core::LargePacket& packet);
-    // Delivers every stored message whose addressee is present, drops the expired ones.
-    void tryDeliveries(core::Port& port);
+    // Delivers every stored message whose addressee is present, drops the expired ones; true
+    // when any went (the store file follows then).
+    bool tryDeliveries(core::Port& port);
     std::size_t storedCount(const core::Port& port) const;
 
     // --- leaving a port while holding messages ---
@@ -142,8 +143,12 @@ public:
     void handOverTo(core::Port& port, const core::UserId& server, const permissions::PendingRequest& record);
     // No server answered: the messages go to the store file, then the port closes.
     void storeAndClose(core::Port& port, const permissions::PendingRequest& record);
-    // A LAN port opens: its store file's messages come back and the file goes.
+    // A LAN port opens: its store file's messages come back; a file that cannot be read whole is
+    // set aside and the user told.
     void loadStore(core::Port& port);
+    // The store file of a LAN port follows its stored messages: written atomically whenever they
+    // change, gone when none are left. A failed write is told once and the messages stay here.
+    void persist(core::Port& port);
     std::string storePath(std::uint8_t portNumber) const;
     // Test seam: fails steps of writing the store file.
     WriteFault storeWriteFault;

@@ -12,6 +12,10 @@ namespace veskar::messaging {
 struct PortMessages : core::PortExtension {
     std::vector<StoredMessage> stored;
     bool handingOver = false;
+    // The store file could not be written last time (the user was told once).
+    bool writeFailed = false;
+    // A store file that could neither be read nor set aside: it is left alone, not overwritten.
+    bool fileLeftAlone = false;
 };
 
 // This port's messaging state.

@@ -61,6 +61,7 @@ DecodedStore decodeStore(std::span<const std::uint8_t> data)
     while (in.remaining() >= storeFile::entryHeadBytes) {
         const std::uint32_t checksum = in.u32();
         if (checksum == 0) {
+            decoded.ended = true;
             break;
         }
         const std::uint32_t storedTime = in.u32();
@@ -123,6 +124,34 @@ std::optional<std::vector<std::uint8_t>> readStoreFile(const std::string& path)
     }
     ::close(fd);
     return data;
+}
+
+std::optional<std::string> setStoreFileAside(const std::string& path)
+{
+    for (int number = 0; number <= setAsideNumbersMax; ++number) {
+        std::string aside = path + std::string(setAsideSuffix);
+        if (number > 0) {
+            aside += "-" + std::to_string(number);
+        }
+        // A link never replaces what is there, so an earlier copy set aside stays as it was.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                ::unlink(aside.c_str());
+                return std::nullopt;
+            }
+            return aside;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool storeFileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace veskar::messaging

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct DecodedStore {
     bool magicOk = false;                // false: the file is not a store file and is not read
     std::vector<StoredMessage> messages; // the entries whose checksum matched, in file order
     std::size_t skipped = 0;             // entries dropped for a wrong checksum or length
+    bool ended = false;                  // the terminator was found: nothing was cut off
+
+    // Anything in the file that could not be taken back.
+    bool damaged() const { return !magicOk || skipped > 0 || !ended; }
 };
 // Reads entries until the terminator or the data's end; a damaged entry is skipped and the rest is
 // still read. Never reads outside the span.
@@ -69,5 +74,13 @@ bool writeStoreFile(const std::string& path, std::span<const std::uint8_t> data,
 
 // The whole file; nothing when it does not exist, cannot be read or is bigger than fileBytesMax.
 std::optional<std::vector<std::uint8_t>> readStoreFile(const std::string& path);
+bool storeFileExists(const std::string& path);
+
+// A store file that could not be read whole is never deleted: it is renamed to
+// "VskDelMsg.019.damaged" (then ".damaged-1" and on when that is taken) and the new name is
+// returned; nothing when it could not be moved.
+inline constexpr std::string_view setAsideSuffix = ".damaged";
+inline constexpr int setAsideNumbersMax = 99;
+std::optional<std::string> setStoreFileAside(const std::string& path);
 
 } // namespace veskar::messaging

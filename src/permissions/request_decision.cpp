@@ -12,6 +12,7 @@
 #include "permissions/port_permissions.h"
 #include "permissions/requests.h"
 #include "platform/code_page.h"
+#include "platform/event_loop.h"
 #include "platform/guest_path.h"
 
 #include <algorithm>
@@ -116,7 +117,17 @@ void Requests::decideRoomEntry(Decision& d)
     const PrivacyMode access = privacyModeFrom(room->accessMode);
     const PrivacyMode chat = privacyModeFrom(room->chatMode);
     const RoomPasswords& passwords = roomPasswords(*room, m_uses.settings);
+    const bool heard = passwordHeard(d);
     const std::string offered = d.password();
+    const bool accessMatches = heard && offered == passwords.access;
+    const bool chatMatches = heard && offered == passwords.chat;
+    if (access == PrivacyMode::AllowWithPassword || chat == PrivacyMode::AllowWithPassword) {
+        // Either password that is asked for here may be the one offered; the answer's talk right
+        // would tell a guesser as much as a refusal does.
+        notePassword(d, heard,
+                     (access == PrivacyMode::AllowWithPassword && accessMatches) ||
+                         (chat == PrivacyMode::AllowWithPassword && chatMatches));
+    }
 
     d.view().setGranted(true);
     d.view().setMayTalk(1);
@@ -132,8 +143,7 @@ void Requests::decideRoomEntry(Decision& d)
         return;
     case PrivacyMode::AllowWithPassword:
         // The right chat password admits as well: whoever may talk may also come in.
-        if (offered != passwords.access &&
-            (chat != PrivacyMode::AllowWithPassword || offered != passwords.chat)) {
+        if (!accessMatches && (chat != PrivacyMode::AllowWithPassword || !chatMatches)) {
             d.refuse(core::RefusalReason::InvalidPassword);
             sendAnswer(d.port, d.answer);
             return;
@@ -150,7 +160,7 @@ void Requests::decideRoomEntry(Decision& d)
     if (chat == PrivacyMode::AllowAll) {
         mayTalk = 1;
     } else if (chat == PrivacyMode::AllowWithPassword) {
-        mayTalk = offered == passwords.chat ? 1 : 0;
+        mayTalk = chatMatches ? 1 : 0;
     }
     d.view().setMayTalk(mayTalk);
     sendAnswer(d.port, d.answer);
@@ -177,7 +187,20 @@ void Requests::decideTalkOrChat(Decision& d)
         text = d.who + " wants to open a private chat";
     }
     applySetting(d, setting, text);
+    if (d.kind() == code(core::PacketType::PrivateChat) && d.view().granted() && d.requester) {
+        grantPrivateChat(d.port, *d.requester);
+    }
     sendAnswer(d.port, d.answer);
+}
+
+// Only a PrivateChat this instance agreed to is taken (or any under "Allow all users"): the grant
+// is what the invited side checks when the inviter's packet arrives.
+void Requests::grantPrivateChat(core::Port& port, const core::PeerUser& requester)
+{
+    PortPermissions& permissions = portPermissions(port);
+    std::erase_if(permissions.chatGranted,
+                  [&](core::Serial serial) { return !port.findUserBySerial(serial); });
+    permissions.grantChat(requester.serial);
 }
 
 void Requests::decideFileDemand(Decision& d)
@@ -259,19 +282,43 @@ void Requests::applySetting(Decision& d, const PermissionSetting& setting, const
     case PrivacyMode::AllowAll:
         d.view().setGranted(true);
         break;
-    case PrivacyMode::AllowWithPassword:
-        if (setting.matches(d.password())) {
+    case PrivacyMode::AllowWithPassword: {
+        const bool heard = passwordHeard(d);
+        const bool matches = heard && setting.matches(d.password());
+        notePassword(d, heard, matches);
+        if (matches) {
             d.view().setGranted(true);
         } else {
             d.refuse(core::RefusalReason::InvalidPassword);
         }
         break;
+    }
     case PrivacyMode::QueryMe:
         openQuery(d, queryText);
         break;
     case PrivacyMode::DoNotAllow:
         d.refuse(core::RefusalReason::PermissionDenied);
         break;
+    }
+}
+
+bool Requests::passwordHeard(const Decision& d)
+{
+    return m_passwords.mayTry(d.port.serial(), core::senderOf(d.request), m_uses.loop.clock().monotonicMs());
+}
+
+void Requests::notePassword(const Decision& d, bool heard, bool matched)
+{
+    if (!heard) {
+        return; // refused unheard: the wait it is serving stays as it was
+    }
+    const core::UserId requester = core::senderOf(d.request);
+    if (matched) {
+        m_passwords.succeeded(d.port.serial(), requester);
+    } else if (!d.password().empty()) {
+        // A request without a password is how every first attempt goes out; only a password that
+        // was tried and is wrong counts.
+        m_passwords.failed(d.port.serial(), requester, m_uses.loop.clock().monotonicMs());
     }
 }
 
@@ -351,6 +398,9 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
             }
             break;
         }
+        case 23:
+            grantPrivateChat(port, *user);
+            break;
         case 33: {
             auto& granted = permissions::portPermissions(port).browseGranted;
             std::erase_if(granted, [&](core::Serial serial) { return !port.findUserBySerial(serial); });
@@ -366,6 +416,9 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
 
 void Requests::sendAnswer(core::Port& port, core::Packet& answer)
 {
+    if (!AnswerView(answer).granted()) {
+        AnswerView(answer).clearGrantFields();
+    }
     if (port.link()) {
         port.link()->send(answer);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/packet.h"
+#include "permissions/password_gate.h"
 #include "permissions/password_prompt_model.h"
 #include "permissions/query_model.h"
 #include "permissions/request_actions.h"
@@ -23,6 +24,7 @@ class Presence;
 struct Settings;
 class Port;
 class Room;
+struct PeerUser;
 } // namespace veskar::core
 
 namespace veskar::platform {
@@ -97,6 +99,10 @@ private:
     // Applies a machine-wide setting: grant, password, query or refuse.
     void applySetting(Decision& d, const PermissionSetting& setting, const std::string& queryText);
     void openQuery(Decision& d, const std::string& text);
+    void grantPrivateChat(core::Port& port, const core::PeerUser& requester);
+    // Whether the requester's password may be compared now, and what came of comparing it.
+    bool passwordHeard(const Decision& d);
+    void notePassword(const Decision& d, bool heard, bool matched);
     void sendAnswer(core::Port& port, core::Packet& answer);
 
     void actOnGrant(core::Port& port, PendingRequest record, const core::Packet& answer);
@@ -113,6 +119,7 @@ private:
     void post(std::function<void(Requests&)> command);
 
     Uses m_uses;
+    PasswordGate m_passwords;
     std::vector<std::shared_ptr<QueryModel>> m_queries;
     std::vector<std::shared_ptr<PasswordPromptModel>> m_prompts;
     std::vector<std::shared_ptr<RoomRightsModel>> m_pickers;

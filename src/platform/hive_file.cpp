@@ -226,18 +226,35 @@ RegResult HiveFile::lockAndRead(const std::string& path, mode_t dirMode, mode_t 
     return RegResult::Ok;
 }
 
-RegResult HiveFile::writeBack(const Locked& locked) const
+RegResult HiveFile::writeBack(const Locked& locked, std::string* keptCopy) const
 {
     if (locked.hive->skippedLines() > 0 && !locked.text.empty()) {
-        // Keep the first damaged original; a later one would only be a rewrite of it.
-        const std::string damaged = m_path + std::string(damagedSuffix);
-        Fd copy(::open(damaged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (copy.get() >= 0) {
-            if (!writeAll(copy.get(), locked.text) || ::fsync(copy.get()) != 0) {
+        // The damaged original is kept beside the hive before it is rewritten with what could be
+        // read; a copy kept earlier stays, and this one takes the next free name.
+        bool kept = false;
+        for (int number = 0; number <= damagedCopiesMax && !kept; ++number) {
+            std::string damaged = m_path + std::string(damagedSuffix);
+            if (number > 0) {
+                damaged += "-" + std::to_string(number);
+            }
+            Fd copy(::open(damaged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (copy.get() < 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
                 return RegResult::IoError;
             }
-        } else if (errno != EEXIST) {
-            return RegResult::IoError;
+            if (!writeAll(copy.get(), locked.text) || ::fsync(copy.get()) != 0) {
+                ::unlink(damaged.c_str());
+                return RegResult::IoError;
+            }
+            kept = true;
+            if (keptCopy) {
+                *keptCopy = damaged;
+            }
+        }
+        if (!kept) {
+            return RegResult::IoError; // never rewritten without its original kept
         }
     }
     const mode_t mode = locked.absent ? m_fileMode : (locked.info.st_mode & 07777);
@@ -256,7 +273,7 @@ RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change
             return opened;
         }
         const RegResult result = change(*locked.hive);
-        return result == RegResult::Ok ? writeBack(locked) : result;
+        return result == RegResult::Ok ? writeBack(locked, nullptr) : result;
     }
     if (!m_batch) {
         m_batch = std::make_unique<Locked>();
@@ -270,6 +287,35 @@ RegResult HiveFile::update(const std::function<RegResult(RegistryHive&)>& change
         m_batch->changed = true;
     }
     return result;
+}
+
+HiveHealth HiveFile::checkAndRepair()
+{
+    HiveHealth health;
+    Locked locked;
+    const RegResult opened = lockAndRead(m_path, m_dirMode, m_fileMode, locked);
+    if (opened != RegResult::Ok) {
+        // No lock could be taken (no right to the folder): what can be read is all there is.
+        bool absent = false;
+        struct stat info {};
+        const auto text = readWhole(m_path, absent, info);
+        if (!text) {
+            health.state = HiveHealth::State::Unreadable;
+        } else if (const std::size_t skipped = RegistryHive::parse(*text).skippedLines(); skipped > 0) {
+            health.state = HiveHealth::State::Damaged;
+            health.skippedLines = skipped;
+        }
+        return health;
+    }
+    if (locked.hive->skippedLines() == 0) {
+        return health;
+    }
+    health.state = HiveHealth::State::Damaged;
+    health.skippedLines = locked.hive->skippedLines();
+    if (writeBack(locked, &health.keptCopy) != RegResult::Ok) {
+        health.keptCopy.clear();
+    }
+    return health;
 }
 
 void HiveFile::beginBatch()
@@ -289,7 +335,7 @@ RegResult HiveFile::endBatch()
     if (batch->failure != RegResult::Ok) {
         return batch->failure;
     }
-    return batch->changed ? writeBack(*batch) : RegResult::Ok;
+    return batch->changed ? writeBack(*batch, nullptr) : RegResult::Ok;
 }
 
 bool HiveFile::writable() const

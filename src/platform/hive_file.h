@@ -25,6 +25,22 @@ enum class RegResult {
 
 // A hive file bigger than this is not a hive we wrote; it is left alone rather than parsed.
 inline constexpr std::size_t hiveFileBytesMax = 64 * 1024 * 1024;
+// Damaged originals kept beside one hive: "<hive>.damaged", then "-1" to "-99".
+inline constexpr int damagedCopiesMax = 99;
+
+// What reading a hive found.
+struct HiveHealth {
+    enum class State : std::uint8_t {
+        Sound,      // read whole, or absent
+        Damaged,    // lines that could not be read were skipped
+        Unreadable, // the file is there and could not be read at all
+    };
+    State state = State::Sound;
+    std::size_t skippedLines = 0;
+    // Damaged: where the original was kept before the hive was rewritten with what could be read;
+    // empty when it could not be set aside (then the hive was left as it is).
+    std::string keptCopy;
+};
 
 // One hive on disk. Readers see the last complete file (every write is a rename); writers take an
 // advisory lock on "<hive>.lock", re-read the hive, apply one change and replace the file, so two
@@ -48,6 +64,10 @@ public:
     // Whether a change could be written: the folder exists and is writable or could be made.
     bool writable() const;
 
+    // Reads the hive as a reader at start does. A damaged one is set aside at once: its original
+    // goes to "<hive>.damaged" (or "-1", "-2"... when taken) and the hive keeps what could be read.
+    HiveHealth checkAndRepair();
+
     // Between beginBatch and endBatch the changes go to one copy of the hive, read under the lock
     // that the first change takes; endBatch writes that copy once and lets the lock go, so saving
     // many values costs one write. Loads meanwhile see the batch's changes. Batches nest: the
@@ -63,7 +83,8 @@ public:
 private:
     struct Locked;
     static RegResult lockAndRead(const std::string& path, mode_t dirMode, mode_t fileMode, Locked& locked);
-    RegResult writeBack(const Locked& locked) const;
+    // With skipped lines the original is first kept as a damaged copy (its path in keptCopy).
+    RegResult writeBack(const Locked& locked, std::string* keptCopy) const;
 
     std::string m_path;
     mode_t m_dirMode;

@@ -206,8 +206,29 @@ Registry::Batch::Batch(Registry& registry) : m_registry(registry)
 
 Registry::Batch::~Batch()
 {
-    m_registry.m_userHive->endBatch();
-    m_registry.m_machineHive->endBatch();
+    finish();
+}
+
+Registry::Batch::Written Registry::Batch::finish()
+{
+    if (m_finished) {
+        return {};
+    }
+    m_finished = true;
+    Written written;
+    written.user = m_registry.m_userHive->endBatch();
+    written.machine = m_registry.m_machineHive->endBatch();
+    return written;
+}
+
+HiveHealth Registry::checkHive(RegRoot root)
+{
+    return hive(root).checkAndRepair();
+}
+
+const std::string& Registry::hivePath(RegRoot root) const
+{
+    return hive(root).path();
 }
 
 RegResult Registry::setValue(const RegKey& key, std::string_view name, RegType type,

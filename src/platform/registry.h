@@ -113,9 +113,23 @@ public:
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
+        // Writes what the batch gathered now; how each hive's write went (Ok when it had nothing
+        // to write). The batch is over afterwards.
+        struct Written {
+            RegResult user = RegResult::Ok;
+            RegResult machine = RegResult::Ok;
+        };
+        Written finish();
+
     private:
         Registry& m_registry;
+        bool m_finished = false;
     };
+
+    // Reads a root's hive as the settings are read at start; a damaged one is set aside and
+    // rewritten with what could be read (HiveFile::checkAndRepair).
+    HiveHealth checkHive(RegRoot root);
+    const std::string& hivePath(RegRoot root) const;
 
 private:
     enum class Virtual { None, RunCommand, ProgramsFolder };

@@ -15,6 +15,13 @@ RelayBridge::RelayBridge(core::LanTransports& transports, ServerConnection& conn
 
 RelayBridge::~RelayBridge()
 {
+    // The transport says goodbye for a link that became active; a client that spoke on the LAN
+    // without ever telling its port active (or went away before it could) has been heard all the
+    // same, so it leaves with the same Bye rather than as a ghost until the ping time-out.
+    if (m_spoke && !m_link.active() && m_link.attached()) {
+        core::Packet bye(core::PacketType::Bye);
+        m_link.send(bye);
+    }
     m_link.detach();
 }
 
@@ -27,7 +34,10 @@ void RelayBridge::control(LinkEvent event, std::uint32_t a, std::uint32_t b)
 {
     switch (event) {
     case LinkEvent::PortActive:
+        m_link.control(event);
+        break;
     case LinkEvent::PortInactive:
+        m_spoke = false; // the client has left the port itself
         m_link.control(event);
         break;
     case LinkEvent::StartRequestTimer:
@@ -53,6 +63,7 @@ void RelayBridge::control(LinkEvent event, std::uint32_t a, std::uint32_t b)
 
 void RelayBridge::send(core::Packet& packet)
 {
+    m_spoke = true;
     m_link.send(packet);
 }
 

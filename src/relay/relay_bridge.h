@@ -26,7 +26,8 @@ public:
     static constexpr std::size_t requestTimersMax = 256;
 
     RelayBridge(core::LanTransports& transports, ServerConnection& connection, std::uint8_t portNumber);
-    // Leaves the transport; an active bridge makes it send Bye, so the others see the user leave.
+    // Leaves the transport with a Bye when the client was heard on the LAN, so the others see the
+    // user leave.
     ~RelayBridge() override;
     RelayBridge(const RelayBridge&) = delete;
     RelayBridge& operator=(const RelayBridge&) = delete;
@@ -50,6 +51,7 @@ private:
     core::PortLink m_link;
     std::map<std::uint32_t, std::size_t> m_timers; // requestToken -> timers running for it
     std::size_t m_timersRunning = 0;
+    bool m_spoke = false; // the client sent a packet onto the LAN since it last left the port
 };
 
 } // namespace veskar::relay

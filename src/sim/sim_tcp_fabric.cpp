@@ -183,9 +183,10 @@ NetError SimTcpFabric::connect(SimTcpStream& stream, SocketAddress to)
 
     if (!target) {
         // Nothing answers: the connect times out.
-        m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " " +
-                       host.computerName() + " connects to " + to.address.toString() +
-                       ", which nobody holds");
+        m_world.trace([&] {
+            return "t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " " +
+                   host.computerName() + " connects to " + to.address.toString() + ", which nobody holds";
+        });
         m_world.scheduleIn(m_world.tcpConnectTimeoutMs(), [this, id] { fail(id, NetError::TimedOut); });
         return NetError::None;
     }
@@ -213,13 +214,17 @@ void SimTcpFabric::arriveSyn(std::uint64_t id)
         }
     }
     if (!listener || listener->waiting().size() >= listener->backlog()) {
-        m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " refused" +
-                       (listener ? " (backlog full)" : ""));
+        m_world.trace([&] {
+            return "t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " refused" +
+                   (listener ? " (backlog full)" : "");
+        });
         m_world.schedule(nextArrivalMs(*connection, 0),
                          [this, id] { fail(id, NetError::ConnectionRefused); });
         return;
     }
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " accepted");
+    m_world.trace([&] {
+        return "t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, 1) + " accepted";
+    });
     connection->state = SimTcpState::Established;
     connection->listenerId = listener->id();
     server.connected = true;
@@ -241,8 +246,10 @@ void SimTcpFabric::fail(std::uint64_t id, NetError error)
         return;
     }
     connection->state = SimTcpState::Failed;
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) +
-                   " connect failed: " + platform::describe(error));
+    m_world.trace([&] {
+        return "t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) +
+               " connect failed: " + platform::describe(error);
+    });
     postConnect(*connection, error);
 }
 

@@ -76,8 +76,10 @@ void SimTcpFabric::arrivePiece(std::uint64_t id, int side, const std::vector<std
     }
     SimTcpEnd& end = connection->ends[side];
     end.inFlightBytes -= std::min(end.inFlightBytes, bytes.size());
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) + " " +
-                   std::to_string(bytes.size()) + " bytes" + (end.ownerClosed ? " discarded: closed" : ""));
+    m_world.trace([&] {
+        return "t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) + " " +
+               std::to_string(bytes.size()) + " bytes" + (end.ownerClosed ? " discarded: closed" : "");
+    });
     if (end.ownerClosed) {
         windowFreed(*connection, side);
         return;
@@ -245,8 +247,9 @@ void SimTcpFabric::arriveFin(std::uint64_t id, int side)
     }
     SimTcpEnd& end = connection->ends[side];
     end.finReceived = true;
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) +
-                   " end of stream");
+    m_world.trace([&] {
+        return "t=" + std::to_string(m_world.nowMs()) + " " + describe(*connection, side) + " end of stream";
+    });
     if (end.ownerClosed) {
         forgetIfDone(id);
         return;
@@ -302,7 +305,8 @@ bool SimTcpFabric::breakConnection(std::uint64_t id)
         return false;
     }
     connection->state = SimTcpState::Reset;
-    m_world.record("t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " broken");
+    m_world.trace(
+        [&] { return "t=" + std::to_string(m_world.nowMs()) + " tcp#" + std::to_string(id) + " broken"; });
     for (int side = 0; side < 2; ++side) {
         SimTcpEnd& end = connection->ends[side];
         end.received.clear();

@@ -36,9 +36,11 @@ void arrive(SimHost& host, std::optional<SegmentId> via, SocketAddress source, S
         takers.erase(takers.begin(), takers.end() - 1);
     }
     SimWorld& world = host.world();
-    world.record("t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) +
-                 " at " + host.computerName() + ": " + std::to_string(payload->size()) + " bytes to " +
-                 std::to_string(takers.size()) + " socket(s)");
+    world.trace([&] {
+        return "t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) +
+               " at " + host.computerName() + ": " + std::to_string(payload->size()) + " bytes to " +
+               std::to_string(takers.size()) + " socket(s)";
+    });
     for (SimUdpSocket* socket : takers) {
         socket->arrive(payload, source);
     }
@@ -60,8 +62,10 @@ void sendOver(SimHost& from, SimHost& to, std::optional<SegmentId> via, SocketAd
     const SegmentFaults& faults = world.segment(*via).faults;
     SimRandom& random = world.random();
     if (random.chance(faults.lossProbability)) {
-        world.record("t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" +
-                     describe(destination) + " lost on the way to " + to.computerName());
+        world.trace([&] {
+            return "t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" +
+                   describe(destination) + " lost on the way to " + to.computerName();
+        });
         return;
     }
     const int copies = random.chance(faults.duplicateProbability) ? 2 : 1;
@@ -137,8 +141,10 @@ NetError routeDatagram(SimHost& from, std::optional<SegmentId> tiedSegment, std:
     SimHost* target = world.hostAt(to.address);
     if (!target || target->segmentOf(to.address) != out) {
         // Nobody answers for the address: the datagram goes nowhere, and UDP does not say so.
-        world.record("t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) +
-                     " dropped: no host holds the address");
+        world.trace([&] {
+            return "t=" + std::to_string(world.nowMs()) + " udp " + describe(source) + ">" + describe(to) +
+                   " dropped: no host holds the address";
+        });
         return NetError::None;
     }
     sendOver(from, *target, out, source, to, false, payload);

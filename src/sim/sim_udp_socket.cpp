@@ -144,8 +144,9 @@ void SimUdpSocket::arrive(std::shared_ptr<const std::vector<std::uint8_t>> bytes
                           platform::SocketAddress source)
 {
     if (m_received.size() >= receiveQueueDatagramsMax) {
-        m_host.world().record("udp receive queue full at " + m_host.computerName() + ":" +
-                              std::to_string(m_port));
+        m_host.world().trace([&] {
+            return "udp receive queue full at " + m_host.computerName() + ":" + std::to_string(m_port);
+        });
         return;
     }
     m_received.push_back(Received{std::move(bytes), source});

@@ -103,6 +103,10 @@ public:
     // A digest of every trace line, also those past the kept maximum.
     std::uint64_t traceDigest() const { return m_traceDigest; }
     std::size_t traceCount() const { return m_traceCount; }
+    // A world that runs a great many short scenarios one after another (a fuzz target) may do
+    // without the record; it is kept by default.
+    void setTracing(bool on) { m_tracing = on; }
+    bool tracing() const { return m_tracing; }
 
     // --- For the simulated sockets and loops --------------------------------------------------
     void schedule(std::uint64_t atMs, std::function<void()> action);
@@ -112,6 +116,13 @@ public:
     }
     SimRandom& random() { return m_random; }
     void record(std::string line);
+    // Records the line makeLine builds, when the world keeps its record.
+    template <class MakeLine> void trace(MakeLine makeLine)
+    {
+        if (m_tracing) {
+            record(makeLine());
+        }
+    }
     // One-way delay over a segment (or none at all on the own host / loopback).
     std::uint64_t drawLatencyMs(std::optional<SegmentId> segment);
     SimTcpFabric& tcp() { return *m_tcp; }
@@ -145,6 +156,7 @@ private:
     std::vector<std::string> m_trace;
     std::uint64_t m_traceDigest = 0xCBF29CE484222325ull;
     std::size_t m_traceCount = 0;
+    bool m_tracing = true;
 };
 
 } // namespace veskar::sim

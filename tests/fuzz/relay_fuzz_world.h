@@ -11,11 +11,13 @@
 #include "sim/sim_world.h"
 #include "support/sim_instance.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace veskar::relay::fuzzing {
 
@@ -76,10 +78,30 @@ struct RawEnd {
     std::unique_ptr<platform::TcpStream> stream;
 };
 
-inline sim::SegmentFaults piecesOf(std::size_t bytesMax)
+// Targets whose inputs share one world keep its state from one input to the next, so libFuzzer's
+// check that an input frees what it allocated does not hold for them, and searching the whole heap
+// after every input would cost far more than the input. Leaks are still looked for when the run
+// ends. Called from LLVMFuzzerInitialize: adds the flag to the command line.
+inline void withoutLeakCheckPerInput(int* argc, char*** argv)
 {
+    static std::vector<char*> arguments;
+    static char flag[] = "-detect_leaks=0";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(flag);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+}
+
+// The largest piece a stream arrives in, chosen by four bits of the input: small ones that cut
+// every frame, down to single bytes, and sizes around a frame's length and above. Every byte in a
+// piece of its own made the simulation, not the relay, what the fuzzer spent its time on.
+inline sim::SegmentFaults piecesChosenBy(std::uint8_t bits)
+{
+    static constexpr std::array<std::size_t, 16> pieceBytesMax = {
+        1, 2, 3, 7, 13, 37, 100, 200, 439, 440, 441, 880, 1460, 4096, 16384, 65536};
     sim::SegmentFaults faults;
-    faults.tcpPieceBytesMax = bytesMax == 0 ? 1 : bytesMax;
+    faults.tcpPieceBytesMax = pieceBytesMax[bits % pieceBytesMax.size()];
     return faults;
 }
 

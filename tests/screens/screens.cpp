@@ -361,6 +361,14 @@ int main(int argc, char** argv)
     shoot(message, QStringLiteral("message-box"));
     message.hide();
 
+    // The longest box at start: a settings file set aside, named with its path.
+    ui::MessageBoxWindow damaged(
+        QStringLiteral("The settings file /home/ann/.config/veskar/user.reg is damaged: 2 line(s) could not "
+                       "be read and were "
+                       "left out; the file as it was is kept as /home/ann/.config/veskar/user.reg.damaged."));
+    shoot(damaged, QStringLiteral("message-box-damaged-settings"));
+    damaged.hide();
+
     ui::QuestionBoxWindow question(QStringLiteral("Close port 05 @ LAN?"), {});
     shoot(question, QStringLiteral("question-box"));
     question.hide();

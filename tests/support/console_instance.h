@@ -2,6 +2,9 @@
 
 #include "app/program.h"
 #include "console/console_frontend.h"
+#include "core/network.h"
+#include "core/packet.h"
+#include "core/port.h"
 #include "sim/sim_host.h"
 #include "sim/sim_loop.h"
 #include "sim/sim_net_stack.h"
@@ -34,6 +37,12 @@ struct ConsoleInstance {
         core.start();
     }
     void type(const std::string& line) { frontend.handleInput(line); }
+    // Sends a packet from this instance's LAN port as it is, bypassing every local check: a peer
+    // that speaks the wire as it likes.
+    void sendRaw(core::Packet packet, int number = 5)
+    {
+        core.lan()->findPort(static_cast<std::uint8_t>(number))->link()->send(packet);
+    }
     bool printed(const std::string& line) const
     {
         return std::find(out.begin(), out.end(), line) != out.end();

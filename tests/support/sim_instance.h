@@ -4,9 +4,11 @@
 #include "core/log_sink.h"
 #include "core/network.h"
 #include "core/packet.h"
+#include "core/packet_body.h"
 #include "core/port.h"
 #include "core/port_link.h"
 #include "core/room.h"
+#include "core/room_bodies.h"
 #include "sim/sim_host.h"
 #include "sim/sim_host_info.h"
 #include "sim/sim_loop.h"
@@ -87,6 +89,18 @@ public:
     }
     // Sends a packet from this instance's port as it is, bypassing every local check.
     void sendRaw(core::Packet packet, int number = 5) { port(number)->link()->send(packet); }
+    // Invites another instance into a private chat on port 5 as a peer may, with a PrivateChat and
+    // no request before it: in a room of this instance's own numbering.
+    void inviteUnasked(const SimInstance& invited, std::uint8_t roomNumber)
+    {
+        core::Packet invitation(core::PacketType::PrivateChat);
+        invitation.setRoomKey(core::RoomKey{id().address, id().slot, roomNumber});
+        invitation.setTarget(invited.id().address, invited.id().slot);
+        core::BodyWriter body(invitation);
+        body.address(core::privateChat::invitedAddressOffset, invited.id().address);
+        body.u8(core::privateChat::invitedSlotOffset, invited.id().slot);
+        sendRaw(invitation);
+    }
 
     std::vector<std::string> linesIn(const std::string& roomName) const
     {

@@ -1,3 +1,8 @@
+#include "core/packet_body.h"
+#include "core/presence.h"
+#include "core/presence_bodies.h"
+#include "core/room_bodies.h"
+#include "messaging/messaging.h"
 #include "permissions/request_sender.h"
 #include "platform/code_page.h"
 #include "sim/sim_host.h"
@@ -117,6 +122,70 @@ TEST_F(ConsoleNetworkText, ALocalPathIsTakenAsTypedAndOnlyTheFileNameMustTravel)
     EXPECT_TRUE(ann->printed("[Port 05 @ LAN] * ??.txt: The file name has characters the network text cannot "
                              "carry. Rename the file to send it"));
     EXPECT_FALSE(ann->printed("[Port 05 @ LAN] * No such file"));
+}
+
+// Whatever bytes a peer's line holds, the terminal gets one line of visible signs: nothing in it is
+// a control a terminal acts on.
+TEST_F(ConsoleNetworkText, EveryByteAPeerSendsIsPrintedAsAVisibleSign)
+{
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        core::Packet line(core::PacketType::RoomText);
+        core::BodyWriter(line).text(core::roomText::textOffset,
+                                    std::string("x") + static_cast<char>(byte) + "y",
+                                    core::roomText::fieldBytes);
+        ann->sendRaw(line);
+        world.advance(10);
+    }
+    const std::string prefix = "[Port 05 @ LAN]   <ann> x";
+    std::vector<std::string> shown;
+    std::copy_if(bob->out.begin(), bob->out.end(), std::back_inserter(shown),
+                 [&](const std::string& line) { return line.starts_with(prefix); });
+    ASSERT_EQ(shown.size(), 255u);
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        const std::string& line = shown[byte - 1];
+        SCOPED_TRACE(::testing::Message() << "byte " << byte << ": " << line);
+        EXPECT_TRUE(line.ends_with("y"));
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            EXPECT_FALSE(c < 0x20 || c == 0x7F) << "a C0 control or DEL at " << i;
+            EXPECT_FALSE(c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F)
+                << "a C1 control at " << i;
+        }
+    }
+    const std::pair<unsigned, std::string> signs[] = {
+        {0x07, "\u2407"}, {0x0A, "\u240A"}, {0x0D, "\u240D"}, {0x1B, "\u241B"},
+        {0x7F, "\u2421"}, {0x9D, "\uFFFD"}, {0x80, "\u20AC"}, {0xE9, "\u00E9"},
+    };
+    for (const auto& [byte, sign] : signs) {
+        EXPECT_EQ(shown[byte - 1], prefix + sign + "y") << "byte " << byte;
+    }
+}
+
+TEST_F(ConsoleNetworkText, APeersTextCannotPassForAnotherLineNorDriveTheTerminal)
+{
+    core::Packet forged(core::PacketType::RoomText);
+    core::BodyWriter(forged).text(core::roomText::textOffset, "fake\r\n[Port 05 @ LAN]   <qnick> forged",
+                                  core::roomText::fieldBytes);
+    ann->sendRaw(forged);
+    ann->core.messaging().sendInstantMessage(*ann->core.lan()->findPort(5),
+                                             *ann->core.lan()->findPort(5)->findUserByNick("bob"), "",
+                                             "line one\r\nline \x1B[31mtwo\x07", false);
+    core::Packet rename(core::PacketType::NickChange);
+    core::BodyWriter(rename).textField(core::newNickOffset, "\x1B]0;owned\x07x");
+    ann->sendRaw(rename);
+    world.advance(1000);
+    ann->core.presence().closePort(*ann->core.lan()->findPort(5), false, "bye\r\n\x1B[2J");
+    world.advance(1000);
+    bob->type(":read 1");
+
+    EXPECT_TRUE(bob->printed("[Port 05 @ LAN]   <ann> fake\u240D\u240A[Port 05 @ LAN]   <qnick> forged"));
+    EXPECT_FALSE(bob->printed("[Port 05 @ LAN]   <qnick> forged"));
+    EXPECT_TRUE(bob->printed("[Port 05 @ LAN] * ann is known as \u241B]0;owned\u2407x"));
+    EXPECT_TRUE(
+        bob->printed("[Port 05 @ LAN] * \u241B]0;owned\u2407x leaves chat room (bye\u240D\u240A\u241B[2J)"));
+    // A message keeps its lines, each indented under the message, and shows its controls.
+    EXPECT_TRUE(bob->printed("  line one"));
+    EXPECT_TRUE(bob->printed("  line \u241B[31mtwo\u2407"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/packet_body.h"
 #include "core/presence.h"
 #include "files/file_packets.h"
+#include "files/partial_file.h"
 #include "files_fixture.h"
 
 namespace veskar::files::testing {
@@ -131,6 +132,43 @@ TEST_F(FilesFixture, StoppedReceptionKeepsItsPartialFileAndResumesAfterTheLastSt
         << "the first FileGet asks for the byte after the last stored";
     EXPECT_EQ(read(downloads(*bob) / "resume.bin"), data);
     EXPECT_TRUE(partials(downloads(*bob)).empty());
+}
+
+// A peer cannot plant a partial file: a received file never takes the name of one (or of another
+// file of the program's own), so a later fetch of the real file does not "resume" into the
+// planted bytes.
+TEST_F(FilesFixture, AReceivedFileNeverPassesForAPartialFileOfOurs)
+{
+    const std::string data = pattern(5000);
+    write(guests(*ann) / "report.txt", data);
+    std::unique_ptr<Instance> eve = make("eve", 3);
+    eve->core.presence().openPort(*eve->core.lan(), 30);
+    world.advance(1000);
+
+    // A header that names ann's report.txt, and as many bytes of eve's as the file has.
+    const PartialHeader planted{.fileSize = static_cast<std::uint32_t>(data.size()),
+                                .fileName = "report.txt",
+                                .folder = guests(*ann).string(),
+                                .peerNick = "ann",
+                                .peerWorkstation = "PC1",
+                                .portNumber = 30,
+                                .networkName = "LAN"};
+    const std::vector<std::uint8_t> header = *planted.encode();
+    const std::string names[] = {"file500.Veskar", "FILE501.VESKAR", "VskDelMsg.01e", "veskar.uab"};
+    for (const std::string& name : names) {
+        write(guests(*eve) / name, std::string(header.begin(), header.end()) + std::string(data.size(), 'E'));
+        eve->files.offerFile(eve->user("bob"), (guests(*eve) / name).string(), "", nullptr);
+        world.advance(3000);
+        EXPECT_TRUE(fs::exists(downloads(*bob) / (name + "_"))) << name;
+        EXPECT_FALSE(fs::exists(downloads(*bob) / name)) << name;
+    }
+    EXPECT_TRUE(partials(downloads(*bob)).empty());
+
+    bob->files.requestFile(bob->user("ann"), "report.txt", "");
+    world.advance(5000);
+    ASSERT_EQ(bob->frontend.openedAtOffset.size(), std::size(names) + 1);
+    EXPECT_EQ(bob->frontend.openedAtOffset.back(), 0u) << "nothing of eve's is taken for a resume";
+    EXPECT_EQ(read(downloads(*bob) / "report.txt"), data);
 }
 
 TEST_F(FilesFixture, AnsweringNoToTheQuestionDeletesThePartialFile)

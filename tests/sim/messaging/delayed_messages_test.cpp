@@ -4,7 +4,9 @@
 #include "messaging_fixture.h"
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace veskar::messaging::testing {
 namespace {
@@ -194,7 +196,7 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
 
     world.advance(3600 * 1000);
     srv.open();
-    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(fileExists(path)) << "on disk until delivered";
     ASSERT_EQ(srv.stored(), 2u);
     EXPECT_EQ(messaging::portMessages(*srv.port()).stored[0].storedTime, storedAt)
         << "the 30 days run from the first arrival";
@@ -206,6 +208,7 @@ TEST_F(MessagingFixture, ServerLeavingAloneKeepsItsMessagesInTheStoreFile)
     ASSERT_EQ(bob.window().messages().size(), 2u);
     EXPECT_EQ(bob.window().messages()[0].messageText, "first");
     EXPECT_EQ(bob.window().messages()[1].messageText, "second");
+    EXPECT_FALSE(fileExists(path));
 }
 
 TEST_F(MessagingFixture, StoreFileThatCannotBeWrittenKeepsTheMessagesForThisRun)
@@ -213,33 +216,102 @@ TEST_F(MessagingFixture, StoreFileThatCannotBeWrittenKeepsTheMessagesForThisRun)
     Instance& ann = add("ann", 1);
     Instance& srv = add("srv", 2, server());
     meet({&ann, &srv});
-    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "kept", false);
-    exchange();
     srv.messaging().storeWriteFault = [](WriteStep step) { return step == WriteStep::Write; };
+    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "kept", false);
+    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "kept too", false);
+    exchange();
+    // Said once, in the port's main room and the log, not once per message.
+    const std::string notice = "Delayed messages of port 5 could not be written to " + srv.storePath() +
+                               "; they are kept while Veskar runs";
+    EXPECT_EQ(srv.count(notice), 1u);
+    EXPECT_TRUE(srv.logged(notice));
     srv.close();
     timeOut();
     ASSERT_EQ(srv.port(), nullptr);
     EXPECT_FALSE(fileExists(srv.storePath()));
-    EXPECT_EQ(srv.messaging().unsavedCount(), 1u);
+    EXPECT_EQ(srv.messaging().unsavedCount(), 2u);
 
+    srv.messaging().storeWriteFault = {};
     srv.open();
-    EXPECT_EQ(srv.stored(), 1u);
+    EXPECT_EQ(srv.stored(), 2u);
     EXPECT_EQ(srv.messaging().unsavedCount(), 0u);
+    EXPECT_TRUE(fileExists(srv.storePath())) << "written as soon as it can be";
 }
 
-TEST_F(MessagingFixture, StoreFileWithAWrongMagicIsDeletedUnread)
+TEST_F(MessagingFixture, AStoreFileThatCannotBeReadWholeIsSetAsideAndNeverDeleted)
 {
+    Instance& ann = add("ann", 1);
     Instance& srv = add("srv", 2, server());
-    srv.open(); // makes the data folder's parents exist as they would
-    timeOut();
+    meet({&ann, &srv});
+    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "first", false);
+    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "second", false);
+    exchange();
     srv.close();
-    const std::string path = srv.storePath(7);
-    std::vector<std::uint8_t> bytes = encodeStore({});
-    bytes[3] = 0x02;
-    ASSERT_TRUE(writeStoreFile(path, bytes));
-    srv.open(7);
-    EXPECT_FALSE(fileExists(path));
-    EXPECT_EQ(srv.stored(7), 0u);
+    timeOut();
+    const std::string path = srv.storePath();
+    const auto sound = readStoreFile(path);
+    ASSERT_TRUE(sound);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::size_t taken;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a flipped byte of the signature", [](auto& bytes) { bytes[2] ^= 0x01; }, 0,
+         " is not a delayed messages file; it was kept as "},
+        {"a flipped byte in the first message",
+         [](auto& bytes) { bytes[storeFile::magic.size() + 40] ^= 0x01; }, 1,
+         " is damaged (1 message(s) taken back); it was kept as "},
+        {"cut short in the second message", [](auto& bytes) { bytes.resize(bytes.size() - 20); }, 1,
+         " is damaged (1 message(s) taken back); it was kept as "},
+    };
+    std::string aside = path + ".damaged";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = *sound;
+        c.damage(bytes);
+        ASSERT_TRUE(writeStoreFile(path, bytes));
+        srv.open();
+        EXPECT_EQ(srv.stored(), c.taken);
+        EXPECT_TRUE(srv.saw(path + c.said + aside));
+        EXPECT_TRUE(srv.logged(path + c.said + aside));
+        EXPECT_EQ(readStoreFile(aside), bytes) << "kept byte for byte";
+        // What was taken back is on disk again, in a sound file of its own.
+        EXPECT_EQ(fileExists(path), c.taken > 0);
+        srv.core.presence().closePort(*srv.port(), true);
+        timeOut();
+        ::unlink(path.c_str());
+        aside = path + ".damaged-" + std::to_string(&c - cases + 1); // the next one never replaces it
+    }
+}
+
+TEST_F(MessagingFixture, AServerThatDiesHasItsMessagesBackWhenItStartsAgain)
+{
+    Instance& ann = add("ann", 1);
+    sim::SimHost& host = world.addHost({"PC2", "srv", {Ipv4Address::fromOctets(10, 0, 0, 2)}});
+    auto srv = std::make_unique<Instance>(host, server());
+    meet({&ann, srv.get()});
+    ann.messaging().sendMessage(*ann.port(), "bob", "", "", "kept", false);
+    exchange();
+    ASSERT_EQ(srv->stored(), 1u);
+    const std::string path = srv->storePath();
+    ASSERT_TRUE(fileExists(path)) << "on disk as soon as it is stored";
+
+    srv.reset(); // gone without leaving any port
+    srv = std::make_unique<Instance>(host, server());
+    srv->open();
+    timeOut();
+    EXPECT_EQ(srv->stored(), 1u);
+
+    Instance& bob = add("bob", 3);
+    bob.open();
+    timeOut();
+    ASSERT_EQ(bob.window().messages().size(), 1u);
+    EXPECT_EQ(bob.window().messages()[0].messageText, "kept");
+    EXPECT_EQ(srv->stored(), 0u);
+    EXPECT_FALSE(fileExists(path)) << "gone once delivered";
 }
 
 } // namespace

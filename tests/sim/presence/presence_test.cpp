@@ -127,6 +127,50 @@ TEST_F(PresenceFixture, UserWhoseKeepAlivesAreLostStaysKnownWhileItsOtherPackets
     EXPECT_EQ(ann.users(5), 1u) << "silence still drops the user";
 }
 
+// A Bye in another user's name removes that user only until it speaks again: whatever it sends
+// next gets it asked who it is (once, not once per packet), and its answer brings it back.
+TEST_F(PresenceFixture, AForgedByeCostsAMomentNotTheUser)
+{
+    Instance& ann = add("PC1", "ann", 1);
+    Instance& bob = add("PC2", "bob", 2);
+    ann.open(5);
+    bob.open(5);
+    settle();
+    const UserId annId = ann.port(5)->me->id;
+    const UserId bobId = bob.port(5)->me->id;
+    int asked = 0;
+    bob.core.dispatcher().watch([&](Port&, const Packet& packet) {
+        asked += packet.type() == PacketType::Announce && senderOf(packet) == annId ? 1 : 0;
+    });
+    auto forgeBye = [&] {
+        Packet bye(PacketType::Bye);
+        bye.setSenderAddress(bobId.address);
+        bye.setSenderSlot(bobId.slot);
+        ann.port(5)->link()->deliver(bye);
+        ASSERT_EQ(ann.users(5), 1u);
+    };
+
+    forgeBye();
+    EXPECT_TRUE(ann.saw("bob leaves chat room (Connection failed)"));
+    for (int line = 0; line < 5; ++line) {
+        bob.rooms().sayText(bob.port(5)->mainRoom(), "lost " + std::to_string(line));
+    }
+    world.advance(1000);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ann.users(5), 2u);
+    EXPECT_EQ(ann.count("bob joins chat room"), 2u);
+    bob.rooms().sayText(bob.port(5)->mainRoom(), "back again");
+    world.advance(1000);
+    EXPECT_TRUE(ann.saw("|K8<bob> |KE back again"));
+
+    // A user that says nothing is brought back by its keep-alive.
+    world.advance(Presence::reaskIntervalMs);
+    forgeBye();
+    world.advance(Presence::keepAliveIntervalMs);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ann.users(5), 2u);
+}
+
 TEST_F(PresenceFixture, LeavingThePortIsSeenByOthers)
 {
     Instance& ann = add("PC1", "ann", 1);

@@ -1,4 +1,6 @@
 #include "core/packet.h"
+#include "core/packet_body.h"
+#include "core/presence_bodies.h"
 #include "relay_fixture.h"
 
 #include <algorithm>
@@ -165,6 +167,34 @@ TEST_F(RelayServerTest, BrokenClientLeavesEveryPortAtOnce)
     EXPECT_TRUE(srv.logged("Ovix server: Closing connection from 10.0.0.2"));
     EXPECT_GE(ann.saw("Disconnected from Ovix server !!!"), 1u);
     EXPECT_EQ(srv.relay->server().connectionCount(), 0u);
+}
+
+// A client heard on the LAN leaves it at once when its connection goes, even one that never said
+// its port was active: no ghost stays behind until the ping time-out.
+TEST_F(RelayServerTest, AClientThatGoesAwayUnannouncedLeavesAtOnce)
+{
+    RelayInstance& srv = add("srv", 1);
+    RelayInstance& dan = add("dan", 4);
+    RawPeer& ghost = addPeer("ghost", 9);
+    dan.core.presence().openPort(*dan.core.lan(), 5);
+    ghost.connect(srv.address(), relayTcpPortDefault);
+    settle();
+    ghost.send(RelayFrame::hello(0));
+    ghost.send(RelayFrame::openPort(5));
+    settle();
+    ASSERT_EQ(ghost.framesOf(core::RelayFrameKind::Control).size(), 1u) << "its slot";
+    core::Packet record(core::PacketType::UserInfo);
+    core::BodyWriter body(record);
+    body.textField(core::userRecord::nickOffset, "ghost");
+    body.textField(core::userRecord::computerNameOffset, "GHOST");
+    ghost.send(RelayFrame::packetData(5, record)); // no Control 1 ever
+    settle();
+    ASSERT_EQ(RelayInstance::ids(dan.lanPort(5)).size(), 2u) << "dan and the ghost";
+
+    world.breakAllConnections(ghost.host);
+    world.advance(100); // far from any ping time-out
+    EXPECT_EQ(RelayInstance::ids(dan.lanPort(5)).size(), 1u);
+    EXPECT_EQ(dan.saw("ghost leaves chat room (Connection failed)"), 1u);
 }
 
 TEST_F(RelayServerTest, StalledClientIsDroppedAndTheOthersKeepTalking)

@@ -69,13 +69,18 @@ struct FileRequestFixture : RequestFixture {
     }
     void TearDown() override { fs::remove_all(base); }
 
-    void ask(std::uint8_t kind, const std::vector<std::uint8_t>& extra)
+    void ask(std::uint8_t kind, const std::vector<std::uint8_t>& extra, const std::string& password = {})
+    {
+        send(kind, extra, password);
+        exchange();
+    }
+    // The request alone, answered within the next few milliseconds.
+    void send(std::uint8_t kind, const std::vector<std::uint8_t>& extra, const std::string& password)
     {
         Packet inner(static_cast<PacketType>(kind));
         ASSERT_NE(bob->core.requestSender().send(*bob->port(30), inner, ann->id(30), kind, requestTimeoutMs,
-                                                 false, "", extra),
+                                                 false, password, extra),
                   0u);
-        exchange();
     }
 };
 
@@ -129,6 +134,71 @@ TEST_F(FileRequestFixture, ABrowsingGrantAdmitsThatUserUntilItLeaves)
     core::PeerUser* asker = port.findUser(bob->id(30));
     ASSERT_NE(asker, nullptr);
     EXPECT_EQ(permissions::portPermissions(port).browseGranted.count(asker->serial), 1u);
+}
+
+// A refused fetch tells the requester nothing of the file: neither its size nor the owner's folder.
+TEST_F(FileRequestFixture, ARefusalSaysNothingOfTheFile)
+{
+    core::Settings& settings = ann->core.settings();
+    settings.fileSendPassword = "hush";
+    auto saysNothing = [&] {
+        const auto answer = bob->lastAnswer();
+        EXPECT_FALSE(answer.granted());
+        EXPECT_EQ(answer.fileSize(), 0u);
+        EXPECT_EQ(answer.fileFolder().value_or("?"), "");
+        EXPECT_EQ(answer.transferToken(), 0u);
+    };
+    const struct {
+        PrivacyMode mode;
+        core::RefusalReason reason;
+    } refusals[] = {
+        {PrivacyMode::DoNotAllow, core::RefusalReason::PermissionDenied},
+        {PrivacyMode::AllowWithPassword, core::RefusalReason::InvalidPassword},
+        {PrivacyMode::QueryMe, core::RefusalReason::AwaitingConfirmation},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(static_cast<int>(refusal.mode));
+        settings.fileSendPrivacy = code(refusal.mode);
+        ask(11, pathExtra("docs\\report.txt"), "wrong");
+        EXPECT_EQ(bob->lastAnswer().reason(), refusal.reason);
+        saysNothing();
+    }
+    // The owner denies: the answer it kept for a grant goes without the file.
+    ASSERT_EQ(ann->frontend.queries.size(), 1u);
+    ann->frontend.queries[0]->deny();
+    exchange();
+    EXPECT_EQ(bob->lastAnswer().reason(), core::RefusalReason::PermissionDenied);
+    saysNothing();
+    EXPECT_TRUE(received.empty());
+}
+
+// Wrong passwords slow their sender down: after each, its next password is heard only once a delay
+// has passed that doubles every time (1, 2, 4, 8 s...). A person who mistypes once gets in a moment
+// later; a program guessing ten times a second is heard four times in ten seconds.
+TEST_F(FileRequestFixture, WrongPasswordsSlowTheirSenderDown)
+{
+    core::Settings& settings = ann->core.settings();
+    settings.fileSendPrivacy = code(PrivacyMode::AllowWithPassword);
+    settings.fileSendPassword = "hush";
+    ask(11, pathExtra("docs\\report.txt"), "husj");
+    EXPECT_EQ(bob->lastAnswer().reason(), core::RefusalReason::InvalidPassword);
+    world.advance(PasswordGate::firstDelayMs);
+    ask(11, pathExtra("docs\\report.txt"), "hush");
+    ASSERT_EQ(received.size(), 1u) << "a mistyped password costs a moment";
+
+    constexpr std::uint64_t guessEveryMs = 100;
+    for (int guess = 0; guess < 145; ++guess) {
+        send(11, pathExtra("docs\\report.txt"), "guess" + std::to_string(guess));
+        world.advance(guessEveryMs);
+    }
+    // Heard at 0, 1, 3 and 7 s; the next one is heard at 15 s.
+    send(11, pathExtra("docs\\report.txt"), "hush");
+    exchange();
+    EXPECT_EQ(bob->lastAnswer().reason(), core::RefusalReason::InvalidPassword)
+        << "sent at 14.5 s, before its turn";
+    EXPECT_EQ(received.size(), 1u);
+    ask(11, pathExtra("docs\\report.txt"), "hush");
+    EXPECT_EQ(received.size(), 2u) << "sent at 15.5 s";
 }
 
 } // namespace

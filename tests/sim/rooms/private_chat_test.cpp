@@ -1,3 +1,4 @@
+#include "chat/peer_chat_budget.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
 #include "messaging/messaging.h"
@@ -61,6 +62,119 @@ TEST_F(RoomFixture, PrivateChatIsSeenOnlyByItsTwoParties)
     bob.core.presence().changeNick("rob");
     exchange();
     EXPECT_EQ(annSide->name(), "Chat with rob");
+}
+
+std::size_t privateChats(const Instance& who)
+{
+    const auto& rooms = who.port(5)->rooms();
+    return static_cast<std::size_t>(
+        std::count_if(rooms.begin(), rooms.end(), [](const auto& room) { return room->privateChat; }));
+}
+
+TEST_F(RoomFixture, APrivateChatOpensOnlyWhereItsUserAgreed)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t chatPrivacy;
+        std::size_t opened;
+    };
+    const Case cases[] = {
+        {"query me", 2, 0},
+        {"allow with password", 1, 0},
+        {"do not allow", 3, 0},
+        {"allow all users: a request would be granted anyway", 0, 1},
+    };
+    Instance& eve = add("eve", 9);
+    std::uint8_t octet = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Settings settings;
+        settings.chatPrivacy = c.chatPrivacy;
+        Instance& bob = add("bob" + std::to_string(octet), octet, settings);
+        ++octet;
+        bob.open(5);
+        eve.open(5);
+        portsOpen();
+        eve.inviteUnasked(bob, octet);
+        exchange();
+        EXPECT_EQ(privateChats(bob), c.opened);
+        EXPECT_EQ(bob.sounds.size(), c.opened);
+        const auto& shown = bob.frontend.shown;
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [](const std::string& room) { return room.starts_with("Chat with"); }),
+                  static_cast<std::ptrdiff_t>(c.opened));
+        bob.core.shutdown();
+        exchange();
+    }
+}
+
+TEST_F(RoomFixture, APrivateChatSentWhileTheQuestionIsOpenWaitsForTheAnswer)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2); // asks its user first
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    ASSERT_EQ(bob.frontend.queries.size(), 1u);
+    ann.inviteUnasked(bob, 200);
+    exchange();
+    EXPECT_EQ(privateChats(bob), 0u) << "before the owner answers";
+
+    bob.frontend.queries[0]->allow();
+    exchange();
+    ASSERT_NE(bob.room("Chat with ann"), nullptr);
+    EXPECT_TRUE(bob.room("Chat with ann")->joined);
+    EXPECT_TRUE(ann.room("Chat with bob")->joined);
+    // The grant opened one chat; the same packet once more opens none.
+    ann.inviteUnasked(bob, 201);
+    exchange();
+    EXPECT_EQ(privateChats(bob), 1u);
+}
+
+// A peer's flood of PrivateChats under "Allow all users" opens a few windows, then one line says
+// the rest were refused; a closed window makes room again. Many peers together open no more than
+// the budget for all.
+TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
+{
+    constexpr std::size_t perSender = chat::PeerChatBudget::chatsPerSenderMax;
+    constexpr std::size_t overall = chat::PeerChatBudget::chatsMax;
+    Instance& bob = add("bob", 1, acceptingChats());
+    Instance& eve = add("eve", 2);
+    meetOnPort5();
+    for (int number = 0; number < 1000; ++number) {
+        eve.inviteUnasked(bob, static_cast<std::uint8_t>(number));
+        if (number % 50 == 0) {
+            exchange();
+        }
+    }
+    exchange();
+    const std::string refused = "Private chat with eve refused: too many chat windows are open";
+    EXPECT_EQ(bob.core.rooms().peerChats().openChats(), perSender);
+    EXPECT_EQ(bob.count(refused), 1u);
+    EXPECT_EQ(bob.linesIn("Port 05").back(), refused) << "in the port's system pane";
+
+    bob.rooms().leaveRoom(*bob.port(5)->rooms().front());
+    eve.inviteUnasked(bob, 42);
+    exchange();
+    EXPECT_EQ(bob.core.rooms().peerChats().openChats(), perSender);
+
+    // Everybody else on the port, each opening its few.
+    for (std::uint8_t octet = 10; bob.core.rooms().peerChats().openChats() < overall; ++octet) {
+        Instance& peer = add("peer" + std::to_string(octet), octet);
+        peer.open(5);
+        portsOpen();
+        for (std::uint8_t number = 0; number < perSender + 1; ++number) {
+            peer.inviteUnasked(bob, number);
+        }
+        exchange();
+    }
+    Instance& late = add("late", 99);
+    late.open(5);
+    portsOpen();
+    late.inviteUnasked(bob, 0);
+    exchange();
+    EXPECT_EQ(bob.core.rooms().peerChats().openChats(), overall);
+    EXPECT_EQ(bob.count("Private chat with late refused: too many chat windows are open"), 1u);
 }
 
 TEST_F(RoomFixture, PrivateChatRequestsThatGoNowhere)

@@ -20,6 +20,39 @@ Packet memberStatePacket(const Room& room, const UserId& member, std::uint8_t ow
     return state;
 }
 
+// On ports 0 to 18 nobody owns the main room: a newcomer whose user record claims the owner right is
+// a member like any other, and its MemberState and Kick about others change nothing.
+TEST_F(RoomFixture, NobodyOwnsTheMainRoomOfAPortBelow19)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2);
+    meetOnPort5();
+    Instance& eve = add("eve", 9);
+    eve.open(5);
+    eve.port(5)->mainRoom().owned = 1; // the user record it sends claims the owner right
+    portsOpen();
+    for (Instance* who : {&ann, &bob}) {
+        ASSERT_NE(who->user("eve"), nullptr);
+        EXPECT_EQ(who->user("eve")->mainOwner, 0);
+    }
+
+    eve.sendRaw(memberStatePacket(eve.port(5)->mainRoom(), bob.id(), unchangedByte, 0, unchangedByte));
+    eve.sendRaw(memberStatePacket(eve.port(5)->mainRoom(), eve.id(), 1, unchangedByte, unchangedByte));
+    for (Instance* kicked : {&ann, &bob}) {
+        Packet kick(PacketType::Kick);
+        kick.setTarget(kicked->id().address, kicked->id().slot);
+        eve.sendRaw(kick);
+    }
+    exchange();
+    for (Instance* who : {&ann, &bob}) {
+        ASSERT_NE(who->port(5), nullptr) << "not kicked out of the port";
+        EXPECT_EQ(who->port(5)->mainRoom().myTalk, 1);
+        EXPECT_EQ(who->user("eve")->mainOwner, 0);
+    }
+    EXPECT_EQ(ann.user("bob")->mainTalk, 1);
+    EXPECT_TRUE(ann.frontend.boxes.empty());
+}
+
 struct RolesFixture : RoomFixture {
     Instance* ann = nullptr;
     Instance* bob = nullptr;

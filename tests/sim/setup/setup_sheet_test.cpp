@@ -188,6 +188,22 @@ TEST_F(SetupSheetTest, SavingPortsActsAtOnceEvenWhenTheSheetIsCancelled)
     EXPECT_EQ(saved.front().ports, (std::vector<std::uint8_t>{5, 12}));
 }
 
+// With a settings file that cannot be written, "O&k" still applies what ann chose, and a box says
+// that it lasts only until Veskar ends; so does saving the ports.
+TEST_F(SetupSheetTest, ASaveThatFailsSaysSo)
+{
+    std::filesystem::create_directories(userHivePath()); // nothing can replace a folder
+    SetupSheetModel sheet = open(Page::UserInfo);
+    sheet.user().realName = "Ann Example";
+    ASSERT_TRUE(sheet.confirm().applied);
+    EXPECT_EQ(ann->core.settings().realName, "Ann Example");
+    sheet.saveOpenPorts();
+    world.advance(10);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Your settings could not be saved to " + userHivePath() +
+                                                     "; the changes last until Veskar ends.",
+                                                 std::string(ConfigStore::portsNotSavedText)}));
+}
+
 // Guests' paths are resolved beneath the root, so only a full path is kept.
 TEST_F(SetupSheetTest, TheGuestRootIsAFullPathOrNothing)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace veskar::app {
 namespace {
@@ -98,10 +99,18 @@ TEST_F(ChatLogTest, LogStaysClosedWhenItCannotOrNeedNotBeOpened)
         settings.logChat = c.logChat;
         settings.logChatFile = c.file;
         ChatLog log(m_clock);
+        std::vector<std::string> told;
+        log.problem = [&](const std::string& text) { told.push_back(text); };
         log.openLog(settings);
         EXPECT_FALSE(log.isOpen());
         log.logLine("lost");
         log.closeLog();
+        // A log that was wanted and cannot be written says so, once; one not wanted says nothing.
+        const std::vector<std::string> expected =
+            c.logChat ? std::vector<std::string>{"The chat log " + c.file +
+                                                 " cannot be written; chat lines are not logged."}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(told, expected);
     }
     EXPECT_EQ(readFile(m_settings.logChatFile), "kept\r\n");
 }
@@ -151,6 +160,19 @@ TEST_F(ChatLogTest, OnlyALogOfOursIsStartedAnew)
         ASSERT_TRUE(log.isOpen());
         EXPECT_EQ(readFile(m_settings.logChatFile), c.after);
     }
+}
+
+// A peer's nick, room name or line cannot start a line of the log, nor act on a terminal that
+// shows it: control bytes are written in caret notation.
+TEST_F(ChatLogTest, APeersTextStaysOnItsOwnLine)
+{
+    ChatLog log(m_clock);
+    log.openLog(m_settings);
+    log.logLine("<ann> fake\r\n[lobby @ LAN - 00:00:00] <qnick> forged\x1B[2J\x07", "lobby\x1B @ LAN");
+    EXPECT_TRUE(
+        readFile(m_settings.logChatFile)
+            .ends_with("\r\n[lobby^[ @ LAN - 00:00:00] <ann> fake^M^J[lobby @ LAN - 00:00:00] <qnick> "
+                       "forged^[[2J^G\r\n"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/text_format.h"
 #include "unit/config/config_env.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -367,11 +368,101 @@ TEST_F(ConfigStoreTest, MachineKeyThatCannotBeWrittenChangesNothingElse)
     ::setenv("VESKAR_MACHINE_HIVE", (root() + "/blocked/machine.reg").c_str(), 1);
     Settings saved = changedSettings(home());
     Start start(home());
-    start.store.save(saved);
+    const ConfigStore::SaveOutcome outcome = start.store.save(saved);
+    EXPECT_TRUE(outcome.userSaved);
+    EXPECT_FALSE(outcome.machineSaved);
+    EXPECT_EQ(outcome.problem, "The machine settings could not be saved to " + root() +
+                                   "/blocked/machine.reg; the changes last until Veskar ends.");
     const Settings loaded = start.store.load();
     EXPECT_EQ(loaded.nickName, "Ann");
     EXPECT_EQ(loaded.localIp, "");
     EXPECT_TRUE(loaded.acceptOvix);
+
+    // A save that changes no machine value does not try the machine key, and has nothing to say.
+    Settings renamed = loaded;
+    renamed.nickName = "Annie";
+    EXPECT_EQ(start.store.save(renamed).problem, "");
+}
+
+TEST_F(ConfigStoreTest, AUserSaveThatFailsSaysSo)
+{
+    // A file where the configuration folder should be: nothing can be written there, even by root.
+    writeFile(root() + "/blocked", "x");
+    ::setenv("XDG_CONFIG_HOME", (root() + "/blocked/config").c_str(), 1);
+    Start start(home());
+    Settings settings = start.store.load();
+    settings.nickName = "ann";
+    const ConfigStore::SaveOutcome outcome = start.store.save(settings);
+    EXPECT_FALSE(outcome.userSaved);
+    EXPECT_EQ(outcome.problem, "Your settings could not be saved to " + root() +
+                                   "/blocked/config/veskar/user.reg; the changes last until Veskar ends.");
+    EXPECT_FALSE(start.store.saveStartupNetworks(defaultStartupNetworks()));
+}
+
+// A hive with lines that cannot be read is reported and set aside at start: what could be read is
+// in force and written back, the original is kept beside it, and an earlier copy is never replaced.
+TEST_F(ConfigStoreTest, ADamagedHiveIsReportedAndSetAside)
+{
+    const std::string damaged =
+        std::string(keyHeader) + "\"NickName\"=\"ann\"\n\x01\x02garbage\n\"Notes\"=hex:zz\n";
+    writeFile(userHivePath(), damaged);
+    Start first(home());
+    EXPECT_EQ(first.store.load().nickName, "ann");
+    EXPECT_EQ(
+        first.store.loadNotes(),
+        std::vector<std::string>{"The settings file " + userHivePath() +
+                                 " is damaged: 2 line(s) could not be read and were left out; the file as "
+                                 "it was is kept as " +
+                                 userHivePath() + ".damaged."});
+    EXPECT_EQ(readFile(userHivePath() + ".damaged"), damaged);
+    Start second(home());
+    EXPECT_EQ(second.store.load().nickName, "ann");
+    EXPECT_TRUE(second.store.loadNotes().empty()) << "set aside once, sound afterwards";
+
+    writeFile(userHivePath(), "not a hive\n");
+    Start third(home());
+    third.store.load();
+    ASSERT_EQ(third.store.loadNotes().size(), 1u);
+    EXPECT_TRUE(third.store.loadNotes()[0].ends_with("kept as " + userHivePath() + ".damaged-1."));
+    EXPECT_EQ(readFile(userHivePath() + ".damaged"), damaged);
+
+    std::filesystem::remove(userHivePath());
+    std::filesystem::create_directories(userHivePath()); // a folder in its place: nothing to read
+    Start fourth(home());
+    EXPECT_EQ(fourth.store.load().nickName, "");
+    EXPECT_EQ(fourth.store.loadNotes(),
+              std::vector<std::string>{"The settings file " + userHivePath() +
+                                       " cannot be read: its settings are not in force and changes to them "
+                                       "cannot be saved."});
+}
+
+// Stored values the setup sheet would refuse are refused when read as well, each with a sentence:
+// an unknown privacy mode goes on refusing, as it was taken anyway; the others take their default.
+TEST_F(ConfigStoreTest, StoredValuesTheSetupSheetWouldRefuseAreRefusedWithAWord)
+{
+    writeFile(userHivePath(), keyHeader + hexLine("ChatPrivacy", {7}) + hexLine("PortPrivacy", {1}) +
+                                  "\"BaseDirectory\"=\"shared\"\n" + hexLine("ChatBeep", {9}));
+    writeFile(machineHivePath(), keyHeader + hexLine("LocalIP", textBytes("10.0.0")));
+    Start start(home());
+    const Settings loaded = start.store.load();
+    EXPECT_EQ(loaded.chatPrivacy, 3);
+    EXPECT_EQ(loaded.portPrivacy, 1);
+    EXPECT_EQ(loaded.baseDirectory, home() + "/Public");
+    EXPECT_EQ(loaded.chatBeep, 3);
+    EXPECT_EQ(loaded.localIp, "");
+    EXPECT_EQ(
+        start.store.loadNotes(),
+        (std::vector<std::string>{
+            "The stored setting ChatPrivacy = 7 was refused (it takes 0 (allow all users), 1 (allow with "
+            "password), 2 (query me) or 3 (do not allow)); 3 (Do not allow !) is in force.",
+            "The stored setting BaseDirectory = shared was refused (it takes a full path, such as "
+            "/home/ann/Shared, or nothing); " +
+                home() + "/Public is in force.",
+            "The stored setting ChatBeep = 9 was refused (it takes 0 to 3 (1: sound on a new chat line, +2: "
+            "only when its room is in the background)); 3 is in force.",
+            "The stored setting LocalIP = 10.0.0 was refused (it takes an IPv4 address such as "
+            "192.168.1.20, or nothing for automatic detection); automatic detection is in force.",
+        }));
 }
 
 TEST_F(ConfigStoreTest, StartupNetworksFromUserKeyElseMachineKeyElseLan)

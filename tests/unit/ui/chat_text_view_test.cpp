@@ -168,7 +168,7 @@ TEST_F(ChatViewFixture, TheDockSlidesAndTheSplitterDrags)
 
 TEST(ShownText, ControlCharactersBecomeVisibleStandIns)
 {
-    EXPECT_EQ(shownText("a\x01\x1b[2Jb"), QStringLiteral("a??[2Jb"));
+    EXPECT_EQ(shownText("a\x01\x1b[2Jb"), QStringLiteral("a\u2401\u241b[2Jb"));
     EXPECT_EQ(shownText("\x80 5"), QStringLiteral("\u20ac 5")) << "through the code page";
 }
 

@@ -1,3 +1,4 @@
+#include "chat/peer_chat_budget.h"
 #include "chat/rooms.h"
 #include "core/presence.h"
 #include "permissions/requests.h"
@@ -6,6 +7,7 @@
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/input_history.h"
+#include "ui/chattext/chat_pane.h"
 #include "ui/desktop/placement.h"
 #include "ui/lists/list_window.h"
 #include "ui/lists/network_view.h"
@@ -27,6 +29,7 @@ namespace {
 
 using platform::Ipv4Address;
 using ui::testing::countWindows;
+using ui::testing::findWindow;
 
 TEST(InputHistory, BrowsingKeepsTheUnfinishedLine)
 {
@@ -279,6 +282,39 @@ TEST_F(RoomsOnTheDesktop, OwnersSeeTheOwnerSectionOfAUsersMenu)
     const QModelIndex annRow = members.memberRow(room->serial(), ann->instance.port(5)->me->serial);
     ASSERT_TRUE(annRow.isValid());
     EXPECT_EQ(actionTexts(*menuOf(members, annRow)), QStringList{QStringLiteral("Get user info")});
+}
+
+// Bob's program invites Ann into private chats without end, with no request before them, while
+// she allows every user: a few windows open on her desktop, not a thousand, and one line in her
+// port's system pane says the rest were refused. A window she closes makes room for one more.
+TEST_F(RoomsOnTheDesktop, APeerCannotBuryTheDesktopInChatWindows)
+{
+    constexpr int perSender = static_cast<int>(chat::PeerChatBudget::chatsPerSenderMax);
+    ann->instance.core.settings().chatPrivacy = 0; // "Allow all users"
+    for (int number = 0; number < 1000; ++number) {
+        bob.inviteUnasked(ann->instance, static_cast<std::uint8_t>(number));
+        if (number % 50 == 0) {
+            settle(100);
+        }
+    }
+    settle();
+    EXPECT_EQ(countWindows<ChatWindow>(), perSender);
+    const core::Room& main = ann->instance.port(5)->mainRoom();
+    const QString refused = QStringLiteral("Private chat with Bob refused: too many chat windows are open");
+    const QStringList lines = ann->frontend.linesOf(main.serial());
+    EXPECT_EQ(lines.filter(refused).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    const chattext::LineStore& store = *ann->frontend.storeOf(main.serial(), false);
+    EXPECT_TRUE(chattext::passesFilter(store.kind(store.newestLine()), chattext::Pane::System, true))
+        << "in the system pane";
+
+    ChatWindow* first = findWindow<ChatWindow>();
+    ASSERT_NE(first, nullptr);
+    first->close();
+    settle();
+    EXPECT_EQ(countWindows<ChatWindow>(), perSender - 1);
+    bob.inviteUnasked(ann->instance, 42);
+    settle();
+    EXPECT_EQ(countWindows<ChatWindow>(), perSender);
 }
 
 struct HostileNick : RoomsOnTheDesktop {

@@ -1,8 +1,13 @@
 #include "app/config_store.h"
+#include "app/program_host.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "support/desktop_instance.h"
 #include "support/world_fixture.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/desktop/qt_frontend.h"
+#include "ui/main/main_window.h"
+#include "ui/main/tray_icons.h"
 #include "ui/setup/setup_sheet_window.h"
 #include "unit/config/config_env.h"
 #include "widget_lookup.h"
@@ -124,6 +129,49 @@ TEST_F(SetupSheetWindowTest, ASwatchShowsTheNewColourAtOnceButCancelKeepsTheOld)
     EXPECT_EQ(findWindow<SetupSheetWindow>(), nullptr);
     EXPECT_EQ(settings().chatColors, before);
     EXPECT_FALSE(std::filesystem::exists(userHivePath()));
+}
+
+// Ann's settings file has a line nothing can read: her desktop starts with what could be read, and
+// a box names the file and the copy kept of it as it was.
+class DamagedSettingsAtStart : public test::ConfigEnv, public ::veskar::testing::LanWorld<> {};
+
+TEST_F(DamagedSettingsAtStart, TheDesktopSaysSoInABox)
+{
+    writeFile(userHivePath(),
+              "REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n\"NickName\"=\"ann\"\n\x01garbage\n");
+    sim::SimHost& host = addHost("ann", 1);
+    TrayIcons tray;
+    veskar::testing::RecordingNotifier notifier;
+    QtFrontend frontend(tray, notifier);
+    app::ProgramHost programHost(
+        {.loop = host.loop(), .net = host.net(), .host = host.info(), .frontend = frontend},
+        [](const std::string&) {});
+    MainWindow window(MainWindow::Uses{
+        .program = programHost.program(),
+        .network = frontend.networkModel(),
+        .tray = tray,
+        .helpBook = "/nonexistent/help.html",
+        .shutdownProgram =
+            [&programHost](std::function<void()> done) { programHost.shutdown(std::move(done)); },
+        .storeOf = [&frontend](core::Serial room, bool second) { return frontend.storeOf(room, second); },
+        .saveWindowOptions = [](const core::Settings&) {},
+        .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },
+        .configStore = &programHost.store(),
+    });
+    frontend.attach(programHost.program(), window);
+    programHost.start();
+    window.show();
+    veskar::testing::DesktopInstance::settle();
+
+    auto* box = findWindow<MessageBoxWindow>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(
+        box->text().toStdString(),
+        "The settings file " + userHivePath() +
+            " is damaged: 1 line(s) could not be read and were left out; the file as it was is kept as " +
+            userHivePath() + ".damaged.");
+    EXPECT_EQ(programHost.program().settings().nickName, "ann");
+    frontend.detach();
 }
 
 } // namespace
