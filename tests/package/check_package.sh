@@ -40,11 +40,11 @@ fi
 deb=${debs[0]}
 echo "package: $deb"
 
-# What it holds: the programs, their manual pages, the help book, the Debian documents and, with
+# What it holds: the programs, their manual pages, the user guide, the Debian documents and, with
 # the desktop front end, its menu entry, icons and AppStream file; nothing outside /usr, and not
 # the removal script or "Uninstall Veskar" entry of a plain install (dpkg removes the package).
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' >"$work/files"
-wanted=(usr/bin/veskar usr/bin/tidyout usr/share/veskar/help/index.html
+wanted=(usr/bin/veskar usr/bin/tidyout usr/share/veskar/help/index.html usr/share/veskar/help/guide.css
         usr/share/doc/veskar/copyright usr/share/doc/veskar/changelog.gz
         usr/share/man/man1/veskar.1.gz usr/share/man/man1/tidyout.1.gz)
 if [ "$desktop" = 1 ]; then
@@ -63,6 +63,11 @@ for path in usr/local/ veskar-uninstall.desktop uninstall.vsr; do
 done
 
 dpkg-deb -x "$deb" "$work/contents"
+# The user guide as installed: whole, with the pictures of the windows where the desktop is built.
+guide_options=(--program "$(dirname "$0")/../../src")
+[ "$desktop" = 1 ] && guide_options+=(--pictures)
+python3 "$(dirname "$0")/../guide/check_guide.py" "$work/contents/usr/share/veskar/help" "${guide_options[@]}" ||
+  fail "the installed user guide is not whole"
 for program in veskar tidyout; do
   file -b "$work/contents/usr/bin/$program" | grep -q ', stripped' || fail "/usr/bin/$program is not stripped"
 done

@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 #include "support/desktop_instance.h"
 #include "support/world_fixture.h"
+#include "ui/main/help_window.h"
 #include "ui/setup/setup_sheet_window.h"
 #include "unit/config/config_env.h"
 #include "widget_lookup.h"
@@ -124,6 +125,28 @@ TEST_F(SetupSheetWindowTest, ASwatchShowsTheNewColourAtOnceButCancelKeepsTheOld)
     EXPECT_EQ(findWindow<SetupSheetWindow>(), nullptr);
     EXPECT_EQ(settings().chatColors, before);
     EXPECT_FALSE(std::filesystem::exists(userHivePath()));
+}
+
+TEST_F(SetupSheetWindowTest, HelpAndF1OpenTheGuideAtThePageShown)
+{
+    SetupSheetWindow* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto shownPlace = [this]() -> QUrl {
+        HelpWindow* help = ann->window.helpWindow();
+        return help != nullptr && help->isVisible() ? help->page() : QUrl();
+    };
+    QUrl general = QUrl::fromLocalFile(QStringLiteral("/nonexistent/settings.html"));
+    general.setFragment(QStringLiteral("general"));
+    click(findChild<QPushButton>(*sheet, "Help"));
+    veskar::testing::DesktopInstance::settle();
+    EXPECT_EQ(shownPlace(), general);
+
+    sheet->tabs()->setCurrentIndex(static_cast<int>(Page::Advanced));
+    QTest::keyClick(sheet->tabs(), Qt::Key_F1);
+    veskar::testing::DesktopInstance::settle();
+    QUrl advanced = general;
+    advanced.setFragment(QStringLiteral("advanced"));
+    EXPECT_EQ(shownPlace(), advanced);
 }
 
 } // namespace
