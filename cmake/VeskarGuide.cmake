@@ -27,6 +27,8 @@ if(VESKAR_GUI)
   add_executable(veskar_screens ${PROJECT_SOURCE_DIR}/tests/screens/screens.cpp)
   target_include_directories(veskar_screens PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(veskar_screens PRIVATE veskar_ui veskar_sim)
+  # The guide's own window is drawn on a page as written.
+  target_compile_definitions(veskar_screens PRIVATE VESKAR_GUIDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/share/help")
 endif()
 # A sanitizer build draws none: the pictures are the same as the plain build's.
 set(VESKAR_GUIDE_PICTURES OFF)
