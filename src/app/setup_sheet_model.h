@@ -25,7 +25,6 @@ public:
     static constexpr std::string_view okCaption = "O&k";
     static constexpr std::string_view cancelCaption = "&Cancel";
     static constexpr std::string_view helpCaption = "&Help";
-    static constexpr int helpTopic = 2;
 
     enum class Page : std::size_t { General = 0, Permissions = 1, UserInfo = 2, Advanced = 3 };
     static constexpr std::size_t pageCount = 4;

@@ -1,5 +1,6 @@
 #include "console/console_app.h"
 
+#include "app/help_places.h"
 #include "app/program_host.h"
 #include "app/single_instance.h"
 #include "console/console_frontend.h"
@@ -86,7 +87,8 @@ bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options,
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            message = usageText;
+            message = std::string(usageText) +
+                      "\nThe user guide, with pictures: " + app::ProgramHost::helpBookPath() + "\n";
             exitCode = 0;
             return false;
         }
@@ -132,7 +134,8 @@ int runConsole(const ConsoleOptions& options)
     app::ProgramHost host(
         app::ProgramHost::Platform{.loop = loop, .net = net, .host = hostInfo, .frontend = frontend},
         [](const std::string& helpBook) {
-            writeLine("Welcome to Veskar. Help: file://" + helpBook + "#topic1");
+            const app::help::Target guide = app::help::target(helpBook, app::help::console);
+            writeLine("Welcome to Veskar. The user guide: file://" + guide.file);
             writeLine("Set your nick with /nick, open a port with :open N; :help lists the "
                       "console's commands.");
         });

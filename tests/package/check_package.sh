@@ -55,7 +55,7 @@ has() { grep -qxE -- "$2" "$work/$1.files"; }
 # documents and, with the desktop front end, its menu entry, icons and AppStream file; nothing
 # outside /usr, no system service, and not the removal script or "Uninstall Veskar" entry of a
 # plain install (dpkg removes the package).
-wanted=(usr/bin/veskar usr/bin/tidyout usr/share/veskar/help/index.html
+wanted=(usr/bin/veskar usr/bin/tidyout usr/share/veskar/help/index.html usr/share/veskar/help/guide.css
         usr/share/doc/veskar/copyright usr/share/doc/veskar/changelog.gz
         usr/share/man/man1/veskar.1.gz usr/share/man/man1/tidyout.1.gz)
 if [ "$desktop" = 1 ]; then
@@ -94,6 +94,12 @@ for program in desktop/usr/bin/veskar server/usr/bin/veskar-server; do
   desktop_libraries=$(ldd "$work/$program" | grep -E 'libQt|libX|libGL|libOpenGL|libEGL|libxcb|libicu')
   [ -n "$desktop_libraries" ] && fail "/${program#*/} links $(awk '{print $1}' <<<"$desktop_libraries" | tr '\n' ' ')"
 done
+
+# The user guide as installed: whole, with the pictures of the windows where the desktop is built.
+guide_options=(--program "$(dirname "$0")/../../src")
+[ "$desktop" = 1 ] && guide_options+=(--pictures)
+python3 "$(dirname "$0")/../guide/check_guide.py" "$work/desktop/usr/share/veskar/help" "${guide_options[@]}" ||
+  fail "the installed user guide is not whole"
 
 # ---------------------------------------------------------------- control data
 

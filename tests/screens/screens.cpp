@@ -30,6 +30,7 @@
 #include "ui/lists/list_window.h"
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_menus.h"
+#include "ui/main/help_window.h"
 #include "ui/messages/address_book_window.h"
 #include "ui/messages/compose_window.h"
 #include "ui/messages/messages_window.h"
@@ -46,6 +47,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -242,6 +244,7 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
     write(shared / "big.iso", 0);
     fs::resize_file(shared / "big.iso", 700u << 20); // sparse: a transfer that is still running when drawn
 
+    const std::string annDownloads = ann.instance.core.settings().downloadsDirectory;
     ann.instance.core.settings().downloadsDirectory = downloads.string();
     bob.core.settings().baseDirectory = shared.string();
     bob.core.settings().fileDirPrivacy = bob.core.settings().fileSendPrivacy = 0;
@@ -269,6 +272,8 @@ void shootFileWindows(sim::SimWorld& world, testing::DesktopInstance& ann, testi
         shoot(*view, QStringLiteral("progress-receiving"));
         view->hide();
     }
+    // The folders drawn later (the setup sheet) are not this temporary one.
+    ann.instance.core.settings().downloadsDirectory = annDownloads;
     fs::remove_all(base);
 }
 
@@ -400,6 +405,13 @@ int main(int argc, char** argv)
     shootFileWindows(world, *ann, bob);
 
     shootSetupSheet(*ann);
+
+    // The guide's own window, where no browser is named, on a page as written in the sources.
+    ui::HelpWindow help(QUrl::fromLocalFile(QStringLiteral(VESKAR_GUIDE_SOURCE_DIR "/index.html")), nullptr);
+    help.resize(640, 480);
+    help.showPage(QUrl::fromLocalFile(QStringLiteral(VESKAR_GUIDE_SOURCE_DIR "/keyboard.html")));
+    shoot(help, QStringLiteral("help-window"));
+    help.hide();
 
     QMenu* programMenu = ann->tray.programMenu();
     programMenu->popup(QPoint(100, 100));

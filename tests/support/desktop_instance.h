@@ -32,6 +32,8 @@ public:
               .network = frontend.networkModel(),
               .tray = tray,
               .helpBook = "/nonexistent/help.html",
+              // No web browser: the guide opens in the program's own window.
+              .openInBrowser = {},
               .shutdownProgram =
                   [this](std::function<void()> done) {
                       ++shutdowns;

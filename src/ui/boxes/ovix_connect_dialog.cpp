@@ -1,8 +1,10 @@
 #include "ui/boxes/ovix_connect_dialog.h"
 
+#include "app/help_places.h"
 #include "relay/ovix_connect_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@ namespace veskar::ui {
 OvixConnectDialog::OvixConnectDialog(relay::OvixConnectModel& model, QWidget* parent)
     : ProgramDialog(dialogFrame(QStringLiteral("Ovix"), Close, "veskar-ovix"), parent), m_model(model)
 {
+    setHelpPlace(*this, app::help::ovix);
     showModel(model);
     using relay::OvixConnectModel;
     auto* layout = new QFormLayout(body());

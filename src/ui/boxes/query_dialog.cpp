@@ -1,8 +1,10 @@
 #include "ui/boxes/query_dialog.h"
 
+#include "app/help_places.h"
 #include "permissions/query_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@ namespace veskar::ui {
 QueryDialog::QueryDialog(permissions::QueryModel& model, QWidget* parent)
     : ProgramDialog(dialogFrame(literal(permissions::QueryModel::caption), Close, "veskar", true), parent)
 {
+    setHelpPlace(*this, app::help::questions);
     showModel(model);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 12);

@@ -1,9 +1,11 @@
 #include "ui/boxes/room_rights_dialog.h"
 
+#include "app/help_places.h"
 #include "permissions/privacy_mode.h"
 #include "permissions/room_rights_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@ namespace veskar::ui {
 RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget* parent)
     : ProgramDialog(dialogFrame(QStringLiteral("Room rights"), Close, "veskar-rooms"), parent)
 {
+    setHelpPlace(*this, app::help::roles);
     showModel(model);
     using permissions::PrivacyMode;
     auto* layout = new QVBoxLayout(body());

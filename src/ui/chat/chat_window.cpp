@@ -1,5 +1,6 @@
 #include "ui/chat/chat_window.h"
 
+#include "app/help_places.h"
 #include "app/program.h"
 #include "chat/rooms.h"
 #include "core/port.h"
@@ -8,6 +9,7 @@
 #include "ui/desktop/placement.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/widgets/caption_strip.h"
+#include "ui/widgets/help_place.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/stay_on_top.h"
 
@@ -26,6 +28,7 @@ namespace {
 ChatWindow::ChatWindow(Uses uses, core::Room& room)
     : QWidget(nullptr), m_uses(std::move(uses)), m_room(room.serial()), m_mainRoom(room.isMain())
 {
+    setHelpPlace(*this, app::help::chatting);
     setAttribute(Qt::WA_DeleteOnClose, false);
     core::Settings& settings = m_uses.program.settings();
     core::WindowOptions& options = settings.roomWindowOptions;

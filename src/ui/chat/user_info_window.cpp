@@ -1,7 +1,9 @@
 #include "ui/chat/user_info_window.h"
 
+#include "app/help_places.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -55,6 +57,7 @@ UserInfoWindow::UserInfoWindow(core::Serial port, const core::UserId& user, std:
     : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-users", true), parent),
       m_port(port), m_user(user)
 {
+    setHelpPlace(*this, app::help::userInformation);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);
     auto* grid = new QGridLayout();

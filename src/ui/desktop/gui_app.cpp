@@ -1,5 +1,6 @@
 #include "ui/desktop/gui_app.h"
 
+#include "app/help_places.h"
 #include "app/program_host.h"
 #include "app/single_instance.h"
 #include "platform/clock.h"
@@ -14,7 +15,9 @@
 #include "ui/main/tray_icons.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +114,10 @@ int runGui(const GuiOptions& options, int argc, char** argv)
         .network = frontend.networkModel(),
         .tray = tray,
         .helpBook = app::ProgramHost::helpBookPath(),
+        .openInBrowser =
+            [](const QUrl& page) {
+                return app::help::viewerNamed(app::help::viewerPlaces()) && QDesktopServices::openUrl(page);
+            },
         .shutdownProgram = [&host](std::function<void()> done) { host.shutdown(std::move(done)); },
         .storeOf = [&frontend](core::Serial room, bool second) { return frontend.storeOf(room, second); },
         .saveWindowOptions =

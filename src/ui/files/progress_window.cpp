@@ -1,8 +1,10 @@
 #include "ui/files/progress_window.h"
 
+#include "app/help_places.h"
 #include "files/progress_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@ ProgressWindow::ProgressWindow(files::ProgressModel& model)
     : ProgramDialog(dialogFrame(fromWire(model.caption()), Hide, "veskar-files-received", true), nullptr),
       m_model(model)
 {
+    setHelpPlace(*this, app::help::transfers);
     showModel(model);
     auto* layout = new QFormLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);

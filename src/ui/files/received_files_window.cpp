@@ -1,11 +1,13 @@
 #include "ui/files/received_files_window.h"
 
+#include "app/help_places.h"
 #include "app/program.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/placement.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/files/file_icons.h"
+#include "ui/widgets/help_place.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,6 +53,7 @@ ReceivedFilesWindow::ReceivedFilesWindow(app::Program& program, Kind kind, QWidg
                                           : Qt::Window),
       chooseTarget(fileDialogTarget), m_program(program), m_kind(kind)
 {
+    setHelpPlace(*this, app::help::receivedFiles);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ReceivedFilesModel"));
     setAccessibleName(QString::fromLatin1(plainTitle));

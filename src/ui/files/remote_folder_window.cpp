@@ -1,10 +1,12 @@
 #include "ui/files/remote_folder_window.h"
 
+#include "app/help_places.h"
 #include "app/notify_state.h"
 #include "files/remote_folder_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/files/file_icons.h"
+#include "ui/widgets/help_place.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,6 +43,7 @@ RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
                     nullptr),
       m_model(model)
 {
+    setHelpPlace(*this, app::help::remoteFolders);
     showModel(model);
     using Model = files::RemoteFolderModel;
     auto* layout = new QVBoxLayout(body());

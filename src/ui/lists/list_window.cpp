@@ -1,8 +1,10 @@
 #include "ui/lists/list_window.h"
 
+#include "app/help_places.h"
 #include "ui/desktop/icons.h"
 #include "ui/lists/network_view.h"
 #include "ui/widgets/caption_strip.h"
+#include "ui/widgets/help_place.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/stay_on_top.h"
 
@@ -41,6 +43,7 @@ QRect dropDownRect(const QRect& button, const QSize& size, const QRect& screen)
 ListWindow::ListWindow(NetworkView* tree, const QString& label, core::ListOptions& options, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_tree(tree), m_options(options)
 {
+    setHelpPlace(*this, app::help::lists);
     setWindowTitle(label);
     setAccessibleName(label);
     tree->setParent(this);

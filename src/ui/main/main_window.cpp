@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include "app/help_places.h"
 #include "app/program.h"
 #include "core/network.h"
 #include "core/networks.h"
@@ -20,6 +21,7 @@
 #include "ui/main/tray_icons.h"
 #include "ui/setup/setup_sheet_window.h"
 #include "ui/widgets/caption_strip.h"
+#include "ui/widgets/help_place.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/stay_on_top.h"
 #include "ui/widgets/tab_row.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -107,6 +110,8 @@ MainWindow::MainWindow(Uses uses) : QWidget(nullptr), m_uses(std::move(uses))
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     setGeometry(mainWindowRect(options, area));
+    setHelpPlace(*this, app::help::contents);
+    QApplication::instance()->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -291,6 +296,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+            const std::string place = helpPlaceOf(static_cast<QWidget*>(watched));
+            openHelpAt(place.empty() ? app::help::contents : std::string_view(place));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::startClosing()

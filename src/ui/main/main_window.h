@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QMenu;
+class QUrl;
 
 namespace veskar::app {
 class ConfigStore;
@@ -33,6 +35,7 @@ namespace veskar::ui {
 class AboutDialog;
 class CaptionStrip;
 class ChatPanel;
+class HelpWindow;
 class ImageButton;
 class ListWindow;
 class NetworkModel;
@@ -56,8 +59,11 @@ public:
         // The networks, ports, rooms and users every list shows.
         NetworkModel& network;
         TrayIcons& tray;
-        // The help book's path (file name), opened at its topic anchors.
+        // The user guide's contents page (its index.html); every place of the guide is beside it.
         std::string helpBook;
+        // Opens a page of the guide in the desktop's web browser; false where there is none, and
+        // the guide then opens in a window of the program.
+        std::function<bool(const QUrl& page)> openInBrowser;
         // Shuts the program down; done runs when its sends have drained.
         std::function<void(std::function<void()> done)> shutdownProgram;
         // The line store a panel shows for a room (second: a main room's own window's).
@@ -124,6 +130,10 @@ public:
     ReceivedFilesWindow* receivedFiles() const;
     // The open setup sheet, if any.
     SetupSheetWindow* setupSheet() const;
+    // The guide's own window, once the guide was opened without a browser.
+    HelpWindow* helpWindow() const;
+    // Opens a place of the guide (app::help): in the browser, else in the guide's own window.
+    void openHelpAt(std::string_view place);
 
 public slots:
     void toggleUserList();
@@ -132,6 +142,7 @@ public slots:
     void composeMail();
     // Opens the setup sheet at its first page; an open sheet only comes forward.
     void openSetup();
+    // The guide's page about the window: for this one, its contents.
     void openHelp();
     void clearChat();
     // Hidden into the tray, or minimised where there is none.
@@ -141,7 +152,7 @@ public slots:
     void bringForward();
     void toggleAlwaysOnTop();
     void openPortMenu();
-    // The first start: the help book's first topic and the user information page of the setup.
+    // The first start: the guide's "Getting started" and the user information page of the setup.
     void firstRun();
     // The received-files pop-up at the pointer (the files icon's click), or a plain window where
     // the desktop has no notification area; one that is open is replaced.
@@ -155,6 +166,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // F1 in any window of the program: the guide's place about that window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* makeAction(const QString& text, void (MainWindow::*slot)(), const QKeySequence& keys = {});
@@ -166,7 +179,6 @@ private:
     core::Port* shownPortOf(core::Network& network) const;
     core::Network* findNetwork(core::Serial network) const;
     void askPortNumber(core::Serial network);
-    void openHelpAt(const QString& topic);
     void openSetupAt(int page);
     void toggleList(ListWindow& list, ImageButton& button);
     ListWindow* makeList(NetworkFilter::PortItems items);
@@ -195,6 +207,7 @@ private:
     QPointer<AboutDialog> m_about;
     QPointer<ReceivedFilesWindow> m_receivedFiles;
     QPointer<SetupSheetWindow> m_setup;
+    QPointer<HelpWindow> m_help;
     // Per network: the port whose main room it shows (0: none yet).
     std::map<core::Serial, core::Serial> m_shownPort;
     core::Serial m_currentNetwork = 0;

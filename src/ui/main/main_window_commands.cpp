@@ -1,4 +1,5 @@
 // What the main window's actions do, one slot each.
+#include "app/help_places.h"
 #include "app/program.h"
 #include "chat/rooms.h"
 #include "core/chat_feed.h"
@@ -18,6 +19,7 @@
 #include "ui/lists/list_window.h"
 #include "ui/lists/network_model.h"
 #include "ui/main/about_dialog.h"
+#include "ui/main/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/tray_icons.h"
 #include "ui/setup/setup_sheet_window.h"
@@ -28,18 +30,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
 
 namespace veskar::ui {
-
-namespace {
-
-// The help book's topic for a first start.
-constexpr const char* firstRunTopic = "topic1";
-
-} // namespace
 
 void MainWindow::toggleUserList()
 {
@@ -190,21 +184,33 @@ void MainWindow::viewRoom(core::Room& room)
 
 void MainWindow::openHelp()
 {
-    openHelpAt(QString());
+    openHelpAt(app::help::contents);
 }
 
-void MainWindow::openHelpAt(const QString& topic)
+void MainWindow::openHelpAt(std::string_view place)
 {
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(m_uses.helpBook));
-    if (!topic.isEmpty()) {
-        url.setFragment(topic);
+    const app::help::Target target = app::help::target(m_uses.helpBook, place);
+    QUrl page = QUrl::fromLocalFile(QString::fromStdString(target.file));
+    if (!target.anchor.empty()) {
+        page.setFragment(QString::fromStdString(target.anchor));
     }
-    QDesktopServices::openUrl(url);
+    if (m_uses.openInBrowser && m_uses.openInBrowser(page)) {
+        return;
+    }
+    if (m_help == nullptr) {
+        m_help = new HelpWindow(QUrl::fromLocalFile(QString::fromStdString(m_uses.helpBook)), this);
+    }
+    m_help->showPage(page);
+}
+
+HelpWindow* MainWindow::helpWindow() const
+{
+    return m_help;
 }
 
 void MainWindow::firstRun()
 {
-    openHelpAt(QString::fromLatin1(firstRunTopic));
+    openHelpAt(app::help::gettingStarted);
     openSetupAt(static_cast<int>(app::SetupSheetModel::Page::UserInfo));
 }
 
@@ -264,7 +270,7 @@ void MainWindow::openSetupAt(int page)
     m_setup = new SetupSheetWindow(
         SetupSheetWindow::Uses{.program = m_uses.program,
                                .store = *m_uses.configStore,
-                               .openHelp = [this](const QString& topic) { openHelpAt(topic); },
+                               .openHelp = [this](std::string_view place) { openHelpAt(place); },
                                .colorsChanged = [this] { repaintColors(); }},
         static_cast<app::SetupSheetModel::Page>(page), this);
     m_setup->show();

@@ -1,8 +1,10 @@
 #include "ui/messages/address_book_window.h"
 
+#include "app/help_places.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +23,8 @@ AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBookMode
                                 store.kind() == app::BookKind::Users ? "veskar-users" : "veskar-ovix"),
                     parent)
 {
+    setHelpPlace(*this,
+                 store.kind() == app::BookKind::Users ? app::help::addressBooks : app::help::ovixServers);
     m_model = std::make_unique<app::AddressBookModel>(store, app::AddressBookModel::Hooks{
                                                                  .opener = std::move(opener),
                                                                  .changed = [this] { refresh(); },

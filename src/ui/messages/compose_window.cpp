@@ -1,11 +1,13 @@
 #include "ui/messages/compose_window.h"
 
+#include "app/help_places.h"
 #include "messaging/compose_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +42,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Close, "veskar-mail", true), nullptr),
       m_model(model)
 {
+    setHelpPlace(*this, app::help::compose);
     showModel(model);
     using messaging::ComposeModel;
     auto* layout = new QVBoxLayout(body());

@@ -1,9 +1,11 @@
 #include "ui/messages/messages_window.h"
 
+#include "app/help_places.h"
 #include "messaging/messages_model.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -43,6 +45,7 @@ MessagesWindow::MessagesWindow(messaging::MessagesModel& model)
     : ProgramDialog(dialogFrame(QString::fromLatin1(caption), Pin | Close, "veskar-messages", true), nullptr),
       m_model(model)
 {
+    setHelpPlace(*this, app::help::messagesWindow);
     showModel(model);
     auto* layout = new QHBoxLayout(body());
     layout->setContentsMargins(10, 8, 10, 8);

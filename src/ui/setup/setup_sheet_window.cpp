@@ -1,11 +1,13 @@
 #include "ui/setup/setup_sheet_window.h"
 
+#include "app/help_places.h"
 #include "app/program.h"
 #include "app/program_host.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/widgets/help_place.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -214,8 +216,8 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
     m_tabs->addTab(buildUserPage(), literal(SetupSheetModel::pageCaptions[2]));
     m_tabs->addTab(buildAdvancedPage(), literal(SetupSheetModel::pageCaptions[3]));
     m_tabs->setCurrentIndex(static_cast<int>(start));
-    connect(m_tabs, &QTabWidget::currentChanged, this,
-            [this](int index) { m_model->showPage(static_cast<Page>(index)); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SetupSheetWindow::pageShown);
+    setHelpPlace(*this, app::help::setupPages.at(static_cast<std::size_t>(start)));
     layout->addWidget(m_tabs);
 
     auto* row = new QHBoxLayout();
@@ -232,11 +234,20 @@ SetupSheetWindow::SetupSheetWindow(Uses uses, Page start, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &SetupSheetWindow::confirm);
     connect(cancel, &QPushButton::clicked, this, &ProgramDialog::closeLater);
     connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (m_uses.openHelp) {
-            m_uses.openHelp(QStringLiteral("topic%1").arg(SetupSheetModel::helpTopic));
-        }
-    });
+    connect(help, &QPushButton::clicked, this, &SetupSheetWindow::openHelp);
+}
+
+void SetupSheetWindow::openHelp()
+{
+    if (m_uses.openHelp) {
+        m_uses.openHelp(helpPlaceOf(this));
+    }
+}
+
+void SetupSheetWindow::pageShown(int index)
+{
+    m_model->showPage(static_cast<Page>(index));
+    setHelpPlace(*this, app::help::setupPages.at(static_cast<std::size_t>(index)));
 }
 
 SetupSheetWindow::~SetupSheetWindow()

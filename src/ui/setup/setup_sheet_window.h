@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QCheckBox;
 class QTabWidget;
@@ -73,8 +74,8 @@ public:
     struct Uses {
         app::Program& program;
         app::ConfigStore& store;
-        // Opens a help topic ("topic2").
-        std::function<void(const QString& topic)> openHelp;
+        // Opens a place of the user guide (app::help).
+        std::function<void(std::string_view place)> openHelp;
         // The chat colours changed: every window paints again.
         std::function<void()> colorsChanged;
     };
@@ -99,6 +100,10 @@ private:
     QWidget* buildUserPage();
     QWidget* buildAdvancedPage();
     void confirm();
+    // "&Help": the guide's section about the page shown.
+    void openHelp();
+    // The page shown changed: F1 and "&Help" follow it.
+    void pageShown(int index);
 
     Uses m_uses;
     std::unique_ptr<app::SetupSheetModel> m_model;

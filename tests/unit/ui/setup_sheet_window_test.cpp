@@ -6,6 +6,7 @@
 #include "support/world_fixture.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/desktop/qt_frontend.h"
+#include "ui/main/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/tray_icons.h"
 #include "ui/setup/setup_sheet_window.h"
@@ -151,6 +152,7 @@ TEST_F(DamagedSettingsAtStart, TheDesktopSaysSoInABox)
         .network = frontend.networkModel(),
         .tray = tray,
         .helpBook = "/nonexistent/help.html",
+        .openInBrowser = {},
         .shutdownProgram =
             [&programHost](std::function<void()> done) { programHost.shutdown(std::move(done)); },
         .storeOf = [&frontend](core::Serial room, bool second) { return frontend.storeOf(room, second); },
@@ -172,6 +174,28 @@ TEST_F(DamagedSettingsAtStart, TheDesktopSaysSoInABox)
             userHivePath() + ".damaged.");
     EXPECT_EQ(programHost.program().settings().nickName, "ann");
     frontend.detach();
+}
+
+TEST_F(SetupSheetWindowTest, HelpAndF1OpenTheGuideAtThePageShown)
+{
+    SetupSheetWindow* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto shownPlace = [this]() -> QUrl {
+        HelpWindow* help = ann->window.helpWindow();
+        return help != nullptr && help->isVisible() ? help->page() : QUrl();
+    };
+    QUrl general = QUrl::fromLocalFile(QStringLiteral("/nonexistent/settings.html"));
+    general.setFragment(QStringLiteral("general"));
+    click(findChild<QPushButton>(*sheet, "Help"));
+    veskar::testing::DesktopInstance::settle();
+    EXPECT_EQ(shownPlace(), general);
+
+    sheet->tabs()->setCurrentIndex(static_cast<int>(Page::Advanced));
+    QTest::keyClick(sheet->tabs(), Qt::Key_F1);
+    veskar::testing::DesktopInstance::settle();
+    QUrl advanced = general;
+    advanced.setFragment(QStringLiteral("advanced"));
+    EXPECT_EQ(shownPlace(), advanced);
 }
 
 } // namespace
