@@ -14,7 +14,8 @@ ProgramHost::ProgramHost(Platform platform, std::function<void(const std::string
                                                             .net = platform.net,
                                                             .host = platform.host,
                                                             .sound = m_player,
-                                                            .frontend = platform.frontend},
+                                                            .frontend = platform.frontend,
+                                                            .portsChanged = [this] { portsChanged(); }},
                                           m_store.load());
 }
 
@@ -24,7 +25,8 @@ void ProgramHost::start()
 {
     Program& program = *m_program;
     program.start();
-    for (const StartupNetwork& network : m_store.readStartupNetworks()) {
+    m_savedPorts = m_store.readStartupNetworks();
+    for (const StartupNetwork& network : m_savedPorts) {
         if (network.isLan() && program.lan()) {
             for (std::uint8_t number : network.ports) {
                 program.presence().openPort(*program.lan(), number);
@@ -38,6 +40,35 @@ void ProgramHost::start()
             program.loop().post([this] { m_firstRun(helpBookPath()); });
         }
         m_store.clearFirstExecution(program.settings());
+    }
+    m_started = true;
+}
+
+void ProgramHost::portsChanged()
+{
+    // A closing port is still listed when it says so: the list is read once the loop has moved on.
+    if (!m_started || m_keepPosted) {
+        return;
+    }
+    m_keepPosted = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_program->loop().post([this, alive] {
+        if (alive.lock()) {
+            m_keepPosted = false;
+            keepOpenPorts();
+        }
+    });
+}
+
+void ProgramHost::keepOpenPorts()
+{
+    if (m_program->shuttingDown()) {
+        return;
+    }
+    std::vector<StartupNetwork> open = openNetworks();
+    if (open != m_savedPorts) {
+        m_store.saveStartupNetworks(open);
+        m_savedPorts = std::move(open);
     }
 }
 
@@ -58,7 +89,8 @@ void ProgramHost::saveSettings()
 
 void ProgramHost::saveOpenPorts()
 {
-    m_store.saveStartupNetworks(openNetworks());
+    m_savedPorts = openNetworks();
+    m_store.saveStartupNetworks(m_savedPorts);
 }
 
 SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view wireText)

@@ -3,6 +3,7 @@
 #include "messaging/messaging.h"
 #include "room_fixture.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace veskar::core::testing {
@@ -61,6 +62,42 @@ TEST_F(RoomFixture, PrivateChatIsSeenOnlyByItsTwoParties)
     bob.core.presence().changeNick("rob");
     exchange();
     EXPECT_EQ(annSide->name(), "Chat with rob");
+}
+
+// A private chat whose partner left says so and sends nothing until the partner is back.
+TEST_F(RoomFixture, APrivateChatWithoutItsPartnerRefusesLines)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    Room* annSide = ann.room("Chat with bob");
+    ASSERT_NE(annSide, nullptr);
+    auto partnerGoneLines = [&] {
+        const auto lines = ann.linesIn(annSide->name());
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(chat::Rooms::partnerGoneText) != std::string::npos;
+        });
+    };
+
+    bob.core.presence().closePort(*bob.port(5), false);
+    exchange();
+    EXPECT_EQ(partnerGoneLines(), 1) << "said when the partner left";
+    ann.rooms().sayText(*annSide, "still there?");
+    ann.rooms().sayAction(*annSide, "waves");
+    EXPECT_EQ(partnerGoneLines(), 3) << "and to each line typed";
+
+    bob.open(5);
+    timeOut();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    ASSERT_EQ(ann.room("Chat with bob"), annSide);
+    ann.rooms().sayText(*annSide, "welcome back");
+    exchange();
+    ASSERT_NE(bob.room("Chat with ann"), nullptr);
+    EXPECT_EQ(bob.linesIn("Chat with ann").back(), "|K8<ann> |KE welcome back");
+    EXPECT_EQ(partnerGoneLines(), 3);
 }
 
 TEST_F(RoomFixture, PrivateChatRequestsThatGoNowhere)
