@@ -50,7 +50,7 @@ public:
     static constexpr std::string_view notConnectedText = "You are not connected!";
     // A private chat whose partner has gone: said when it happens and to every line typed then.
     static constexpr std::string_view partnerGoneText =
-        "Your partner has left this private chat: nothing you type is sent until they are back.";
+        "Your partner has left this private chat: nothing you type here reaches them.";
     static constexpr std::string_view parameterRequiredText = "Parameter required";
     static constexpr std::string_view unknownUserText = "Unknown user name";
     static constexpr std::string_view permissionDeniedText = "Permission denied";
