@@ -163,7 +163,7 @@ bool overlayChatColors(core::ChatColors& colors, std::span<const std::uint8_t> s
 
 std::vector<StartupNetwork> defaultStartupNetworks()
 {
-    return {StartupNetwork{}};
+    return {StartupNetwork{.server = {}, .proxy = {}, .ports = {firstStartPortNumber}}};
 }
 
 std::optional<std::vector<StartupNetwork>> decodeStartupNetworks(std::span<const std::uint8_t> stored)

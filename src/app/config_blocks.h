@@ -21,6 +21,8 @@ inline constexpr std::size_t chatColorsBytes = 16;
 inline constexpr std::size_t startupNetworksBytesMax = 1000;
 inline constexpr std::uint8_t startupListEndByte = 0xFF;
 inline constexpr std::uint8_t startupPortNumberMax = 99;
+// The LAN port a first start opens, so that fresh instances on one LAN meet with nothing typed.
+inline constexpr std::uint8_t firstStartPortNumber = 0;
 
 std::array<std::uint8_t, windowOptionsBytes> encodeWindowOptions(const core::WindowOptions& options);
 std::array<std::uint8_t, listOptionsBytes> encodeListOptions(const core::ListOptions& options);
@@ -41,7 +43,8 @@ struct StartupNetwork {
     bool operator==(const StartupNetwork&) const = default;
 };
 
-// The list when neither key holds one: the LAN, no ports (00 00 FF FF).
+// The list when neither key holds one (a first start): the LAN with its port 0 (00 00 00 FF FF).
+// A saved list, even one with no port, is kept as it is.
 std::vector<StartupNetwork> defaultStartupNetworks();
 
 // Reads a stored list as the program always has: the value is laid over a 1000-byte buffer that

@@ -203,6 +203,11 @@ core::Settings ConfigStore::defaults() const
     // A stored empty root still means the whole file system, as it always did; a configuration
     // that never stored one shares the desktop's public folder only.
     settings.baseDirectory = m_host.publicShareDir();
+    // A new configuration serves nobody outside the LAN: being an Ovix server, proxy or gateway to
+    // the LAN (a TCP port open to every network) is what the user turns on. Stored values stay.
+    settings.acceptOvix = false;
+    settings.acceptOvixProxy = false;
+    settings.acceptOvixToLan = false;
     return settings;
 }
 

@@ -13,9 +13,6 @@ namespace {
 // The scan keeps the strongest wish: received files over partial files over nothing.
 static_assert(FilesIcon::None < FilesIcon::PartialOnly && FilesIcon::PartialOnly < FilesIcon::Received);
 
-constexpr std::int32_t bytesPerKb = 1024;
-constexpr double kbPerMb = 1024.0;
-
 char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -72,14 +69,10 @@ FilesIcon scanDownloads(const std::string& folder)
 
 std::string formatSize(std::int32_t bytes)
 {
-    if (bytes < bytesPerKb) {
+    if (bytes < 0) {
         return platform::formatText("%i bytes", bytes);
     }
-    const double kb = static_cast<double>(bytes) / bytesPerKb;
-    if (kb < kbPerMb) {
-        return platform::formatText("%.1f Kb", kb);
-    }
-    return platform::formatText("%.2f Mb", kb / kbPerMb);
+    return platform::byteSizeText(static_cast<std::uint64_t>(bytes));
 }
 
 NotifyState::~NotifyState() = default;

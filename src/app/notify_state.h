@@ -30,7 +30,7 @@ FilesIcon wantedFilesIcon(const std::vector<DownloadEntry>& entries);
 // The same for a folder on disk; a folder that does not exist or cannot be read counts as empty.
 FilesIcon scanDownloads(const std::string& folder);
 
-// "%i bytes" below 1024, then "%.1f Kb", then "%.2f Mb".
+// "512 bytes", "1.5 kB", "2.86 MB" .
 std::string formatSize(std::int32_t bytes);
 
 // The chats with unread lines and the two notification-area icons that follow them and the

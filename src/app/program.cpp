@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "core/port.h"
+#include "messaging/received_messages_file.h"
 
 namespace veskar::app {
 
@@ -8,7 +9,8 @@ Program::Program(Platform platform, core::Settings settings, relay::RelayConfig 
     : m_platform(platform), m_settings(std::move(settings)),
       m_own(core::OwnIdentity::derive(m_settings, platform.host.loginName(), platform.host.computerName())),
       m_sounds(platform.sound, platform.frontend, *this), m_notify(platform.frontend),
-      m_chatLog(platform.loop.clock()), m_addressBooks(platform.host.dataDir()),
+      m_chatLog(platform.loop.clock()), m_history(platform.host.dataDir()),
+      m_addressBooks(platform.host.dataDir()),
       m_transports(std::make_unique<core::LanTransports>(platform.loop, platform.net, m_own,
                                                          [this](const std::string& text) { logLine(text); })),
       m_networks(m_settings, *this), m_feed(core::ChatFeed::Uses{.clock = platform.loop.clock(),
@@ -130,6 +132,8 @@ void Program::start()
 {
     // The relay listener comes before the start-up networks, which may include Ovix networks.
     m_relay->start();
+    m_messaging->messagesWindow().keepIn(host().dataDir() + "/" +
+                                         std::string(messaging::keptMessagesFile::fileName));
     joinNetwork(core::NetworkKind::Lan);
     m_presenceTimer =
         loop().startPeriodic(core::Presence::keepAliveIntervalMs, [this] { m_presence.tick(); });
@@ -216,10 +220,43 @@ void Program::unreadChanged(core::Serial room, std::uint32_t unreadCount)
     m_notify.chatUnreadChanged(room, unreadCount);
 }
 
+void Program::portAdded(core::Port& port)
+{
+    frontend().portAdded(port);
+    showHistory(port.mainRoom());
+    tellPortsChanged(port);
+}
+
+void Program::chatLineShown(const core::Room& room, core::LineKind kind, const std::string& text)
+{
+    m_history.record(core::roomDescription(room), kind, text);
+}
+
+void Program::showHistory(core::Room& room)
+{
+    const std::vector<ChatHistory::Line> lines = m_history.recent(core::roomDescription(room));
+    if (lines.empty()) {
+        return;
+    }
+    m_feed.addLine(room, core::LineKind::System, historyStartText);
+    for (const ChatHistory::Line& line : lines) {
+        m_feed.addLine(room, line.kind, line.text);
+    }
+    m_feed.addLine(room, core::LineKind::System, historyEndText);
+}
+
 void Program::portRemoved(core::Port& port)
 {
     m_rooms.portRemoved(port);
     frontend().portRemoved(port);
+    tellPortsChanged(port);
+}
+
+void Program::tellPortsChanged(const core::Port& port)
+{
+    if (m_platform.portsChanged && !m_shuttingDown && port.number() != core::ovixPortNumber) {
+        m_platform.portsChanged();
+    }
 }
 
 void Program::userChanged(core::PeerUser& user)

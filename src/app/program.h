@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/address_book_model.h"
+#include "app/chat_history.h"
 #include "app/chat_log.h"
 #include "app/frontend.h"
 #include "app/notify_state.h"
@@ -60,6 +61,9 @@ public:
         // A second reader of every chat-log line ("description: text" for a chat's lines), for a
         // front end that shows the log and for tests; may be none.
         core::LogSink* logTap = nullptr;
+        // Told when a port numbered 0 to 99 opened or is about to close (not while shutting
+        // down), for whoever remembers the open ports for the next start; may be empty.
+        std::function<void()> portsChanged = {};
     };
 
     Program(Platform platform, core::Settings settings, relay::RelayConfig relayConfig = {});
@@ -115,6 +119,9 @@ public:
         return m_networks.findRoom(network, port, room);
     }
 
+    static constexpr std::string_view historyStartText = "--- Earlier in this chat ---";
+    static constexpr std::string_view historyEndText = "--- End of earlier lines ---";
+
     // Written to the chat log when it is open.
     void logLine(const std::string& text) override;
 
@@ -123,7 +130,7 @@ private:
     void networkAdded(core::Network& n) override { frontend().networkAdded(n); }
     void networkRemoved(core::Network& n) override { frontend().networkRemoved(n); }
     void networkChanged(core::Network& n) override { frontend().networkChanged(n); }
-    void portAdded(core::Port& p) override { frontend().portAdded(p); }
+    void portAdded(core::Port& p) override;
     void portRemoved(core::Port& p) override;
     void userAdded(core::PeerUser& u) override { frontend().userAdded(u); }
     void userChanged(core::PeerUser& u) override;
@@ -133,13 +140,21 @@ private:
     void roomRemoved(core::Room& r) override;
     void memberAdded(core::Room& r, core::PeerUser& u) override { frontend().memberAdded(r, u); }
     void memberChanged(core::Room& r, core::PeerUser& u) override { frontend().memberChanged(r, u); }
-    void memberRemoved(core::Room& r, core::PeerUser& u) override { frontend().memberRemoved(r, u); }
+    void memberRemoved(core::Room& r, core::PeerUser& u) override
+    {
+        m_rooms.memberRemoved(r, u);
+        frontend().memberRemoved(r, u);
+    }
     void userLine(core::Room& r, const core::PeerUser* u, std::string_view text) override;
 
     // core::ChatFeed::Outputs
     void playSound(std::string_view eventName) override { m_sounds.playSound(eventName); }
     void logChatLine(const std::string& chatDescription, const std::string& text) override;
     void unreadChanged(core::Serial room, std::uint32_t unreadCount) override;
+    void chatLineShown(const core::Room& room, core::LineKind kind, const std::string& text) override;
+    void windowOpened(core::Room& room) override { showHistory(room); }
+    // The chat's kept lines, between a line that says they are history and one that ends them.
+    void showHistory(core::Room& room);
 
     // core::Presence::PortServices
     bool admissionRequest(core::Port& port, const core::Packet& announce) override;
@@ -160,6 +175,7 @@ private:
     // files::FileServices::DownloadsObserver
     void downloadsChanged() override { m_notify.refreshFilesIcon(m_settings.downloadsDirectory); }
 
+    void tellPortsChanged(const core::Port& port);
     void closeNextNetwork(std::function<void()> done);
     void drainLoopback(std::function<void()> done);
 
@@ -170,6 +186,7 @@ private:
     SoundEvents m_sounds;
     NotifyState m_notify;
     ChatLog m_chatLog;
+    ChatHistory m_history;
     AddressBooks m_addressBooks;
     std::unique_ptr<core::LanTransports> m_transports;
     core::Networks m_networks;

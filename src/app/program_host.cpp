@@ -14,7 +14,8 @@ ProgramHost::ProgramHost(Platform platform, std::function<void(const std::string
                                                             .net = platform.net,
                                                             .host = platform.host,
                                                             .sound = m_player,
-                                                            .frontend = platform.frontend},
+                                                            .frontend = platform.frontend,
+                                                            .portsChanged = [this] { portsChanged(); }},
                                           m_store.load());
 }
 
@@ -29,7 +30,8 @@ void ProgramHost::start()
     for (const std::string& note : m_store.loadNotes()) {
         program.frontend().messageBox(note);
     }
-    for (const StartupNetwork& network : m_store.readStartupNetworks()) {
+    m_savedPorts = m_store.readStartupNetworks();
+    for (const StartupNetwork& network : m_savedPorts) {
         if (network.isLan() && program.lan()) {
             for (std::uint8_t number : network.ports) {
                 program.presence().openPort(*program.lan(), number);
@@ -43,6 +45,37 @@ void ProgramHost::start()
             program.loop().post([this] { m_firstRun(helpBookPath()); });
         }
         m_store.clearFirstExecution(program.settings());
+    }
+    m_started = true;
+}
+
+void ProgramHost::portsChanged()
+{
+    // A closing port is still listed when it says so: the list is read once the loop has moved on.
+    if (!m_started || m_keepPosted) {
+        return;
+    }
+    m_keepPosted = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_program->loop().post([this, alive] {
+        if (alive.lock()) {
+            m_keepPosted = false;
+            keepOpenPorts();
+        }
+    });
+}
+
+void ProgramHost::keepOpenPorts()
+{
+    if (m_program->shuttingDown()) {
+        return;
+    }
+    std::vector<StartupNetwork> open = openNetworks();
+    if (open != m_savedPorts) {
+        if (!m_store.saveStartupNetworks(open)) {
+            m_program->frontend().messageBox(ConfigStore::portsNotSavedText);
+        }
+        m_savedPorts = std::move(open);
     }
 }
 
@@ -63,7 +96,8 @@ std::string ProgramHost::saveSettings()
 
 bool ProgramHost::saveOpenPorts()
 {
-    return m_store.saveStartupNetworks(openNetworks());
+    m_savedPorts = openNetworks();
+    return m_store.saveStartupNetworks(m_savedPorts);
 }
 
 SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view wireText)

@@ -40,7 +40,9 @@ public:
     Program& program() { return *m_program; }
     ConfigStore& store() { return m_store; }
 
-    // Starts the program, then opens the saved start-up networks (LAN ports and Ovix networks).
+    // Starts the program, then opens the saved start-up networks (LAN ports and Ovix networks;
+    // with none saved, the LAN's port 0). From then on every port opened or closed is remembered
+    // for the next start.
     void start();
     // Saves what the running program changed that a restart must keep, then shuts the program
     // down; done runs when it is over.
@@ -51,6 +53,8 @@ public:
     // now (false when they could not be written).
     std::string saveSettings();
     bool saveOpenPorts();
+    // Saves the open networks and ports when they differ from what was saved last.
+    void keepOpenPorts();
     // Changes one setting by its stored name as the setup sheet would, with the same checks, acts
     // on it at once where the sheet does, and saves every setting (notSaved says when that failed).
     SettingValues::Change changeSetting(std::string_view name, std::string_view wireText);
@@ -64,6 +68,8 @@ public:
     static std::string programPath();
 
 private:
+    void portsChanged();
+
     platform::RegistryPaths m_paths;
     platform::Registry m_registry;
     platform::SecretStore m_secrets;
@@ -71,6 +77,10 @@ private:
     platform::EventSoundPlayer m_player;
     std::unique_ptr<Program> m_program;
     std::function<void(const std::string&)> m_firstRun;
+    std::vector<StartupNetwork> m_savedPorts;
+    bool m_started = false;
+    bool m_keepPosted = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // What a stored setting's change needs at once: the log closed and opened again, the

@@ -6,6 +6,7 @@
 #include "core/presence.h"
 #include "platform/autostart_entry.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace veskar::app {
@@ -64,11 +65,42 @@ void SetupSheetModel::showPage(Page page)
     m_visited[static_cast<std::size_t>(page)] = true;
 }
 
-void SetupSheetModel::saveOpenPorts()
+std::string SetupSheetModel::saveOpenPorts()
 {
-    if (!m_uses.store.saveStartupNetworks(openNetworksOf(m_uses.program))) {
+    const std::vector<StartupNetwork> networks = openNetworksOf(m_uses.program);
+    if (!m_uses.store.saveStartupNetworks(networks)) {
         m_uses.program.frontend().messageBox(ConfigStore::portsNotSavedText);
+        return std::string(ConfigStore::portsNotSavedText);
     }
+    std::string text = "Saved for next startup:";
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+        const StartupNetwork& network = networks[i];
+        text += i == 0 ? " " : "; ";
+        text += network.isLan() ? std::string("LAN") : "Ovix server " + network.server;
+        if (network.ports.empty()) {
+            text += network.isLan() ? " with no port" : "";
+            continue;
+        }
+        text += network.ports.size() == 1 ? " port " : " ports ";
+        for (std::size_t p = 0; p < network.ports.size(); ++p) {
+            char number[4] = {};
+            std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(network.ports[p]));
+            text += (p == 0 ? "" : ", ") + std::string(number);
+        }
+    }
+    return text + ".";
+}
+
+std::string SetupSheetModel::ovixServiceText(bool acceptOvix, bool acceptOvixProxy, bool acceptOvixToLan,
+                                             std::uint16_t tcpPort)
+{
+    if (!servesOvix(acceptOvix, acceptOvixProxy)) {
+        return "This machine does not serve Ovix: no TCP port is open to other networks.";
+    }
+    auto onOff = [](bool on) { return on ? std::string("on") : std::string("off"); };
+    return "This machine serves Ovix: other networks may connect to it on TCP port " +
+           std::to_string(tcpPort) + " (server " + onOff(acceptOvix) + ", proxy " + onOff(acceptOvixProxy) +
+           ", free LAN access " + onOff(acceptOvixToLan) + ").";
 }
 
 std::string SetupSheetModel::startCommand() const

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,12 @@ public:
         std::string localIp;
     };
 
+    // Whether this machine serves Ovix (listens on its TCP port for other networks) with these
+    // settings, said in a sentence for the sheet and the console's start-up lines.
+    static bool servesOvix(bool acceptOvix, bool acceptOvixProxy) { return acceptOvix || acceptOvixProxy; }
+    static std::string ovixServiceText(bool acceptOvix, bool acceptOvixProxy, bool acceptOvixToLan,
+                                       std::uint16_t tcpPort);
+
     struct Uses {
         Program& program;
         ConfigStore& store;
@@ -98,8 +105,9 @@ public:
     // "Only if room is in background" can be changed only while the sound is on.
     bool onlyInBackgroundEnabled() const { return m_general.soundOnLine; }
 
-    // "&Save ports for next startup": the networks and ports open now, written at once.
-    void saveOpenPorts();
+    // "&Save ports for next startup": the networks and ports open now, written at once. Returns
+    // what was saved, for the sheet to show ("Saved for next startup: LAN ports 00, 05.").
+    std::string saveOpenPorts();
     // "O&k": every shown page applies and the settings are saved. A value that cannot be kept
     // applies nothing: its page is shown and the refusal says why, for a message box.
     struct Outcome {

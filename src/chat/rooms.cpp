@@ -17,6 +17,8 @@
 #include "permissions/request_sender.h"
 #include "platform/code_page.h"
 
+#include <algorithm>
+
 namespace veskar::chat {
 
 using namespace veskar::core;
@@ -138,6 +140,21 @@ void Rooms::userChanged(PeerUser& user)
             m_uses.listener.roomChanged(*room);
         }
     }
+}
+
+void Rooms::memberRemoved(Room& room, PeerUser& user)
+{
+    if (room.privateChat && room.joined && &user != room.port().me && !partnerPresent(room, &user)) {
+        m_feed.notice(room, partnerGoneText, true);
+    }
+}
+
+bool Rooms::partnerPresent(const Room& room, const PeerUser* leaving)
+{
+    const PeerUser* self = room.port().me;
+    return std::any_of(room.members().begin(), room.members().end(), [&](const RoomMember& member) {
+        return member.user != nullptr && member.user != self && member.user != leaving;
+    });
 }
 
 // ---- creating ----
@@ -331,6 +348,10 @@ void Rooms::sayText(Room& room, std::string_view text)
         m_feed.notice(room, notConnectedText, true);
         return;
     }
+    if (room.privateChat && !partnerPresent(room)) {
+        m_feed.notice(room, partnerGoneText, true);
+        return;
+    }
     if (!room.myTalk) {
         m_feed.notice(room, "You don't have permissions to chat in this room. Use TALK command", true);
         return;
@@ -360,6 +381,10 @@ void Rooms::sayAction(Room& room, std::string_view text)
     Port& port = room.port();
     if (!active(port) || !room.joined) {
         m_feed.notice(room, notConnectedText, true);
+        return;
+    }
+    if (room.privateChat && !partnerPresent(room)) {
+        m_feed.notice(room, partnerGoneText, true);
         return;
     }
     if (text.empty()) {

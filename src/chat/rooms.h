@@ -49,6 +49,9 @@ public:
     static constexpr std::size_t portRoomsMax = 4096;
 
     static constexpr std::string_view notConnectedText = "You are not connected!";
+    // A private chat whose partner has gone: said when it happens and to every line typed then.
+    static constexpr std::string_view partnerGoneText =
+        "Your partner has left this private chat: nothing you type here reaches them.";
     static constexpr std::string_view parameterRequiredText = "Parameter required";
     static constexpr std::string_view unknownUserText = "Unknown user name";
     static constexpr std::string_view permissionDeniedText = "Permission denied";
@@ -123,6 +126,10 @@ public:
     void roomRemoved(core::Room& room);
     void portRemoved(core::Port& port);
     void userChanged(core::PeerUser& user);
+    // Told before a member leaves a room: a private chat left without its partner says so.
+    void memberRemoved(core::Room& room, core::PeerUser& user);
+    // A private chat's partner is in it (another member than this instance).
+    static bool partnerPresent(const core::Room& room, const core::PeerUser* leaving = nullptr);
 
     // core::Packet handlers (installed by install).
     void onRoomCreate(core::Port& port, const core::Packet& packet);

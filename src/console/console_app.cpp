@@ -10,6 +10,7 @@
 #include "platform/posix_net.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
@@ -112,6 +113,9 @@ bool parseOptions(const std::vector<std::string>& args, ConsoleOptions& options,
 int runConsole(const ConsoleOptions& options)
 {
     holdStandardDescriptors();
+    // Dates and times read as the user's locale writes them (the desktop's toolkit does the same);
+    // numbers keep the C locale's decimal point.
+    std::setlocale(LC_TIME, "");
     platform::SystemClock clock;
     platform::PollLoop loop(clock);
     platform::PosixNetStack net(loop);

@@ -112,7 +112,8 @@ private:
     void printNewMessages(const messaging::MessagesModel& window);
     void progressChanged(files::ProgressModel& window, int number);
     void consoleCommand(std::string_view input);
-    // After each line the user typed: saves the nick and the open ports when they changed.
+    // After each line the user typed: saves the nick when it changed (the open ports are kept by
+    // the program host as they open and close).
     void keepChanges();
     // Room input the console answers itself: "/help", and a line too long for one chat line.
     bool roomLineHandled(core::Room& room, std::string_view utf8Line);
@@ -170,7 +171,6 @@ private:
     app::Program* m_app = nullptr;
     app::ProgramHost* m_host = nullptr;
     std::string m_savedNick;
-    std::vector<app::StartupNetwork> m_savedPorts;
     core::Serial m_currentNetwork = 0;
     core::Serial m_currentPort = 0;
     core::Serial m_currentRoom = 0;

@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "app/program_host.h"
+#include "app/setup_sheet_model.h"
 #include "console/console_frontend.h"
 #include "console/console_text.h"
 #include "platform/code_page.h"
@@ -10,7 +11,6 @@ void ConsoleFrontend::started(app::ProgramHost& host)
 {
     m_host = &host;
     m_savedNick = m_app->settings().nickName;
-    m_savedPorts = host.store().readStartupNetworks();
     // The start-up ports opened one after the other, each taking the front; the first one the
     // user saved is where typing goes, not the Ovix port that needs a moment to become active.
     if (core::Network* lan = m_app->lan()) {
@@ -20,6 +20,12 @@ void ConsoleFrontend::started(app::ProgramHost& host)
                 break;
             }
         }
+    }
+    const core::Settings& settings = m_app->settings();
+    if (app::SetupSheetModel::servesOvix(settings.acceptOvix, settings.acceptOvixProxy)) {
+        print(app::SetupSheetModel::ovixServiceText(settings.acceptOvix, settings.acceptOvixProxy,
+                                                    settings.acceptOvixToLan, m_app->relay().tcpPort()) +
+              " :set AcceptOvix off and :set AcceptOvixproxy off stop it.");
     }
     const std::string& root = m_app->settings().baseDirectory;
     print(root.empty() ? "Guests' root folder: the whole file system (:set BaseDirectory FOLDER limits it)."
@@ -36,13 +42,6 @@ void ConsoleFrontend::keepChanges()
         if (const std::string problem = m_host->saveSettings(); !problem.empty()) {
             print(problem);
         }
-    }
-    std::vector<app::StartupNetwork> open = m_host->openNetworks();
-    if (open != m_savedPorts) {
-        if (!m_host->saveOpenPorts()) {
-            print(std::string(app::ConfigStore::portsNotSavedText));
-        }
-        m_savedPorts = std::move(open);
     }
 }
 

@@ -52,6 +52,7 @@ void ChatFeed::openWindow(Room& room)
     m_windows.insert(room.serial());
     m_uses.view.showRoom(room);
     if (first) {
+        m_uses.outputs.windowOpened(room);
         notice(room, "Establishing connections for " + room.name(), true);
     }
 }
@@ -113,12 +114,14 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
     const std::string plain = std::string(ownNameOpen) + sender.displayName + "> " + std::string(text);
     if (&sender == room.port().me) {
         addLine(room, core::LineKind::Own, plain);
+        m_uses.outputs.chatLineShown(room, core::LineKind::Own, plain);
         log(room, plain);
         return;
     }
-    addLine(room, core::LineKind::Others,
-            std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName + "> " +
-                std::string(othersTextMark) + std::string(text));
+    const std::string shown = std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName +
+                              "> " + std::string(othersTextMark) + std::string(text);
+    addLine(room, core::LineKind::Others, shown);
+    m_uses.outputs.chatLineShown(room, core::LineKind::Others, shown);
 
     ChatViews& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);

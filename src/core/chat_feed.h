@@ -38,6 +38,10 @@ public:
         virtual void playSound(std::string_view eventName) = 0;
         virtual void logChatLine(const std::string& chatDescription, const std::string& text) = 0;
         virtual void unreadChanged(Serial room, std::uint32_t unreadCount) = 0;
+        // A chat line of a member as it was shown, for the chat's history.
+        virtual void chatLineShown(const Room&, LineKind, const std::string&) {}
+        // A room other than a main room got its window for the first time.
+        virtual void windowOpened(Room&) {}
     };
     struct Uses {
         const platform::Clock& clock;

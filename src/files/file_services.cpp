@@ -285,7 +285,7 @@ void FileServices::receptionFinished(const Transfer& transfer)
 {
     filesChanged();
     if (core::Port* port = portOf(transfer)) {
-        m_uses.feed.systemNotice(port->mainRoom(), "File transfer completed: " + transfer.fileName());
+        m_uses.feed.systemNotice(port->mainRoom(), transferCompletedText + transfer.fileName());
     }
 }
 

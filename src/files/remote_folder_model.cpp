@@ -72,6 +72,14 @@ void RemoteFolderModel::select(std::optional<std::size_t> row)
     changed();
 }
 
+std::optional<std::string_view> RemoteFolderModel::activateText() const
+{
+    if (!m_selected || *m_selected >= m_rows.size()) {
+        return std::nullopt;
+    }
+    return m_rows[*m_selected].isFolder() ? openFolderText : fetchFileText;
+}
+
 std::string RemoteFolderModel::pathOf(std::size_t row) const
 {
     const std::string& name = m_rows.at(row).name;

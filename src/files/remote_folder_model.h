@@ -28,6 +28,9 @@ public:
     static constexpr std::string_view browseText = "Browse folder";
     static constexpr std::string_view getFileText = "Get file";
     static constexpr std::string_view executeText = "Execute file remotely";
+    // The OK button says what it does on the selected row.
+    static constexpr std::string_view openFolderText = "&Open folder";
+    static constexpr std::string_view fetchFileText = "&Fetch file";
 
     RemoteFolderModel(FileServices& services, const core::Port& port, const core::PeerUser& user);
     ~RemoteFolderModel();
@@ -50,6 +53,8 @@ public:
     // A new listing replaces the contents.
     void show(const FolderListing& listing);
     void select(std::optional<std::size_t> row);
+    // What OK does on the selected row (openFolderText or fetchFileText); nullopt: nothing.
+    std::optional<std::string_view> activateText() const;
     // Double click, Enter or OK: a folder opens, a file is fetched.
     void activate(std::size_t row);
     void browse(std::size_t row);

@@ -151,6 +151,14 @@ void Transfer::sendStopNotice()
     m_services.sendToPeer(*this, stop);
 }
 
+void Transfer::tellCompleted()
+{
+    if (!m_completionTold) {
+        m_completionTold = true;
+        m_services.transferNotice(*this, transferCompletedText + m_fileName);
+    }
+}
+
 void Transfer::closeFile()
 {
     m_source = platform::UniqueFd();
@@ -167,6 +175,9 @@ TransferStep Transfer::onFileGet(const FileGetFields& get)
     m_lastHeardMs = nowMs();
     m_peerHandle = get.receiverHandle;
     if (get.offset == stopOffset) {
+        if (m_done) {
+            tellCompleted();
+        }
         return TransferStep::Close;
     }
     if (!m_source.valid()) {
@@ -271,7 +282,12 @@ TransferStep Transfer::finish()
 TransferStep Transfer::tick(bool stalled)
 {
     if (m_done) {
-        return --m_lingerCountdown == 0 ? TransferStep::Close : TransferStep::Continue;
+        if (--m_lingerCountdown > 0) {
+            return TransferStep::Continue;
+        }
+        // Nothing more was asked for: the last block arrived even if the receiver's word did not.
+        tellCompleted();
+        return TransferStep::Close;
     }
     if (receiving()) {
         // What came lately goes to disk at least every tick, for a resume after a crash.

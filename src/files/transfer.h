@@ -99,6 +99,8 @@ public:
     void closeFile();
 
 private:
+    // Sending: the receiver has everything; said once, in the port's chat.
+    void tellCompleted();
     void startPull();
     void pump();
     void armRetry();
@@ -137,6 +139,7 @@ private:
     std::uint8_t m_retryCountdown = retryTicks;
     std::uint8_t m_lingerCountdown = lingerTicks;
     bool m_done = false;
+    bool m_completionTold = false;
     bool m_heardFromPeer = false;
 };
 

@@ -1,5 +1,7 @@
 #include "files/transfer_texts.h"
 
+#include "platform/text_format.h"
+
 #include <array>
 #include <cstdio>
 
@@ -7,7 +9,6 @@ namespace veskar::files {
 
 namespace {
 
-constexpr std::uint64_t kiloBytes = 1024;
 constexpr std::uint64_t secondsPerMinute = 60;
 constexpr std::uint64_t secondsPerHour = 3600;
 constexpr std::uint64_t hoursPerDay = 24;
@@ -16,16 +17,7 @@ constexpr std::uint64_t hoursPerDay = 24;
 
 std::string sizeText(std::uint64_t bytes)
 {
-    std::array<char, 64> text{};
-    if (bytes < kiloBytes) {
-        std::snprintf(text.data(), text.size(), "%i bytes", static_cast<int>(bytes));
-    } else if (bytes < kiloBytes * kiloBytes) {
-        std::snprintf(text.data(), text.size(), "%.1f Kb", static_cast<double>(bytes) / kiloBytes);
-    } else {
-        std::snprintf(text.data(), text.size(), "%.2f Mb",
-                      static_cast<double>(bytes) / (kiloBytes * kiloBytes));
-    }
-    return text.data();
+    return platform::byteSizeText(bytes);
 }
 
 std::uint32_t progressPercent(std::uint32_t done, std::uint32_t size)

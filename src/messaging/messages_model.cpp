@@ -6,7 +6,13 @@
 #include "core/port.h"
 #include "core/presence.h"
 #include "messaging/messaging.h"
+#include "messaging/received_messages_file.h"
 #include "permissions/request_sender.h"
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace veskar::messaging {
 
@@ -18,6 +24,8 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
     message.senderNick = sender ? sender->nick : std::string(senderNick);
     message.senderWorkstation = sender ? sender->computerName : std::string(senderWorkstation);
     message.arrivalText = m_owner.arrivalText();
+    message.arrivalSeconds =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_owner.uses().loop.clock().wallSeconds()));
     message.subject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
     message.messageText = std::string(text);
     message.portDescription = core::roomDescription(port.mainRoom());
@@ -31,9 +39,11 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
             m_selection = *m_selection > 0 ? std::optional<std::size_t>(*m_selection - 1) : std::nullopt;
         }
     }
+    save();
     m_visible = true;
+    // The window shows the message that just came.
+    m_selection = m_messages.size() - 1;
     if (m_messages.size() == 1) {
-        m_selection = 0;
         m_owner.uses().view.showMessagesIcon(true);
         update(false);
     } else {
@@ -45,6 +55,58 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
             std::string(Messaging::receiptSubjectPrefix) + message.subject,
             m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) + message.arrivalText, false);
     }
+}
+
+void MessagesModel::keepIn(std::string path)
+{
+    KeptMessagesRead read = readKeptMessages(path);
+    using State = KeptMessagesRead::State;
+    if (read.state == State::Unreadable) {
+        return;
+    }
+    if (read.state == State::SetAside) {
+        m_owner.showMessage(std::string(setAsideText) + read.setAsidePath + ".");
+    }
+    m_keepPath = std::move(path);
+    std::vector<ReceivedMessage> kept;
+    for (KeptMessage& message : read.messages) {
+        kept.push_back(ReceivedMessage{.senderNick = std::move(message.senderNick),
+                                       .senderWorkstation = std::move(message.senderWorkstation),
+                                       .arrivalText = std::move(message.arrivalText),
+                                       .arrivalSeconds = message.arrivalSeconds,
+                                       .subject = std::move(message.subject),
+                                       .messageText = std::move(message.messageText),
+                                       .portDescription = std::move(message.portDescription)});
+    }
+    const bool hadNone = m_messages.empty();
+    m_messages.insert(m_messages.begin(), std::make_move_iterator(kept.begin()),
+                      std::make_move_iterator(kept.end()));
+    if (hadNone && !m_messages.empty()) {
+        m_selection = m_messages.size() - 1;
+        m_owner.uses().view.showMessagesIcon(true);
+    }
+    if (shown()) {
+        changed();
+    }
+}
+
+void MessagesModel::save() const
+{
+    if (m_keepPath.empty()) {
+        return;
+    }
+    std::vector<KeptMessage> kept;
+    kept.reserve(m_messages.size());
+    for (const ReceivedMessage& message : m_messages) {
+        kept.push_back(KeptMessage{.senderNick = message.senderNick,
+                                   .senderWorkstation = message.senderWorkstation,
+                                   .portDescription = message.portDescription,
+                                   .subject = message.subject,
+                                   .messageText = message.messageText,
+                                   .arrivalText = message.arrivalText,
+                                   .arrivalSeconds = message.arrivalSeconds});
+    }
+    writeKeptMessages(m_keepPath, kept);
 }
 
 const ReceivedMessage* MessagesModel::selected() const
@@ -145,6 +207,7 @@ void MessagesModel::deleteMessage()
         return;
     }
     m_messages.erase(m_messages.begin() + static_cast<std::ptrdiff_t>(*m_selection));
+    save();
     if (m_messages.empty()) {
         hideAndRemoveIcon();
         return;
@@ -157,6 +220,9 @@ void MessagesModel::deleteAll()
 {
     const bool hadMessages = !m_messages.empty();
     m_messages.clear();
+    if (hadMessages) {
+        save();
+    }
     if (hadMessages || m_visible) {
         hideAndRemoveIcon();
     }

@@ -4,6 +4,7 @@
 #include "core/serial.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ struct ReceivedMessage {
     std::string senderNick;
     std::string senderWorkstation;
     std::string arrivalText;
-    std::string subject; // "No subject" when it arrived empty
+    std::uint64_t arrivalSeconds = 0; // seconds since 1970 (UTC); 0 when not known
+    std::string subject;              // "No subject" when it arrived empty
     std::string messageText;
     std::string portDescription;
     // The writer while present (by serial, re-found on use); 0 for a delayed delivery.
@@ -45,6 +47,13 @@ public:
     explicit MessagesModel(Messaging& owner) : m_owner(owner) {}
     MessagesModel(const MessagesModel&) = delete;
     MessagesModel& operator=(const MessagesModel&) = delete;
+
+    // Keeps the messages in the file at path from now on: the messages it holds are listed first
+    // (their writers not present until seen again). A damaged file is set aside and the user told;
+    // a file that cannot be read is left alone and nothing is written over it this run.
+    void keepIn(std::string path);
+    static constexpr std::string_view setAsideText =
+        "The received messages file could not be read. It was kept as ";
 
     // A message arrived: sender is the present writer, or none for a delayed delivery (then
     // senderNick and senderWorkstation name the writer). Sends the receipt when asked for.
@@ -78,6 +87,7 @@ public:
     static std::string replySubject(std::string_view subject);
 
 private:
+    void save() const;
     core::PeerUser* presentWriter(core::Port*& port) const;
     // Shown: the views hear of the change (opened, or brought forward with toFront); hidden: they
     // close.
@@ -89,6 +99,7 @@ private:
     std::optional<std::size_t> m_selection;
     bool m_visible = false;
     bool m_pinned = false;
+    std::string m_keepPath; // empty: not kept
 };
 
 } // namespace veskar::messaging

@@ -7,6 +7,7 @@
 #include "core/request_envelope.h"
 #include "core/room.h"
 #include "permissions/port_permissions.h"
+#include "platform/text_format.h"
 
 #include <cstdio>
 
@@ -89,16 +90,7 @@ std::uint32_t RequestSender::send(core::Port& port, const core::Packet& inner, c
 
 std::string querySizeText(std::uint64_t bytes)
 {
-    constexpr std::uint64_t kilo = 1024;
-    char text[48];
-    if (bytes < kilo) {
-        std::snprintf(text, sizeof text, "%i bytes", static_cast<int>(bytes));
-    } else if (bytes < kilo * kilo) {
-        std::snprintf(text, sizeof text, "%.1f Kb", static_cast<double>(bytes) / kilo);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f Mb", static_cast<double>(bytes) / (kilo * kilo));
-    }
-    return text;
+    return platform::byteSizeText(bytes);
 }
 
 } // namespace veskar::permissions

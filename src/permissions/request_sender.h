@@ -55,7 +55,7 @@ private:
     core::ChatFeed& m_feed;
 };
 
-// A size as query texts show it: "%i bytes", "%.1f Kb", "%.2f Mb".
+// A size as query texts show it: "512 bytes", "1.5 kB", "2.86 MB".
 std::string querySizeText(std::uint64_t bytes);
 
 } // namespace veskar::permissions

@@ -61,4 +61,24 @@ std::string formatTextV(const char* format, std::va_list arguments)
     return result;
 }
 
+std::string byteSizeText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t bytesPerKilo = 1000;
+    constexpr double kilo = 1000.0;
+    if (bytes < bytesPerKilo) {
+        return formatText("%llu bytes", static_cast<unsigned long long>(bytes));
+    }
+    // A unit is used while its figure, rounded as shown, stays below 1000.
+    constexpr double kbShownMax = 999.95;
+    constexpr double mbShownMax = 999.995;
+    const double kb = static_cast<double>(bytes) / kilo;
+    if (kb < kbShownMax) {
+        return formatText("%.1f kB", kb);
+    }
+    if (kb / kilo < mbShownMax) {
+        return formatText("%.2f MB", kb / kilo);
+    }
+    return formatText("%.2f GB", kb / kilo / kilo);
+}
+
 } // namespace veskar::platform

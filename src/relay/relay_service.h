@@ -55,6 +55,8 @@ public:
     OvixConnectModel* dialog() const { return m_dialog.get(); }
 
     RelayServer& server() { return m_server; }
+    // The TCP port the server listens on when this machine serves Ovix.
+    std::uint16_t tcpPort() const { return m_config.tcpPort; }
     // Why the listener could not start at start-up; None when it listens or was not wanted.
     platform::NetError listenError() const { return m_listenError; }
     const std::vector<std::unique_ptr<RelayLink>>& links() const { return m_links; }

@@ -15,8 +15,13 @@ e2e_host carol 10.78.0.3/24
 e2e_host erin 10.78.0.4/24
 e2e_host dave 10.78.0.5/24
 
+# alice's machine serves Ovix (a new configuration does not), and says so at start.
+mkdir -p "$e2e_dir/alice.home"
+printf 'REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n"AcceptOvix"=dword:00000001\n' \
+  >"$e2e_dir/alice.home/machine.reg"
 e2e_start alice "$veskar"
 e2e_start bob "$veskar"
+e2e_expect alice '^This machine serves Ovix: other networks may connect to it on TCP port 77 \(server on, proxy off'
 
 # A new configuration shares the public folder only, and says so.
 e2e_expect alice "^Guests' root folder: $e2e_dir/alice.home/Public "
@@ -74,6 +79,8 @@ e2e_expect alice '^\(ovix\) Ovix server: Closing connection from 10\.78\.0\.2$' 
 
 # A restart keeps the nick and the ports, and typing goes to the first LAN port at once.
 e2e_start carol "$veskar"
+e2e_expect carol 'Port 00 @ LAN\] . Connection established'
+e2e_say carol ":close"
 e2e_say carol ":open 7"
 e2e_say carol ":open 9"
 e2e_expect carol 'Port 07 @ LAN\] . Connection established'

@@ -18,9 +18,29 @@ printf 'the plan' >"$alice_guests/share/docs/plan.txt"
 printf 'REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n"BaseDirectory"="%s"\n' "$alice_guests" \
   >"$e2e_dir/alice.home/.config/veskar/user.reg"
 
+# alice's machine serves Ovix (a new configuration does not).
+printf 'REGEDIT4\n\n[Software\\Brannock Software\\Veskar]\n"AcceptOvix"=dword:00000001\n' \
+  >"$e2e_dir/alice.home/machine.reg"
+
 e2e_start alice "$veskar"
 e2e_start bob "$veskar"
 e2e_start carol "$veskar"
+
+# A first start opens LAN port 0: the three meet there before anyone opens a port.
+for host in alice bob carol; do
+  e2e_expect $host 'Port 00 @ LAN\] . Connection established' 15
+done
+# Nothing is typed but a look at the users (:users only lists them).
+for host in alice bob carol; do
+  for try in $(seq 1 20); do
+    e2e_say $host ":users"
+    sleep 0.5
+    [ "$(e2e_count $host '^0A\.4D\.00\.0[123]#00 root \((alice|bob|carol)\)')" -ge 3 ] && break
+  done
+  e2e_expect $host '^0A\.4D\.00\.01#00 root \(alice\)'
+  e2e_expect $host '^0A\.4D\.00\.02#00 root \(bob\)'
+  e2e_expect $host '^0A\.4D\.00\.03#00 root \(carol\)'
+done
 
 # Each detects its address on the bridge and sees the others arrive on port 5.
 for host in alice bob carol; do e2e_say $host ":open 5"; done
@@ -76,8 +96,8 @@ done
 [ "$(e2e_count alice 'requires permission to browse your folder')" -eq 1 ] ||
   e2e_fail "alice was asked again for a move inside bob's open remote folder"
 
-# Ovix: every instance serves as an Ovix server by default; bob joins alice's over TCP 77 and the
-# two meet on the Ovix port, where bob's line reaches alice's own Ovix port.
+# Ovix: alice's machine serves Ovix; bob joins alice's server over TCP 77 and the two meet on the
+# Ovix port, where bob's line reaches alice's own Ovix port.
 e2e_expect alice 'Ovix Port @ LAN\] . Connection established' 15
 e2e_say bob "/ovix 10.77.0.1"
 e2e_expect bob 'Welcome to Ovix server' 15

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace veskar::ui {
 
@@ -103,6 +104,11 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     headerLayout->addWidget(m_conference);
     headerLayout->addWidget(m_leave);
     layout->addWidget(header);
+    m_noPortHint = new QLabel(QString::fromUtf8(noLanPortText), this);
+    m_noPortHint->setTextFormat(Qt::PlainText);
+    m_noPortHint->setWordWrap(true);
+    m_noPortHint->setVisible(false);
+    layout->addWidget(m_noPortHint);
 
     // The member tree (with the Users/Rooms row in main-room panels) beside the chat lines.
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -208,6 +214,22 @@ void ChatPanel::scopeTree()
     m_tree->setScope(scope);
 }
 
+namespace {
+
+// The LAN's own Ovix Port is shown only while the LAN has no other port open.
+bool showsLanWithoutPorts(const core::Room* room)
+{
+    if (room == nullptr || !room->isMain() || room->port().number() != core::ovixPortNumber ||
+        !room->port().network().isLan()) {
+        return false;
+    }
+    const auto& ports = room->port().network().ports();
+    return std::all_of(ports.begin(), ports.end(),
+                       [](const auto& port) { return port->number() == core::ovixPortNumber; });
+}
+
+} // namespace
+
 void ChatPanel::refresh()
 {
     core::Room* room = boundRoom();
@@ -217,6 +239,7 @@ void ChatPanel::refresh()
     for (ImageButton* button : {m_access, m_conference, m_leave}) {
         button->setEnabled(hasRoom);
     }
+    m_noPortHint->setVisible(m_mode == Mode::MainWindow && showsLanWithoutPorts(room));
     if (!hasRoom) {
         m_title->setText(m_mode == Mode::MainWindow ? QStringLiteral("No port is open") : QString());
         m_subtitle->clear();

@@ -49,6 +49,9 @@ public:
     static constexpr int inputCharsMax = 350;
     static constexpr int treeWidthMinPx = 120;
     static constexpr int viewWidthMinPx = 172;
+    static constexpr const char* noLanPortText =
+        "No LAN port is open, so you meet nobody on your LAN. Open one with \"Add new port...\" in "
+        "the port menu, or type /port 0 here: everyone who opens the same port meets you there.";
 
     struct Uses {
         app::Program& program;
@@ -122,6 +125,8 @@ private:
     ImageButton* m_detach = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
+    // Shown while the LAN has no port open but its Ovix Port: how to open one.
+    QLabel* m_noPortHint = nullptr;
     ImageButton* m_access = nullptr;
     ImageButton* m_conference = nullptr;
     ImageButton* m_leave = nullptr;

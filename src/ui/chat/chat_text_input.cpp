@@ -156,13 +156,32 @@ void ChatTextView::mouseReleaseEvent(QMouseEvent* event)
     const auto [start, end] = chattext::ordered(m_selectionStart, m_selectionEnd);
     if (!(start == end)) {
         const auto copied = chattext::copiedText(*m_store, m_selectionPane, m_dock.docked(), start, end);
-        if (copied) {
-            QGuiApplication::clipboard()->setText(fromWire(*copied));
-        } else {
-            QGuiApplication::clipboard()->clear();
-        }
+        m_selectedText = copied ? fromWire(*copied) : QString();
+        copySelection();
     }
     m_store->release();
+}
+
+void ChatTextView::copySelection()
+{
+    if (m_selectedText.isEmpty()) {
+        QGuiApplication::clipboard()->clear();
+    } else {
+        QGuiApplication::clipboard()->setText(m_selectedText);
+    }
+}
+
+void ChatTextView::selectAll()
+{
+    if (m_store == nullptr || m_store->empty()) {
+        return;
+    }
+    const chattext::TextPosition first{.line = m_store->oldest(), .character = 0};
+    const chattext::TextPosition last{.line = m_store->count(),
+                                      .character = m_store->text(m_store->newestLine()).size()};
+    const auto copied = chattext::copiedText(*m_store, chattext::Pane::Main, m_dock.docked(), first, last);
+    m_selectedText = copied ? fromWire(*copied) : QString();
+    copySelection();
 }
 
 void ChatTextView::leaveEvent(QEvent*)
@@ -215,6 +234,11 @@ void ChatTextView::contextMenuEvent(QContextMenuEvent* event)
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_copyAction->setEnabled(!m_selectedText.isEmpty());
+    m_selectAllAction->setEnabled(m_store != nullptr && !m_store->empty());
+    menu->addAction(m_copyAction);
+    menu->addAction(m_selectAllAction);
+    menu->addSeparator();
     menu->addAction(m_clearAction);
     menu->addAction(m_dockAction);
     menu->popup(event->globalPos());

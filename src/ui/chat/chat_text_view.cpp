@@ -92,6 +92,10 @@ ChatTextView::ChatTextView(QWidget* parent) : QWidget(parent)
             m_store->clear();
         }
     });
+    m_copyAction = new QAction(QStringLiteral("Copy"), this);
+    connect(m_copyAction, &QAction::triggered, this, &ChatTextView::copySelection);
+    m_selectAllAction = new QAction(QStringLiteral("Select all"), this);
+    connect(m_selectAllAction, &QAction::triggered, this, &ChatTextView::selectAll);
     m_dockAction = new QAction(QStringLiteral("Dock system messages"), this);
     m_dockAction->setCheckable(true);
     connect(m_dockAction, &QAction::triggered, this, &ChatTextView::toggleDock);

@@ -53,6 +53,12 @@ public:
     QAction* clearAction() const { return m_clearAction; }
     QAction* dockAction() const { return m_dockAction; }
     bool selecting() const { return m_selecting; }
+    // The text the last selection copied (a drag or "Select all"), which "Copy" copies again.
+    const QString& selectedText() const { return m_selectedText; }
+    // "Select all": every line the main pane keeps, to the clipboard.
+    void selectAll();
+    // "Copy": the last selection to the clipboard again.
+    void copySelection();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,6 +105,9 @@ private:
     QScrollBar* m_scrollBar = nullptr;
     QAction* m_clearAction = nullptr;
     QAction* m_dockAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QString m_selectedText;
     QTimer m_slideTimer;
     QTimer m_autoScrollTimer;
     int m_autoScrollLines = 0; // -1 up (older), 1 down

@@ -77,7 +77,8 @@ RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
     QPushButton* get = addButton(row, body(), "&Get file");
     QPushButton* run = addButton(row, body(), "&Execute remotely");
     row->addStretch(1);
-    QPushButton* ok = addButton(row, body(), "&Ok");
+    m_ok = addButton(row, body(), Model::openFolderText);
+    QPushButton* close = addButton(row, body(), "&Close");
     layout->addLayout(row);
     connect(m_rows, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_refreshing) {
@@ -89,11 +90,12 @@ RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
             m_model.activate(*row);
         }
     });
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(m_ok, &QPushButton::clicked, this, [this] {
         if (auto row = currentRow()) {
             m_model.activate(*row);
         }
     });
+    connect(close, &QPushButton::clicked, this, [this] { m_model.close(); });
     connect(m_up, &QPushButton::clicked, this, [this] { m_model.goUp(); });
     connect(get, &QPushButton::clicked, this, [this] {
         if (auto row = currentRow(); row && !m_model.rows()[*row].isFolder()) {
@@ -170,6 +172,11 @@ void RemoteFolderWindow::refresh()
     m_header->setText(fromWire(m_model.header()));
     m_status->setText(fromWire(m_model.statusText()));
     m_up->setEnabled(m_model.upEnabled());
+    const std::optional<std::string_view> okText = m_model.activateText();
+    m_ok->setText(literal(okText.value_or(files::RemoteFolderModel::openFolderText)));
+    m_ok->setAccessibleName(
+        literal(okText.value_or(files::RemoteFolderModel::openFolderText)).remove(QLatin1Char('&')));
+    m_ok->setEnabled(okText.has_value());
     m_rows->clear();
     for (const files::ListingEntry& entry : m_model.rows()) {
         auto* item = new QTreeWidgetItem(m_rows);

@@ -33,6 +33,7 @@ private:
     QTreeWidget* m_rows = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_up = nullptr;
+    QPushButton* m_ok = nullptr;
     bool m_refreshing = false;
 };
 

@@ -7,13 +7,18 @@
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
 #include "permissions/room_rights_model.h"
+#include "ui/desktop/wire_text.h"
+#include "ui/widgets/prompt_dialog.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 namespace veskar::ui {
 
 namespace {
+
+constexpr const char* alertPromptText = "Alert text (you may leave it empty)";
 
 // The objects of an item, found again; any of them may be gone.
 struct Found {
@@ -121,8 +126,20 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
         if (self) {
             return;
         }
-        entry(menu, QStringLiteral("Alert user"), program, item,
-              [&program](const Found& f) { program.messaging().sendAlert(*f.port, *f.user, *f.room, {}); });
+        // The alert's text is asked for first; it may stay empty.
+        QPointer<QWidget> owner = menu.parentWidget() != nullptr ? menu.parentWidget()->window() : nullptr;
+        entry(menu, QStringLiteral("Alert user"), program, item, [&program, item, owner](const Found&) {
+            auto* prompt = new PromptDialog(
+                QString::fromLatin1(alertPromptText), PromptDialog::Mode::Plain,
+                [&program, item](const QString& text) {
+                    const Found again = find(program, item);
+                    if (again.port != nullptr && again.user != nullptr && again.room != nullptr) {
+                        program.messaging().sendAlert(*again.port, *again.user, *again.room, toWire(text));
+                    }
+                },
+                owner.data());
+            prompt->show();
+        });
         entry(menu, QStringLiteral("Mail user..."), program, item,
               [&program](const Found& f) { program.messaging().composeTo(f.port, f.user); });
         entry(menu, QStringLiteral("Send file..."), program, item,

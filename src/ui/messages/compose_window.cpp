@@ -84,6 +84,12 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     row->addStretch(1);
     m_send = addButton(row, body(), sendCaption);
     layout->addLayout(row);
+    // Enter in a field moves on to the text; it never presses a button (the mode button would
+    // switch to a delayed message and drop the chosen user).
+    for (QPushButton* button : {m_mode, book, m_send}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     connect(m_network, &QComboBox::activated, this, [this](int index) {
         if (!m_refreshing && index >= 0) {

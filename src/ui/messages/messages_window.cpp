@@ -51,7 +51,7 @@ MessagesWindow::MessagesWindow(messaging::MessagesModel& model)
     layout->setContentsMargins(10, 8, 10, 8);
     m_list = new QListWidget(body());
     m_list->setAccessibleName(QStringLiteral("Messages"));
-    m_list->setFixedWidth(150);
+    m_list->setFixedWidth(210);
     m_list->setMinimumHeight(360);
     layout->addWidget(m_list);
 
@@ -127,12 +127,15 @@ void MessagesWindow::refresh()
     while (m_list->count() > static_cast<int>(m_model.messages().size())) {
         delete m_list->takeItem(m_list->count() - 1);
     }
+    // A row: who wrote, the subject and when it came.
     for (std::size_t i = 0; i < m_model.messages().size(); ++i) {
-        const QString nick = fromWire(m_model.messages()[i].senderNick);
+        const messaging::ReceivedMessage& message = m_model.messages()[i];
+        const QString row = fromWire(message.senderNick) + QLatin1Char('\n') + fromWire(message.subject) +
+                            QLatin1Char('\n') + fromWire(message.arrivalText);
         if (QListWidgetItem* item = m_list->item(static_cast<int>(i))) {
-            item->setText(nick);
+            item->setText(row);
         } else {
-            m_list->addItem(new QListWidgetItem(image, nick));
+            m_list->addItem(new QListWidgetItem(image, row));
         }
     }
     const messaging::ReceivedMessage* selected = m_model.selected();

@@ -375,7 +375,11 @@ QWidget* SetupSheetWindow::buildGeneralPage()
     QPushButton* savePorts = addButton(portsRow, page, savePortsCaption);
     portsRow->addStretch();
     right->addLayout(portsRow);
-    connect(savePorts, &QPushButton::clicked, this, [this] { m_model->saveOpenPorts(); });
+    auto* savedPorts = new QLabel(page);
+    savedPorts->setWordWrap(true);
+    right->addWidget(savedPorts);
+    connect(savePorts, &QPushButton::clicked, this,
+            [this, savedPorts] { savedPorts->setText(fromWire(m_model->saveOpenPorts())); });
     right->addStretch();
     return page;
 }
@@ -508,9 +512,26 @@ QWidget* SetupSheetWindow::buildAdvancedPage()
     layout->setContentsMargins(pageMarginPx, pageMarginPx, pageMarginPx, pageMarginPx);
     layout->addWidget(label(page, advancedWarning));
     checkBox(page, "Launch Veskar when you log in.", advanced.startAtLogOn, layout);
-    checkBox(page, "Allow incoming Ovix connections.", advanced.acceptOvix, layout);
-    checkBox(page, "Allow free LAN access to incoming Ovix connections.", advanced.acceptOvixToLan, layout);
-    checkBox(page, "Allow incoming Ovix PROXY connections.", advanced.acceptOvixProxy, layout);
+    const QCheckBox* ovixBoxes[] = {
+        checkBox(page, "Allow incoming Ovix connections.", advanced.acceptOvix, layout),
+        checkBox(page, "Allow free LAN access to incoming Ovix connections.", advanced.acceptOvixToLan,
+                 layout),
+        checkBox(page, "Allow incoming Ovix PROXY connections.", advanced.acceptOvixProxy, layout),
+    };
+    // Says, as the boxes change, whether the machine would serve Ovix to other networks.
+    auto* ovixService = new QLabel(page);
+    ovixService->setTextFormat(Qt::PlainText);
+    ovixService->setWordWrap(true);
+    layout->addWidget(ovixService);
+    auto showOvixService = [this, ovixService, &advanced] {
+        ovixService->setText(QString::fromStdString(
+            SetupSheetModel::ovixServiceText(advanced.acceptOvix, advanced.acceptOvixProxy,
+                                             advanced.acceptOvixToLan, m_uses.program.relay().tcpPort())));
+    };
+    showOvixService();
+    for (const QCheckBox* box : ovixBoxes) {
+        connect(box, &QCheckBox::toggled, ovixService, showOvixService);
+    }
     checkBox(page, "Notify to LAN users that your machine has access to Internet.", advanced.internetAccess,
              layout);
     checkBox(page, "Enable Veskar messaging server on this machine.", advanced.delayedMsgServer, layout);

@@ -20,6 +20,7 @@ TEST_F(FilesFixture, FetchedFilesOfEverySizeArriveWhole)
         EXPECT_TRUE(bob->saw("File transfer completed: " + name)) << size;
         EXPECT_TRUE(bob->saw("Receiving file " + name));
         EXPECT_TRUE(ann->saw("Sending file " + name));
+        EXPECT_EQ(ann->count("File transfer completed: " + name), 1u) << "the sender is told once";
     }
     EXPECT_TRUE(partials(downloads(*bob)).empty());
     EXPECT_EQ(bob->window(), nullptr);
@@ -38,6 +39,7 @@ TEST_F(FilesFixture, OfferedFileArrivesAndNumbersItsNameBesideEarlierOnes)
     EXPECT_EQ(read(downloads(*ann) / "report(2).txt"), pattern(2000));
     EXPECT_EQ(read(downloads(*ann) / "report.txt"), "first");
     EXPECT_TRUE(ann->saw("File transfer completed: report.txt"));
+    EXPECT_TRUE(bob->saw("File transfer completed: report.txt")) << "and so is the sender";
 }
 
 TEST_F(FilesFixture, OfferOfMissingFileOrFolderSaysNoSuchFile)
@@ -201,7 +203,7 @@ TEST_F(FilesFixture, ProgressWindowShowsPeerAndTexts)
     world.advance(ProgressModel::rateTickMs + 10);
     EXPECT_EQ(window->rateText(), "0 bytes/s");
     EXPECT_EQ(window->timeLeftText(), "?");
-    EXPECT_EQ(window->progressText(), "0 bytes of 9.8 Kb (0%)");
+    EXPECT_EQ(window->progressText(), "0 bytes of 10.0 kB (0%)");
 }
 
 TEST_F(FilesFixture, ForgedAndOverrunningPacketsAreIgnored)

@@ -56,7 +56,7 @@ TEST_F(MessagingFixture, MessagesWindowListsRepliesAndEmpties)
     ann.messaging().sendInstantMessage(*ann.port(), *ann.user("bob"), "Re: lunch", "second", false);
     exchange();
     ASSERT_EQ(window.messages().size(), 2u);
-    EXPECT_EQ(window.selection(), 0u) << "the selection stays where it was";
+    EXPECT_EQ(window.selection(), 1u) << "the new message is the one shown";
     EXPECT_EQ(bob.frontend.messagesToFront, 1);
 
     // A reply to a present writer is an instant message to that user, "Re: " kept single.

@@ -4,6 +4,7 @@
 #include "messaging/messaging.h"
 #include "room_fixture.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace veskar::core::testing {
@@ -175,6 +176,31 @@ TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
     exchange();
     EXPECT_EQ(bob.core.rooms().peerChats().openChats(), overall);
     EXPECT_EQ(bob.count("Private chat with late refused: too many chat windows are open"), 1u);
+}
+
+// A private chat whose partner left says so and sends nothing.
+TEST_F(RoomFixture, APrivateChatWithoutItsPartnerRefusesLines)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    Room* annSide = ann.room("Chat with bob");
+    ASSERT_NE(annSide, nullptr);
+    auto partnerGoneLines = [&] {
+        const auto lines = ann.linesIn(annSide->name());
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(chat::Rooms::partnerGoneText) != std::string::npos;
+        });
+    };
+
+    bob.core.presence().closePort(*bob.port(5), false);
+    exchange();
+    EXPECT_EQ(partnerGoneLines(), 1) << "said when the partner left";
+    ann.rooms().sayText(*annSide, "still there?");
+    ann.rooms().sayAction(*annSide, "waves");
+    EXPECT_EQ(partnerGoneLines(), 3) << "and to each line typed";
 }
 
 TEST_F(RoomFixture, PrivateChatRequestsThatGoNowhere)

@@ -180,7 +180,7 @@ TEST_F(SetupSheetTest, SavingPortsActsAtOnceEvenWhenTheSheetIsCancelled)
     settle();
     {
         SetupSheetModel sheet = open(Page::General);
-        sheet.saveOpenPorts();
+        EXPECT_EQ(sheet.saveOpenPorts(), "Saved for next startup: LAN ports 05, 12.");
     }
     const std::vector<StartupNetwork> saved = m_store->readStartupNetworks();
     ASSERT_EQ(saved.size(), 1u);

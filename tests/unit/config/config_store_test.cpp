@@ -87,12 +87,13 @@ TEST_F(ConfigStoreTest, ReadingRules)
              expected.downloadsDirectory = home() + "/Veskar files";
              expected.logChatFile = home() + "/Veskar.log";
              expected.baseDirectory = home() + "/Public";
+             expected.acceptOvix = expected.acceptOvixProxy = expected.acceptOvixToLan = false;
              EXPECT_EQ(s, expected);
              EXPECT_EQ(s.webUrl, "http://www.");
              EXPECT_EQ(s.chatPrivacy, 2);
              EXPECT_EQ(s.chatBeep, 3);
              EXPECT_EQ(s.firstExecution, 1);
-             EXPECT_TRUE(s.acceptOvix && s.acceptOvixProxy && s.acceptOvixToLan);
+             EXPECT_FALSE(s.acceptOvix || s.acceptOvixProxy || s.acceptOvixToLan) << "no Ovix service";
          }},
         {"a text of 600 characters is not used", "\"WebURL\"=\"" + longUrl + "\"\n", "",
          [](const Settings& s) { EXPECT_EQ(s.webUrl, "http://www."); }},
@@ -138,12 +139,12 @@ TEST_F(ConfigStoreTest, ReadingRules)
              EXPECT_EQ(s.firstExecution, 0);
          }},
         {"machine values come from the machine key only",
-         "\"LocalIP\"=hex:31,00\n" + hexLine("AcceptOvix", {0, 0, 0, 0}),
-         hexLine("AcceptOvixproxy", {0, 0, 0, 0}) + hexLine("DelayedMsgServer", {1, 0, 0, 0}) +
+         "\"LocalIP\"=hex:31,00\n" + hexLine("AcceptOvix", {1, 0, 0, 0}),
+         hexLine("AcceptOvixproxy", {1, 0, 0, 0}) + hexLine("DelayedMsgServer", {1, 0, 0, 0}) +
              hexLine("LocalIP", textBytes("192.168.1.7")),
          [](const Settings& s) {
-             EXPECT_TRUE(s.acceptOvix);
-             EXPECT_FALSE(s.acceptOvixProxy);
+             EXPECT_FALSE(s.acceptOvix);
+             EXPECT_TRUE(s.acceptOvixProxy);
              EXPECT_TRUE(s.delayedMsgServer);
              EXPECT_EQ(s.localIp, "192.168.1.7");
              EXPECT_EQ(s.localIpAtStart, "192.168.1.7");
@@ -367,6 +368,7 @@ TEST_F(ConfigStoreTest, MachineKeyThatCannotBeWrittenChangesNothingElse)
     writeFile(root() + "/blocked", "x");
     ::setenv("VESKAR_MACHINE_HIVE", (root() + "/blocked/machine.reg").c_str(), 1);
     Settings saved = changedSettings(home());
+    saved.acceptOvix = true;
     Start start(home());
     const ConfigStore::SaveOutcome outcome = start.store.save(saved);
     EXPECT_TRUE(outcome.userSaved);
@@ -376,7 +378,7 @@ TEST_F(ConfigStoreTest, MachineKeyThatCannotBeWrittenChangesNothingElse)
     const Settings loaded = start.store.load();
     EXPECT_EQ(loaded.nickName, "Ann");
     EXPECT_EQ(loaded.localIp, "");
-    EXPECT_TRUE(loaded.acceptOvix);
+    EXPECT_FALSE(loaded.acceptOvix) << "the machine key was not written";
 
     // A save that changes no machine value does not try the machine key, and has nothing to say.
     Settings renamed = loaded;
@@ -479,7 +481,7 @@ TEST_F(ConfigStoreTest, StartupNetworksFromUserKeyElseMachineKeyElseLan)
         std::vector<StartupNetwork> expected;
     };
     const std::vector<Case> cases = {
-        {"neither key: the LAN, no ports", std::nullopt, std::nullopt, defaultStartupNetworks()},
+        {"neither key (a first start): the LAN with port 0", std::nullopt, std::nullopt, {{"", "", {0}}}},
         {"machine key only", std::nullopt, machineList, fromMachine},
         {"both: the user key counts", userList, machineList, fromUser},
         {"a user value past 1000 bytes counts as absent", tooLong, machineList, fromMachine},

@@ -15,9 +15,9 @@ using veskar::testing::RecordingFrontend;
 TEST(FormatSize, Table)
 {
     const std::vector<std::pair<std::int32_t, const char*>> cases = {
-        {0, "0 bytes"},       {-5, "-5 bytes"},           {1023, "1023 bytes"},
-        {1024, "1.0 Kb"},     {1536, "1.5 Kb"},           {1048575, "1024.0 Kb"},
-        {1048576, "1.00 Mb"}, {1073741824, "1024.00 Mb"}, {INT32_MAX, "2048.00 Mb"},
+        {0, "0 bytes"},       {-5, "-5 bytes"},        {999, "999 bytes"},
+        {1024, "1.0 kB"},     {1536, "1.5 kB"},        {1048575, "1.05 MB"},
+        {1048576, "1.05 MB"}, {1073741824, "1.07 GB"}, {INT32_MAX, "2.15 GB"},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(formatSize(bytes), text) << bytes;

@@ -28,12 +28,13 @@ TEST(TransferTexts, TimeLeftShowsHoursMinutesSecondsOnlyWhenNotZero)
 
 TEST(TransferTexts, ProgressAndRateUseTheSizeFormat)
 {
-    EXPECT_EQ(progressText(12 * 1024, 48 * 1024), "12.0 Kb of 48.0 Kb (25%)");
+    EXPECT_EQ(progressText(12000, 48000), "12.0 kB of 48.0 kB (25%)");
     EXPECT_EQ(progressText(0, 0), "0 bytes of 0 bytes (0%)");
-    EXPECT_EQ(progressText(1023, 1048576), "1023 bytes of 1.00 Mb (0%)");
+    EXPECT_EQ(progressText(999, 1000000), "999 bytes of 1.00 MB (0%)");
     // Sizes above 2 GB are not read as negative numbers.
-    EXPECT_EQ(progressText(0xFFFFFFFFu, 0xFFFFFFFFu), "4096.00 Mb of 4096.00 Mb (100%)");
-    EXPECT_EQ(rateText(1536), "1.5 Kb/s");
+    EXPECT_EQ(progressText(0xFFFFFFFFu, 0xFFFFFFFFu), "4.29 GB of 4.29 GB (100%)");
+    EXPECT_EQ(rateText(1536), "1.5 kB/s");
+    EXPECT_EQ(rateText(19230000), "19.23 MB/s");
     EXPECT_EQ(rateText(0), "0 bytes/s");
 }
 

@@ -105,16 +105,12 @@ TEST_F(PortPolicyTest, PortsAndRoomsTakeTheirRowsWhenThisInstanceCreatesThem)
     EXPECT_EQ(roomDescription(lan.findPort(19)->mainRoom()), "Port 19 @ LAN");
 }
 
-TEST(QuerySizeText, ThreeUnits)
+TEST(QuerySizeText, FourUnits)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},
-        {1023, "1023 bytes"},
-        {1024, "1.0 Kb"},
-        {1536, "1.5 Kb"},
-        {1024 * 1024 - 1, "1024.0 Kb"},
-        {1024 * 1024, "1.00 Mb"},
-        {5u * 1024 * 1024 + 10 * 1024, "5.01 Mb"},
+        {0, "0 bytes"},         {999, "999 bytes"},       {1000, "1.0 kB"},     {1536, "1.5 kB"},
+        {999949, "999.9 kB"},   {999950, "1.00 MB"},      {5250000, "5.25 MB"}, {999994999, "999.99 MB"},
+        {999995000, "1.00 GB"}, {0xFFFFFFFFu, "4.29 GB"},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(querySizeText(bytes), text) << bytes;

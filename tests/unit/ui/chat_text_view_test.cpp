@@ -101,6 +101,15 @@ TEST_F(ChatViewFixture, ADragCopiesPlainTextAndHoldsNewLinesUntilRelease)
     EXPECT_FALSE(store.holding());
     EXPECT_EQ(store.count(), 4u);
     EXPECT_EQ(store.text(store.newestLine()), "arrives during the drag");
+
+    // "Copy" copies the selection again; "Select all" takes every line.
+    QGuiApplication::clipboard()->clear();
+    view.copySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("<Bob>  hello\nConnection established\n<Ann> hi"));
+    view.selectAll();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("<Bob>  hello\nConnection established\n<Ann> hi\narrives during the drag"));
 }
 
 TEST_F(ChatViewFixture, AClickOnNoLineHoldsNothing)

@@ -194,19 +194,29 @@ TEST_F(FileWindowsFixture, BrowsingBobsFolderMovesDownAndBackUp)
     EXPECT_EQ(docs->text(2), QStringLiteral("Folder"));
 
     rows->setCurrentItem(docs);
+    auto* ok = findChild<QPushButton>(*view, QStringLiteral("Open folder"));
+    ASSERT_NE(ok, nullptr) << "OK says what it does on a folder";
+    EXPECT_TRUE(ok->isEnabled());
     emit rows->itemActivated(docs, 0);
     pass();
     EXPECT_EQ(header->text(), QStringLiteral("DOCS"));
     QTreeWidgetItem* plan = rowNamed(*rows, QStringLiteral("plan.txt"));
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->text(1), QStringLiteral("1.5 Kb"));
+    EXPECT_EQ(plan->text(1), QStringLiteral("1.5 kB"));
     rows->setCurrentItem(plan);
     EXPECT_EQ(findChild<QLabel>(*view, QStringLiteral("Status"))->text(),
-              QStringLiteral(" plan.txt (1.5 Kb)"));
+              QStringLiteral(" plan.txt (1.5 kB)"));
+
+    EXPECT_EQ(ok->accessibleName(), QStringLiteral("Fetch file")) << "and on a file";
 
     QTest::keyClick(rows, Qt::Key_Backspace);
     pass();
     EXPECT_EQ(header->text(), QStringLiteral("(Root folder)")) << "Backspace went up";
+    auto* close = findChild<QPushButton>(*view, QStringLiteral("Close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    pass();
+    EXPECT_EQ(findWindow<RemoteFolderWindow>(), nullptr);
 }
 
 } // namespace

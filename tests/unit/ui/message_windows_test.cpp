@@ -18,8 +18,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,6 +116,10 @@ TEST_F(MessageWindowsFixture, AMessageToAPresentUserGoesStraightToIt)
     EXPECT_FALSE(findChild<QPushButton>(*compose, QStringLiteral("Send"))->isEnabled()) << "nothing written";
     EXPECT_FALSE(findChild<QLineEdit>(*compose, QStringLiteral("To"))->isVisible()) << "instant mode";
     typeInto(*compose, "Subject", QStringLiteral("lunch"));
+    QTest::keyClick(findChild<QLineEdit>(*compose, QStringLiteral("Subject")), Qt::Key_Return);
+    pass();
+    EXPECT_FALSE(findChild<QLineEdit>(*compose, QStringLiteral("To"))->isVisible()) << "Enter kept the mode";
+    EXPECT_EQ(findChild<QComboBox>(*compose, QStringLiteral("User"))->currentText(), QStringLiteral("Bob"));
     typeInto(*compose, "Text", QStringLiteral("At noon?"));
     click(*compose, "Send");
     pass();
@@ -239,6 +245,10 @@ TEST_F(MessageWindowsFixture, TheMessagesWindowShowsWhatArrivedAndAnswersIt)
     EXPECT_EQ(findChild<QLabel>(*view, QStringLiteral("Subject"))->text(), QStringLiteral("Re: plans"));
     EXPECT_EQ(findChild<QPlainTextEdit>(*view, QStringLiteral("Message text"))->toPlainText(),
               QStringLiteral("Friday works."));
+    const QListWidget* rows = findChild<QListWidget>(*view, QStringLiteral("Messages"));
+    ASSERT_EQ(rows->count(), 1);
+    EXPECT_TRUE(rows->item(0)->text().startsWith(QStringLiteral("Bob\nRe: plans\n")))
+        << "sender, subject, time";
 
     click(*view, "Reply to author");
     pass();
