@@ -24,6 +24,7 @@
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/stay_on_top.h"
+#include "ui/widgets/tab_row.h"
 
 #include <QAction>
 #include <QApplication>
@@ -206,6 +207,16 @@ void MainWindow::firstRun()
 {
     openHelpAt(QString::fromLatin1(firstRunTopic));
     openSetupAt(static_cast<int>(app::SetupSheetModel::Page::UserInfo));
+}
+
+void MainWindow::showNextNetwork()
+{
+    m_tabs->selectStep(1);
+}
+
+void MainWindow::showPreviousNetwork()
+{
+    m_tabs->selectStep(-1);
 }
 
 void MainWindow::toggleAlwaysOnTop()
