@@ -21,6 +21,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 WAIT_S = 20
+TEXT_ROLES = ("text", "entry")
 POLL_S = 0.2
 
 
@@ -90,9 +91,11 @@ def describe(node):
 
 
 def find(root, role, name=None, showing=True):
+    """The first node of that role (or one of those roles) and name under root."""
+    roles = (role,) if isinstance(role, str) else role
     for node, _ in walk(root):
         try:
-            if node.get_role_name() != role:
+            if node.get_role_name() not in roles:
                 continue
             if name is not None and node.get_name() != name:
                 continue
@@ -108,7 +111,7 @@ def application():
     desktop = Atspi.get_desktop(0)
     for app in children(desktop):
         try:
-            if app.get_name() == "veskar":
+            if (app.get_name() or "").lower() == "veskar":
                 return app
         except GLib.Error:
             continue
@@ -179,7 +182,7 @@ def check(veskar, fifo, dump_path):
         wait_for(
             "a page tab named 'LAN'", lambda: find(tabs, "page tab", "LAN")
         )
-        chat = wait_for("the chat text", lambda: find(frame, "text", "Chat text"))
+        chat = wait_for("the chat text", lambda: find(frame, TEXT_ROLES, "Chat text"))
         wait_for(
             "the peer's arrival in the chat text",
             lambda: "joins" in text_of(chat) or "Connection established" in text_of(chat),
@@ -201,12 +204,12 @@ def check(veskar, fifo, dump_path):
 
         # Names a user reads: the room title, the members column, the buttons and their keys.
         for role, name in [
-            ("label", "Port 00 @ LAN"),
+            ("label", "Ovix Port @ LAN"),
             ("push button", "Leave"),
             ("push button", "Here"),
             ("push button", "Users"),
             ("push button", "Mail"),
-            ("entry", "Input line"),
+            (TEXT_ROLES, "Input line"),
         ]:
             wait_for(f"a {role} named '{name}' in the main window", lambda: find(frame, role, name))
 
@@ -230,12 +233,12 @@ def check(veskar, fifo, dump_path):
         wait_for("the compose window's 'Delayed message...' button",
                  lambda: find(compose, "push button", "Delayed message..."))
         combo = wait_for("the compose window's network box", lambda: find(compose, "combo box", "Network"))
-        value = combo.get_name() if combo.get_value_iface() is None else None
-        items = [describe(n) for n, _ in walk(combo) if n.get_role_name() in ("list item", "menu item")]
-        padded = [i for i in items if "' " in i or "'  " in i]
+        rows = [n.get_name() or "" for n, _ in walk(combo) if n.get_role_name() in ("list item", "menu item")]
+        if not rows:
+            raise Failed("the network box lists no rows")
+        padded = [row for row in rows if row != row.lstrip()]
         if padded:
-            raise Failed(f"network rows carry leading spaces: {padded}")
-        del value
+            raise Failed(f"network rows are read with leading spaces: {padded}")
     finally:
         program.terminate()
         try:

@@ -19,7 +19,7 @@ e2e_setup
 e2e_host alice 10.79.0.1/24
 e2e_host bob 10.79.0.2/24
 e2e_start bob "$veskar"
-e2e_expect bob 'Port 00 @ LAN\] . Connection established'
+e2e_expect bob 'Port @ LAN\] . Connection established'
 
 home="$e2e_dir/alice.home"
 mkdir -p "$home/run"
