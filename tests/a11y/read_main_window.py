@@ -14,11 +14,14 @@ import os
 import subprocess
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+warnings.simplefilter("ignore", DeprecationWarning)
 
 WAIT_S = 20
 TEXT_ROLES = ("text", "entry")
@@ -107,6 +110,16 @@ def find(root, role, name=None, showing=True):
     return None
 
 
+def find_named(root, name):
+    for node, _ in walk(root):
+        try:
+            if node.get_name() == name:
+                return node
+        except GLib.Error:
+            continue
+    return None
+
+
 def application():
     desktop = Atspi.get_desktop(0)
     for app in children(desktop):
@@ -165,86 +178,81 @@ def say(fifo, line):
 def check(veskar, fifo, dump_path):
     program = subprocess.Popen([veskar], stdout=sys.stdout, stderr=sys.stderr)
     try:
-        app = wait_for("veskar on the accessibility bus", application)
-        frame = wait_for(
-            "a frame named 'Veskar control' (the program shows: " + top_levels(app) + ")",
-            lambda: top_level(app, "frame", "Veskar control"),
-        )
-        # The first start opens the setup sheet at its user information: a dialog named by its title.
-        setup = wait_for(
-            "the first start's setup sheet as a dialog named 'Veskar setup'",
-            lambda: top_level(app, "dialog", "Veskar setup"),
-        )
-        cancel = wait_for("the setup sheet's Cancel button", lambda: find(setup, "push button", "Cancel"))
-        cancel.get_action_iface().do_action(0)
+        read(fifo, dump_path)
+    except Failed:
+        # What the program showed when the check gave up, for the failure's reader.
+        app = application()
+        for window in children(app) if app is not None else []:
+            print(f"---- {describe(window)} ----")
+            dump(window, dump_path)
+            with open(dump_path, encoding="utf-8") as shown:
+                sys.stdout.write(shown.read())
+        raise
 
-        tabs = wait_for("the network tabs as a page tab list", lambda: find(frame, "page tab list", "Networks"))
-        wait_for(
-            "a page tab named 'LAN'", lambda: find(tabs, "page tab", "LAN")
-        )
-        chat = wait_for("the chat text", lambda: find(frame, TEXT_ROLES, "Chat text"))
-        wait_for(
-            "the peer's arrival in the chat text",
-            lambda: "joins" in text_of(chat) or "Connection established" in text_of(chat),
-        )
 
-        announced = []
+def read(fifo, dump_path):
+    app = wait_for("veskar on the accessibility bus", application)
+    frame = wait_for(
+        "a frame named 'Veskar control' (the program shows: " + top_levels(app) + ")",
+        lambda: top_level(app, "frame", "Veskar control"),
+    )
+    tabs = wait_for("the network tabs as a page tab list", lambda: find(frame, "page tab list", "Networks"))
+    wait_for("a page tab named 'LAN'", lambda: find(tabs, "page tab", "LAN"))
+    chat = wait_for("the chat text", lambda: find(frame, TEXT_ROLES, "Chat text"))
+    wait_for("the port's opening in the chat text", lambda: "Connection established" in text_of(chat))
+    wait_for("bob among the members", lambda: find_named(frame, "bob"))
 
-        def heard(event):
-            if event.source == chat or "hello" in str(event.any_data):
-                announced.append(str(event.any_data))
+    announced = []
 
-        listener = Atspi.EventListener.new(heard)
-        listener.register("object:text-changed:insert")
-        line = "hello from the console"
-        say(fifo, line)
-        wait_for(f"'{line}' in the chat text's text", lambda: line in text_of(chat))
-        wait_for(f"the chat text announcing '{line}'", lambda: any(line in a for a in announced))
-        listener.deregister("object:text-changed:insert")
+    def heard(event):
+        if event.source == chat or "hello" in str(event.any_data):
+            announced.append(str(event.any_data))
 
-        # Names a user reads: the room title, the members column, the buttons and their keys.
-        for role, name in [
-            ("label", "Ovix Port @ LAN"),
-            ("push button", "Leave"),
-            ("push button", "Here"),
-            ("push button", "Users"),
-            ("push button", "Mail"),
-            (TEXT_ROLES, "Input line"),
-        ]:
-            wait_for(f"a {role} named '{name}' in the main window", lambda: find(frame, role, name))
+    listener = Atspi.EventListener.new(heard)
+    listener.register("object:text-changed:insert")
+    line = "hello from the console"
+    say(fifo, line)
+    wait_for(f"'{line}' in the chat text's text", lambda: line in text_of(chat))
+    wait_for(f"the chat text announcing '{line}'", lambda: any(line in a for a in announced))
+    listener.deregister("object:text-changed:insert")
 
-        dump(frame, dump_path)
+    # Names a user reads: the room title, the members column, the buttons and their keys.
+    for role, name in [
+        ("label", "Port 05 @ LAN"),
+        ("push button", "Leave"),
+        ("push button", "Here"),
+        ("push button", "Users"),
+        ("push button", "Mail"),
+        (TEXT_ROLES, "Input line"),
+    ]:
+        wait_for(f"a {role} named '{name}' in the main window", lambda: find(frame, role, name))
 
-        # A box's message is its label's name, so the alert is read.
-        say(fifo, "/alert root (alice) Time for lunch")
-        alert = wait_for(
-            "the alert box (the program shows: " + top_levels(app) + ")",
-            lambda: top_level(app, "dialog", "Veskar alert"),
-        )
-        wait_for("the alert's message as a label", lambda: find(alert, "label", "Time for lunch"))
+    dump(frame, dump_path)
 
-        # The compose window names its mode button by its text and lists ports without padding.
-        find(frame, "push button", "Mail").get_action_iface().do_action(0)
-        compose = wait_for(
-            "the compose window (the program shows: " + top_levels(app) + ")",
-            lambda: next((w for w in children(app) if "message" in (w.get_name() or "").lower()
-                          and w.get_role_name() == "dialog"), None),
-        )
-        wait_for("the compose window's 'Delayed message...' button",
-                 lambda: find(compose, "push button", "Delayed message..."))
-        combo = wait_for("the compose window's network box", lambda: find(compose, "combo box", "Network"))
-        rows = [n.get_name() or "" for n, _ in walk(combo) if n.get_role_name() in ("list item", "menu item")]
-        if not rows:
-            raise Failed("the network box lists no rows")
-        padded = [row for row in rows if row != row.lstrip()]
-        if padded:
-            raise Failed(f"network rows are read with leading spaces: {padded}")
-    finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
+    # A box's message is its label's name, so the alert is read.
+    say(fifo, "/alert alice Time for lunch")
+    alert = wait_for(
+        "the alert box (the program shows: " + top_levels(app) + ")",
+        lambda: top_level(app, "dialog", "Veskar alert"),
+    )
+    wait_for("the alert's message as a label", lambda: find(alert, "label", "Time for lunch"))
+
+    # The compose window names its mode button by its text and lists ports without padding.
+    find(frame, "push button", "Mail").get_action_iface().do_action(0)
+    compose = wait_for(
+        "the compose window (the program shows: " + top_levels(app) + ")",
+        lambda: next((w for w in children(app) if "message" in (w.get_name() or "").lower()
+                      and w.get_role_name() == "dialog"), None),
+    )
+    wait_for("the compose window's 'Delayed message...' button",
+             lambda: find(compose, "push button", "Delayed message..."))
+    combo = wait_for("the compose window's network box", lambda: find(compose, "combo box", "Network"))
+    rows = [n.get_name() or "" for n, _ in walk(combo) if n.get_role_name() in ("list item", "menu item")]
+    if not rows:
+        raise Failed("the network box lists no rows")
+    padded = [row for row in rows if row != row.lstrip()]
+    if padded:
+        raise Failed(f"network rows are read with leading spaces: {padded}")
 
 
 def main():
@@ -253,13 +261,6 @@ def main():
         check(veskar, fifo, dump_path)
     except Failed as failure:
         print(f"a11y: FAILED: {failure}")
-        app = application()
-        if app is not None:
-            for window in children(app):
-                print(f"---- {describe(window)} ----")
-                dump(window, dump_path)
-                with open(dump_path, encoding="utf-8") as shown:
-                    sys.stdout.write(shown.read())
         return 1
     print("a11y: the main window, its tabs, its chat text and the names read as a user sees them")
     return 0
