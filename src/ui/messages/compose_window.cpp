@@ -97,6 +97,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     layout->addWidget(m_receipt);
     auto* row = new QHBoxLayout();
     m_mode = addButton(row, body(), model.modeButtonText());
+    m_mode->setAccessibleName(QString()); // read as its text, which changes with the mode
     QPushButton* book = addButton(row, body(), addressBookCaption);
     row->addStretch(1);
     m_send = addButton(row, body(), sendCaption);
