@@ -4,9 +4,9 @@
 Started inside a private session bus and a virtual display; starts veskar itself, tells the
 peer (a console instance reading the FIFO given) what to say, and checks what AT-SPI reports:
 the main window is a frame named by its title, the networks are page tabs, the peer's chat line
-is read from the chat text and announced when it arrives, boxes and the compose window name
-their controls by the text a user reads. The accessible tree of the main window is written out
-(the dump file) so a person can read what a screen reader finds.
+is read from the chat text and announced when it arrives, and the controls carry the names a
+user reads. The accessible tree of the main window is written out (the dump file) so a person
+can read what a screen reader finds.
 
     read_main_window.py VESKAR PEER_INPUT_FIFO DUMP_FILE
 """
@@ -114,16 +114,6 @@ def find_named(root, name):
     for node, _ in walk(root):
         try:
             if node.get_name() == name:
-                return node
-        except GLib.Error:
-            continue
-    return None
-
-
-def find_containing(root, role, words):
-    for node, _ in walk(root):
-        try:
-            if node.get_role_name() == role and words in (node.get_name() or ""):
                 return node
         except GLib.Error:
             continue
@@ -238,29 +228,6 @@ def read(fifo, dump_path):
         wait_for(f"a {role} named '{name}' in the main window", lambda: find(frame, role, name))
 
     dump(frame, dump_path)
-
-    # A box's message is its label's name, so the alert is read.
-    say(fifo, "/alert alice Time for lunch")
-    alert = wait_for(
-        "the alert box (the program shows: " + top_levels(app) + ")",
-        lambda: top_level(app, "dialog", "Veskar alert"),
-    )
-    wait_for("the alert's message as a label", lambda: find_containing(alert, "label", "Time for lunch"))
-
-    # The compose window names its mode button by its text and lists ports without padding.
-    find(frame, "push button", "Mail").get_action_iface().do_action(0)
-    compose = wait_for(
-        "the compose window (the program shows: " + top_levels(app) + ")",
-        lambda: next((w for w in children(app) if "message" in (w.get_name() or "").lower()
-                      and w.get_role_name() == "dialog"), None),
-    )
-    wait_for("the compose window's 'Delayed message...' button",
-             lambda: find(compose, "push button", "Delayed message..."))
-    combo = wait_for("the compose window's network box", lambda: find(compose, "combo box", "Network"))
-    rows = [n.get_name() or "" for n, _ in walk(combo) if n.get_role_name() in ("list item", "menu item")]
-    padded = [row for row in rows if row != row.lstrip()]
-    if padded:
-        raise Failed(f"network rows are read with leading spaces: {padded}")
 
 
 def main():

@@ -150,8 +150,9 @@ TEST_F(KeyboardFixture, OpenAPortChatOpenAUsersMenuAndLeaveWithKeysAlone)
     // Chat: the input line has the keyboard again.
     QApplication::setActiveWindow(&window());
     window().panel()->focusInput();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello Bob"));
-    press(Qt::Key_Return);
+    QLineEdit* input = window().panel()->input();
+    QTest::keyClicks(input, QStringLiteral("Hello Bob"));
+    QTest::keyClick(input, Qt::Key_Return);
     world.advance(500);
     EXPECT_TRUE(bob.saw("Hello Bob"));
 
