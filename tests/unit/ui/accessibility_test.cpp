@@ -154,7 +154,7 @@ TEST_F(KeyboardFixture, OpenAPortChatOpenAUsersMenuAndLeaveWithKeysAlone)
     QTest::keyClicks(input, QStringLiteral("Hello Bob"));
     QTest::keyClick(input, Qt::Key_Return);
     world.advance(500);
-    EXPECT_TRUE(bob.saw("Hello Bob"));
+    EXPECT_TRUE(bob.saw("|K8<Ann> |KE Hello Bob"));
 
     // Back through the chat text to the members; Bob's row, then its menu by Shift+F10 and by
     // the menu key.
