@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev qt6-svg-dev
   desktop-file-utils appstream
   xvfb xauth fonts-dejavu-core dbus
+  at-spi2-core python3-gi gir1.2-atspi-2.0
   libsodium-dev libcanberra-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev

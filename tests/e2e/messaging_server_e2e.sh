@@ -55,15 +55,25 @@ leave_for_carol() {
   e2e_fail "the server did not keep \"$1\""
 }
 
+# on_disk TEXT: waits a moment for the store file to hold TEXT. The server's answer to bob's request
+# comes before the message itself, so bob's "stores your message" line may run ahead of it.
+on_disk() {
+  for try in $(seq 1 50); do
+    grep -aq "$1" "$store" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 start_server
 e2e_start bob "$veskar"
 e2e_say bob ":open 5"
 e2e_expect bob 'Port 05 @ LAN\] . Connection established'
 sleep 1
 
-# kill -9 right after the server kept a message: it is on disk already.
+# kill -9 right after the server kept a message: it is on disk already, with the port still open.
 leave_for_carol "kept through a kill"
-grep -aq "kept through a kill" "$store" || e2e_fail "the kept message was not on disk at once"
+on_disk "kept through a kill" || e2e_fail "the kept message was not on disk while the server ran"
 kill -9 "$(cat "$e2e_dir/srv.pid")"
 stopped 5 || e2e_fail "kill -9 did not end the server"
 grep -aq "kept through a kill" "$store" || e2e_fail "the kept message did not survive kill -9"
@@ -73,6 +83,7 @@ grep -aq "kept through a kill" "$store" || e2e_fail "the kept message did not su
 start_server
 sleep 1
 leave_for_carol "kept through a hang-up"
+on_disk "kept through a hang-up" || e2e_fail "the second message was not on disk while the server ran"
 kill -HUP "$(cat "$e2e_dir/srv.pid")"
 stopped 15 || e2e_fail "SIGHUP did not end the server"
 grep -q 'Contacting messaging server\.\.\.' "$e2e_dir/srv.out" ||

@@ -40,7 +40,6 @@ QLabel* centredText(QWidget* parent, const QString& text)
     label->setMinimumWidth(textWidthMinPx);
     label->setMaximumWidth(textWidthMaxPx);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(QStringLiteral("Text"));
     return label;
 }
 

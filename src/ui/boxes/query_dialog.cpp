@@ -23,7 +23,6 @@ QueryDialog::QueryDialog(permissions::QueryModel& model, QWidget* parent)
     QLabel* question = plainLabel(body(), fromWire(model.text()));
     question->setAlignment(Qt::AlignCenter);
     question->setMinimumWidth(300);
-    question->setAccessibleName(QStringLiteral("Text"));
     layout->addWidget(question);
     auto* row = new QHBoxLayout();
     QPushButton* allow = addButton(row, body(), permissions::QueryModel::allowText);

@@ -41,6 +41,15 @@ constexpr int awayButtonWidthPx = 65;
 constexpr int inputHeightPx = 28;
 constexpr int splitterHandlePx = 3;
 
+// The panel's keys, one per button; the main window's button column keeps Alt+U, R, W, M, S, H.
+constexpr auto menuKey = Qt::ALT | Qt::Key_N;
+constexpr auto detachKey = Qt::ALT | Qt::Key_O;
+constexpr auto accessKey = Qt::ALT | Qt::Key_P;
+constexpr auto conferenceKey = Qt::ALT | Qt::Key_C;
+constexpr auto leaveKey = Qt::ALT | Qt::Key_L;
+constexpr auto usersRoomsKey = Qt::ALT | Qt::Key_T;
+constexpr auto awayKey = Qt::ALT | Qt::Key_A;
+
 ImageButton* headerButton(const char* image, const QString& label, int width, QWidget* parent)
 {
     auto* button = new ImageButton(icon(image), label, ImageButton::Label::Beside, parent);
@@ -71,11 +80,13 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     m_menu = new ImageButton(icon(mainRoom ? "veskar-tree-mainroom" : "veskar-tree-room"),
                              QStringLiteral("Menu"), ImageButton::Label::None, header);
     m_menu->setFixedWidth(menuButtonWidthPx);
+    m_menu->setKey(menuKey);
     headerLayout->addWidget(m_menu);
     if (mode == Mode::MainWindow) {
         m_detach = new ImageButton(icon("veskar-rooms"), QStringLiteral("Open in its own window"),
                                    ImageButton::Label::None, header);
         m_detach->setFixedWidth(detachButtonWidthPx);
+        m_detach->setKey(detachKey);
         headerLayout->addWidget(m_detach);
         connect(m_detach, &QAbstractButton::clicked, this, &ChatPanel::detach);
     }
@@ -83,7 +94,6 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     titles->setSpacing(0);
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setAccessibleName(QStringLiteral("Room"));
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
@@ -100,6 +110,9 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     m_leave = headerButton("veskar-close",
                            mode == Mode::MainRoomWindow ? QStringLiteral("Close") : QStringLiteral("Leave"),
                            leaveButtonWidthPx, header);
+    m_access->setKey(accessKey);
+    m_conference->setKey(conferenceKey);
+    m_leave->setKey(leaveKey);
     headerLayout->addWidget(m_access);
     headerLayout->addWidget(m_conference);
     headerLayout->addWidget(m_leave);
@@ -121,7 +134,9 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     leftLayout->setSpacing(2);
     if (mainRoom) {
         m_usersRooms = new QPushButton(QStringLiteral("Users"), left);
-        m_usersRooms->setAccessibleName(QStringLiteral("Users or rooms"));
+        m_usersRooms->setShortcut(usersRoomsKey);
+        m_usersRooms->setToolTip(QStringLiteral("Users or rooms (%1)")
+                                     .arg(QKeySequence(usersRoomsKey).toString(QKeySequence::NativeText)));
         m_usersRooms->setFixedHeight(26);
         leftLayout->addWidget(m_usersRooms);
         connect(m_usersRooms, &QPushButton::clicked, this, &ChatPanel::toggleUsersRooms);
@@ -147,7 +162,6 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     inputRow->setSpacing(3);
     m_role = new QLabel(this);
     m_role->setFixedSize(22, inputHeightPx);
-    m_role->setAccessibleName(QStringLiteral("Role"));
     inputRow->addWidget(m_role);
     m_input = new QLineEdit(this);
     m_input->setAccessibleName(QStringLiteral("Input line"));
@@ -157,12 +171,14 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     inputRow->addWidget(m_input, 1);
     m_away = headerButton("veskar-tree-user", QStringLiteral("Here"), awayButtonWidthPx, this);
     m_away->setFixedHeight(inputHeightPx);
+    m_away->setKey(awayKey);
     inputRow->addWidget(m_away);
     layout->addLayout(inputRow);
 
     connect(m_menu, &QAbstractButton::clicked, this, [this] {
         m_menu->resetLook();
-        if (m_room != 0) {
+        // In the main window the menu offers the network's ports even before one is open.
+        if (m_room != 0 || m_mode == Mode::MainWindow) {
             emit menuRequested();
         }
     });
@@ -244,6 +260,7 @@ void ChatPanel::refresh()
         m_title->setText(m_mode == Mode::MainWindow ? QStringLiteral("No port is open") : QString());
         m_subtitle->clear();
         m_role->setPixmap(QPixmap());
+        m_role->setAccessibleName(QString());
         return;
     }
     if (room->isMain()) {
@@ -271,6 +288,8 @@ void ChatPanel::refresh()
         role = userImage(*self, self->mainOwner, self->mainTalk);
     }
     m_role->setPixmap(treeIcon(role).pixmap(19, 22));
+    // The image tells the user's rights in the room: so does its name.
+    m_role->setAccessibleName(treeImageText(role));
     const bool away = m_uses.program.own().away;
     m_away->setLabel(away ? QStringLiteral("Away") : QStringLiteral("Here"));
     m_away->setImage(icon(away ? "veskar-tree-user-away" : "veskar-tree-user"));
@@ -281,6 +300,7 @@ void ChatPanel::toggleUsersRooms()
     if (m_mode != Mode::RoomWindow) {
         m_showUsers = !m_showUsers;
         m_usersRooms->setText(m_showUsers ? QStringLiteral("Users") : QStringLiteral("Rooms"));
+        m_usersRooms->setShortcut(usersRoomsKey); // a new text takes its own mnemonic
         scopeTree();
     }
 }

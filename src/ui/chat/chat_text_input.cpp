@@ -27,7 +27,7 @@ void ChatTextView::changeEvent(QEvent* event)
         measureFont();
         relayout();
     } else if (event->type() == QEvent::PaletteChange) {
-        update();
+        setColors(m_chatColors); // the defaults follow the new palette
     }
     QWidget::changeEvent(event);
 }
@@ -195,6 +195,12 @@ void ChatTextView::leaveEvent(QEvent*)
 
 void ChatTextView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        const QRect main = paneRect(chattext::Pane::Main);
+        openMenu(main.isEmpty() ? rect().center() : main.topLeft() + QPoint(chattext::textLeftPx, 0));
+        return;
+    }
     if (!m_scrollBar->isEnabled()) {
         QWidget::keyPressEvent(event);
         return;
@@ -229,19 +235,40 @@ void ChatTextView::wheelEvent(QWheelEvent* event)
 
 void ChatTextView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_dock.sliding() || m_selecting) {
+    // The menu key's own event opens the menu at the text, not under the mouse pointer.
+    const QRect main = paneRect(chattext::Pane::Main);
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard && !main.isEmpty();
+    openMenu(byKey ? main.topLeft() + QPoint(chattext::textLeftPx, 0) : event->pos());
+}
+
+void ChatTextView::openMenu(QPoint at)
+{
+    if (m_dock.sliding() || m_selecting || (m_menu != nullptr && m_menu->isVisible())) {
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setAccessibleName(QStringLiteral("Chat text menu"));
     m_copyAction->setEnabled(!m_selectedText.isEmpty());
     m_selectAllAction->setEnabled(m_store != nullptr && !m_store->empty());
-    menu->addAction(m_copyAction);
-    menu->addAction(m_selectAllAction);
-    menu->addSeparator();
-    menu->addAction(m_clearAction);
-    menu->addAction(m_dockAction);
-    menu->popup(event->globalPos());
+    m_menu->addAction(m_copyAction);
+    m_menu->addAction(m_selectAllAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_clearAction);
+    m_menu->addAction(m_dockAction);
+    m_menu->popup(mapToGlobal(at));
+}
+
+void ChatTextView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ChatTextView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace veskar::ui

@@ -54,6 +54,30 @@ constexpr std::array<std::array<int, 3>, 16> codeColours{{{0, 0, 0},
                                                           {0, 255, 255},
                                                           {255, 255, 255}}};
 
+// A base colour this dark or darker is a dark theme's.
+constexpr int darkBaseLightness = 128;
+// Kept colours are lightened to this on a dark base, keeping their hue.
+constexpr int lightenedLightness = 170;
+
+// A chat colour as drawn: one the user chose stays as chosen; a default the user kept follows the
+// palette, so the text stays readable on a dark theme: black becomes the palette's text colour,
+// and a dark colour on a dark base is lightened.
+QColor followPalette(core::ColorRef chosen, core::ColorRef byDefault, const QPalette& palette)
+{
+    const QColor colour = rgb(chosen);
+    if (!(chosen == byDefault)) {
+        return colour;
+    }
+    if (colour == QColor(Qt::black)) {
+        return palette.color(QPalette::Text);
+    }
+    if (palette.color(QPalette::Base).lightness() >= darkBaseLightness ||
+        colour.lightness() >= lightenedLightness) {
+        return colour;
+    }
+    return QColor::fromHsl(colour.hslHue(), colour.hslSaturation(), lightenedLightness);
+}
+
 std::size_t paneIndex(chattext::Pane pane)
 {
     return pane == chattext::Pane::System ? 1 : 0;
@@ -76,7 +100,8 @@ ChatTextView::ChatTextView(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Chat text"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the text too: the arrows and page keys scroll it, the menu key opens its menu.
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
 
@@ -160,10 +185,12 @@ void ChatTextView::setColors(const core::ChatColors& colors)
     m_colours[chattext::splitterHighlightEntry] = QColor(255, 0, 0);
     m_colours[chattext::systemSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
     m_colours[chattext::mainSelectionBackgroundEntry] = palette.color(QPalette::Highlight);
-    m_colours[5] = rgb(colors.local);
-    m_colours[6] = rgb(colors.external);
-    m_colours[7] = rgb(colors.system);
-    m_colours[8] = rgb(colors.users);
+    m_chatColors = colors;
+    const core::ChatColors defaults;
+    m_colours[5] = followPalette(colors.local, defaults.local, palette);
+    m_colours[6] = followPalette(colors.external, defaults.external, palette);
+    m_colours[7] = followPalette(colors.system, defaults.system, palette);
+    m_colours[8] = followPalette(colors.users, defaults.users, palette);
     for (int entry = 9; entry <= 11; ++entry) {
         m_colours[static_cast<std::size_t>(entry)] = palette.color(QPalette::HighlightedText);
     }
@@ -351,6 +378,7 @@ void ChatTextView::lineAdded(core::LineKind kind)
 {
     const bool system = m_dock.docked() && kind == core::LineKind::System;
     update(system ? paneRect(chattext::Pane::System) : paneRect(chattext::Pane::Main));
+    announceNewestLine();
 }
 
 void ChatTextView::cleared()
@@ -394,7 +422,9 @@ void ChatTextView::paintEvent(QPaintEvent*)
             continue;
         }
         const QRect edge = area.adjusted(-paneEdgePx, -paneEdgePx, 0, 0);
-        painter.setPen(palette().color(QPalette::Dark));
+        // The main pane's edge shows where the keyboard is.
+        const bool focusEdge = hasFocus() && pane == chattext::Pane::Main;
+        painter.setPen(palette().color(focusEdge ? QPalette::Highlight : QPalette::Dark));
         painter.drawRect(edge);
         paintPane(painter, pane);
     }

@@ -7,9 +7,13 @@
 #include "ui/chattext/line_store.h"
 
 #include <QColor>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QScrollBar;
@@ -35,7 +39,10 @@ public:
     void unbind();
     chattext::LineStore* store() const { return m_store; }
 
+    // The chat colours; the defaults among them follow the palette (and its changes).
     void setColors(const core::ChatColors& colors);
+    // The colour a line kind is drawn in.
+    QColor kindColour(core::LineKind kind) const { return entryColour(chattext::kindColourEntry(kind)); }
     void setDock(bool docked, bool animate, int paneHeightPx);
     // For "Save window position".
     chattext::DockReport dockState() const { return m_dock.report(); }
@@ -60,6 +67,19 @@ public:
     // "Copy": the last selection to the clipboard again.
     void copySelection();
 
+    // A line as a screen reader reads it: where it shows and its text without colour codes.
+    struct ShownLine {
+        chattext::Pane pane = chattext::Pane::Main;
+        std::uint32_t number = 0;
+        QString text;
+        QRect rect; // its first sub-line, in this widget's coordinates
+    };
+    // The lines the panes show, in reading order: the system pane's (while docked) above the main
+    // pane's, each from the top down.
+    std::vector<ShownLine> shownLines() const;
+    // The shown line and its character (in the text of shownLines) under a point.
+    std::optional<std::pair<std::uint32_t, int>> characterAt(QPoint at) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +91,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // chattext::LineStoreListener
@@ -95,10 +117,15 @@ private:
     void autoScroll();
     void endDrag();
     void slideStep();
+    // The text menu ("Clear text", "Dock system messages") at a point of this widget.
+    void openMenu(QPoint at);
+    // Tells screen readers of the newest line, which the main or system pane just drew.
+    void announceNewestLine();
 
     chattext::LineStore* m_store = nullptr;
     chattext::ChatDock m_dock;
     chattext::CharWidths m_widths;
+    core::ChatColors m_chatColors;
     std::array<QColor, chattext::colourTableEntries> m_colours;
     QColor m_background;
     std::array<bool, 2> m_overflow{};
@@ -118,6 +145,7 @@ private:
     chattext::TextPosition m_selectionStart;
     chattext::TextPosition m_selectionEnd;
     QPoint m_lastMouse;
+    QPointer<QMenu> m_menu;
 };
 
 // A wire text as the view draws it: through the code page, with control characters and the

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/host_info.h"
 #include "platform/posix_net.h"
+#include "ui/desktop/accessibility.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/notifier.h"
 #include "ui/desktop/process_clock.h"
@@ -82,6 +83,7 @@ int runGui(const GuiOptions& options, int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("veskar"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(icon("veskar"));
+    installAccessibility();
 
     platform::SystemClock clock;
     QtLoop loop(clock);

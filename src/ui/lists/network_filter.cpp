@@ -51,4 +51,13 @@ bool NetworkFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
     return false;
 }
 
+QVariant NetworkFilter::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return m_title;
+    }
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
 } // namespace veskar::ui

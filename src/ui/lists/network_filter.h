@@ -35,6 +35,9 @@ public:
     void setScope(const Scope& scope);
     // The item the view roots itself at: the scope's room or port, or nothing (the whole tree).
     QModelIndex scopeRoot() const;
+    // The one column's heading, which screen readers announce with a row: the list's name.
+    void setTitle(const QString& title) { m_title = title; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -42,6 +45,7 @@ protected:
 private:
     NetworkModel& m_source;
     Scope m_scope;
+    QString m_title;
 };
 
 } // namespace veskar::ui

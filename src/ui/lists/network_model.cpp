@@ -207,22 +207,30 @@ QVariant NetworkModel::data(const QModelIndex& index, int role) const
         case Kind::Membership:
             return fromWire(node->room().displayName());
         }
-    } else if (role == Qt::DecorationRole) {
+    } else if (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole) {
+        // The image, and for screen readers what it tells (rights, away, private, conference).
+        int image = -1;
         switch (node->kind) {
         case Kind::Root:
             return {};
         case Kind::Network:
-            return treeIcon(treeImage::network);
+            image = treeImage::network;
+            break;
         case Kind::Port:
-            return treeIcon(roomImage(node->port().mainRoom(), true));
+            image = roomImage(node->port().mainRoom(), true);
+            break;
         case Kind::User:
-            return treeIcon(memberImage(node->user().port->mainRoom(), node->user()));
+            image = memberImage(node->user().port->mainRoom(), node->user());
+            break;
         case Kind::Member:
-            return treeIcon(memberImage(node->parent->room(), node->user()));
+            image = memberImage(node->parent->room(), node->user());
+            break;
         case Kind::Room:
         case Kind::Membership:
-            return treeIcon(roomImage(node->room(), false));
+            image = roomImage(node->room(), false);
+            break;
         }
+        return role == Qt::DecorationRole ? QVariant(treeIcon(image)) : QVariant(treeImageText(image));
     } else if (role == Qt::ForegroundRole && m_colors != nullptr) {
         if (node->kind == Kind::Port) {
             room = &node->port().mainRoom();

@@ -27,6 +27,7 @@ NetworkView::NetworkView(NetworkModel& model, const NetworkFilter::Scope& scope,
     setUniformRowHeights(true);
     setExpandsOnDoubleClick(false);
     setAccessibleName(accessibleName);
+    m_filter->setTitle(accessibleName);
     setModel(m_filter);
     setScope(scope);
 
@@ -119,16 +120,37 @@ void NetworkView::openMenu(const QModelIndex& index, const QPoint& globalPos)
         delete menu;
         return;
     }
+    m_menu = menu;
     menu->popup(globalPos);
 }
 
 void NetworkView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openCurrentMenu();
+        return;
+    }
     openMenu(indexAt(event->pos()), event->globalPos());
+}
+
+void NetworkView::openCurrentMenu()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || (m_menu != nullptr && m_menu->isVisible())) {
+        return;
+    }
+    scrollTo(current);
+    const QRect item = visualRect(current);
+    openMenu(current, viewport()->mapToGlobal(QPoint(item.left() + item.height(), item.bottom())));
 }
 
 void NetworkView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        openCurrentMenu();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
         m_menus.runFirst(refOf(currentIndex()));
         return;

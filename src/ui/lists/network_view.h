@@ -4,6 +4,8 @@
 #include "ui/lists/item_ref.h"
 #include "ui/lists/network_filter.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QTreeView>
 
 namespace veskar::ui {
@@ -14,7 +16,7 @@ class TreeMenus;
 // A list of the network tree: the User list, the Room list, or a panel's members. It shows its
 // own filter of the one network model; a flat list (one port's or one room's items) roots itself
 // at that port or room. Double-click and Enter run an item's first menu entry; a right click opens
-// its menu.
+// its menu, and Shift+F10 or the menu key the current item's.
 class NetworkView final : public QTreeView {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     QModelIndex memberRow(core::Serial room, core::Serial user) const;
     // The rows this list shows at its top level.
     int shownRows() const;
+    // The current item's menu, beside it (Shift+F10 and the menu key).
+    void openCurrentMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -45,6 +49,7 @@ private:
     NetworkModel& m_model;
     NetworkFilter* m_filter;
     const TreeMenus& m_menus;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace veskar::ui

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QStringList>
 #include <array>
 
 namespace veskar::ui {
@@ -91,6 +92,44 @@ QIcon treeIcon(int index)
         image = compose(index);
     }
     return image;
+}
+
+QString treeImageText(int index)
+{
+    constexpr int awayBit = 1;
+    constexpr int talkBit = 2;
+    constexpr int ownerBit = 4;
+    constexpr int restrictedTalkBit = 1;
+    constexpr int restrictedAccessBit = 2;
+    QStringList words;
+    if (index >= 0 && index < treeImage::room) {
+        if ((index & ownerBit) != 0) {
+            words << QStringLiteral("Owner");
+        }
+        if ((index & talkBit) != 0) {
+            words << QStringLiteral("May talk");
+        }
+        if ((index & (ownerBit | talkBit)) == 0) {
+            words << QStringLiteral("Member");
+        }
+        if ((index & awayBit) != 0) {
+            words << QStringLiteral("Away");
+        }
+    } else if (index >= treeImage::room && index < treeImage::network) {
+        const int modes = (index - treeImage::room) % (treeImage::port - treeImage::room);
+        words << (index < treeImage::port ? QStringLiteral("Room") : QStringLiteral("Main room"));
+        if ((modes & restrictedAccessBit) != 0) {
+            words << QStringLiteral("Private");
+        }
+        if ((modes & restrictedTalkBit) != 0) {
+            words << QStringLiteral("Conference");
+        }
+    } else if (index == treeImage::network) {
+        words << QStringLiteral("Network");
+    } else if (index == treeImage::notInRoom) {
+        words << QStringLiteral("Not in the room");
+    }
+    return words.join(QStringLiteral(", "));
 }
 
 int userImage(const core::PeerUser& user, std::uint8_t owner, std::uint8_t talk)

@@ -23,6 +23,8 @@ constexpr int count = 18;
 
 // One of the tree images, drawn from the program's icons.
 QIcon treeIcon(int index);
+// What a tree image tells, in words, for screen readers: "Owner, May talk, Away", "Room, Private".
+QString treeImageText(int index);
 
 int userImage(const core::PeerUser& user, std::uint8_t owner, std::uint8_t talk);
 int roomImage(const core::Room& room, bool asPort);

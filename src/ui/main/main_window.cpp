@@ -153,6 +153,14 @@ void MainWindow::buildActions()
     m_actions.alwaysOnTop->setCheckable(true);
     m_actions.alwaysOnTop->setChecked(m_onTop);
     m_actions.portMenu = makeAction(QStringLiteral("Port menu"), &MainWindow::openPortMenu);
+    m_actions.nextNetwork = makeAction(QStringLiteral("Next network"), &MainWindow::showNextNetwork);
+    m_actions.nextNetwork->setShortcuts({Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_Tab});
+    m_actions.previousNetwork =
+        makeAction(QStringLiteral("Previous network"), &MainWindow::showPreviousNetwork);
+    m_actions.previousNetwork->setShortcuts({Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab});
+    for (QAction* networks : {m_actions.nextNetwork, m_actions.previousNetwork}) {
+        networks->setShortcutContext(Qt::WindowShortcut);
+    }
 
     m_captionMenu = new QMenu(this);
     m_captionMenu->setAccessibleName(QStringLiteral("Caption menu"));
@@ -184,6 +192,7 @@ void MainWindow::buildButtons()
         auto* button = new ImageButton(icon(image), label, ImageButton::Label::Vertical, m_buttonColumn);
         button->setFixedSize(columnWidthPx, columnButtonHeightPx);
         button->setImageSize(22);
+        button->showKey(action->shortcut());
         connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
         columnLayout->addWidget(button);
         return button;

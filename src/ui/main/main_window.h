@@ -92,6 +92,8 @@ public:
         QAction* viewChat = nullptr;
         QAction* alwaysOnTop = nullptr;
         QAction* portMenu = nullptr;
+        QAction* nextNetwork = nullptr;     // Ctrl+PgDn, Ctrl+Tab
+        QAction* previousNetwork = nullptr; // Ctrl+PgUp, Ctrl+Shift+Tab
     };
 
     explicit MainWindow(Uses uses);
@@ -152,6 +154,9 @@ public slots:
     void bringForward();
     void toggleAlwaysOnTop();
     void openPortMenu();
+    // The next or previous network's tab, wrapping around the row.
+    void showNextNetwork();
+    void showPreviousNetwork();
     // The first start: the guide's "Getting started" and the user information page of the setup.
     void firstRun();
     // The received-files pop-up at the pointer (the files icon's click), or a plain window where

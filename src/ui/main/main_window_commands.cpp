@@ -26,6 +26,7 @@
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/stay_on_top.h"
+#include "ui/widgets/tab_row.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,6 +213,16 @@ void MainWindow::firstRun()
 {
     openHelpAt(app::help::gettingStarted);
     openSetupAt(static_cast<int>(app::SetupSheetModel::Page::UserInfo));
+}
+
+void MainWindow::showNextNetwork()
+{
+    m_tabs->selectStep(1);
+}
+
+void MainWindow::showPreviousNetwork()
+{
+    m_tabs->selectStep(-1);
 }
 
 void MainWindow::toggleAlwaysOnTop()

@@ -15,9 +15,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace veskar::ui {
@@ -27,6 +29,24 @@ namespace {
 constexpr const char* receiptCaption = "Request delivery receipt";
 constexpr const char* addressBookCaption = "&Address Book";
 constexpr const char* sendCaption = "&Send";
+
+// A port's row stands under its network's in the network list: indented as drawn, while its text
+// (which a screen reader reads) starts with the port's name.
+constexpr int portRole = Qt::UserRole + 1;
+constexpr int portIndentPx = 16;
+
+class NetworkRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shown(option);
+        if (index.data(portRole).toBool()) {
+            shown.rect.adjust(portIndentPx, 0, 0, 0);
+        }
+        QStyledItemDelegate::paint(painter, shown, index);
+    }
+};
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, std::size_t charsMax)
 {
@@ -51,6 +71,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     m_network = new QComboBox(body());
     m_network->setAccessibleName(QStringLiteral("Network"));
     m_network->setMinimumWidth(240);
+    m_network->setItemDelegate(new NetworkRowDelegate(m_network));
     m_user = new QComboBox(body());
     m_user->setAccessibleName(QStringLiteral("User"));
     m_userLabel = plainLabel(body(), QStringLiteral("User:"));
@@ -79,7 +100,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     layout->addWidget(m_receipt);
     auto* row = new QHBoxLayout();
     m_mode = addButton(row, body(), model.modeButtonText());
-    m_mode->setAccessibleName(QStringLiteral("Mode"));
+    m_mode->setAccessibleName(QString()); // read as its text, which changes with the mode
     QPushButton* book = addButton(row, body(), addressBookCaption);
     row->addStretch(1);
     m_send = addButton(row, body(), sendCaption);
@@ -162,8 +183,8 @@ void ComposeWindow::refresh()
     auto* rows = qobject_cast<QStandardItemModel*>(m_network->model());
     for (const ComposeModel::NetworkRow& row : m_model.networkRows()) {
         const bool isPort = row.port != 0;
-        m_network->addItem(icon(isPort ? "veskar-tree-mainroom" : "veskar-tree-network"),
-                           (isPort ? QStringLiteral("    ") : QString()) + fromWire(row.text));
+        m_network->addItem(icon(isPort ? "veskar-tree-mainroom" : "veskar-tree-network"), fromWire(row.text));
+        m_network->setItemData(m_network->count() - 1, isPort, portRole);
         if (!isPort && rows != nullptr) {
             // A network only groups its ports: messages go out on a port.
             rows->item(m_network->count() - 1)->setFlags(Qt::ItemIsEnabled);

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 
 namespace veskar::ui {
@@ -18,10 +19,31 @@ constexpr int framePx = 1;
 ImageButton::ImageButton(const QIcon& image, const QString& label, Label labelStyle, QWidget* parent)
     : QAbstractButton(parent), m_image(image), m_label(label), m_labelStyle(labelStyle)
 {
-    setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    setToolTip(accessibleName());
-    setFocusPolicy(Qt::NoFocus);
+    refreshNames();
+    // Reached by Tab, not taken by a click: a click leaves the keyboard where the user types.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+}
+
+void ImageButton::refreshNames()
+{
+    setAccessibleName(QString(m_label).remove(QLatin1Char('&')));
+    const QKeySequence key = shortcut().isEmpty() ? m_actionKey : shortcut();
+    setToolTip(key.isEmpty()
+                   ? accessibleName()
+                   : QStringLiteral("%1 (%2)").arg(accessibleName(), key.toString(QKeySequence::NativeText)));
+}
+
+void ImageButton::setKey(const QKeySequence& key)
+{
+    setShortcut(key);
+    refreshNames();
+}
+
+void ImageButton::showKey(const QKeySequence& key)
+{
+    m_actionKey = key;
+    refreshNames();
 }
 
 void ImageButton::setImage(const QIcon& image)
@@ -33,8 +55,7 @@ void ImageButton::setImage(const QIcon& image)
 void ImageButton::setLabel(const QString& label)
 {
     m_label = label;
-    setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    setToolTip(accessibleName());
+    refreshNames();
     update();
 }
 
@@ -114,6 +135,12 @@ void ImageButton::paintEvent(QPaintEvent*)
         painter.setPen(bottomRight);
         painter.drawLine(area.bottomLeft(), area.bottomRight());
         painter.drawLine(area.topRight(), area.bottomRight());
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = area.adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
     const int shift = pressed ? framePx : 0;
     const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : (m_hover ? QIcon::Active : QIcon::Normal);

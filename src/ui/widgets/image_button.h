@@ -12,6 +12,8 @@ namespace veskar::ui {
 // pressed, embossed when disabled. A click is a press and a release over the button; a press
 // dragged off and released elsewhere sends nothing. With a pop-up menu the menu opens at the
 // button's bottom-left corner on the press, and the button returns to normal when it closes.
+// Tab reaches it (a dotted frame shows the focus) and Space presses it; its tooltip is its label,
+// with its key where it has one.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,6 +23,10 @@ public:
 
     void setImage(const QIcon& image);
     void setLabel(const QString& label);
+    // A key that presses the button while its window is active, named in the tooltip.
+    void setKey(const QKeySequence& key);
+    // Names in the tooltip the key of the action the button triggers (the action owns the key).
+    void showKey(const QKeySequence& key);
     QString label() const { return m_label; }
     void setPopupMenu(QMenu* menu);
     QMenu* popupMenu() const { return m_menu; }
@@ -38,6 +44,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void refreshNames();
+
     QIcon m_image;
     QString m_label;
     Label m_labelStyle;
@@ -46,6 +54,7 @@ private:
     bool m_hover = false;
     bool m_menuOpen = false;
     int m_imagePx = 24;
+    QKeySequence m_actionKey;
 };
 
 } // namespace veskar::ui

@@ -3,9 +3,13 @@
 #include "ui/desktop/icons.h"
 #include "ui/widgets/image_button.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 namespace veskar::ui {
@@ -21,6 +25,8 @@ TabRow::TabRow(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Networks"));
     setMouseTracking(true);
+    // Tab reaches the row; the arrows then move between networks.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_left = new ImageButton(icon("veskar-scroll-left"), QStringLiteral("Scroll tabs left"),
                              ImageButton::Label::None, this);
@@ -63,6 +69,7 @@ bool TabRow::addTab(const QString& text, const QIcon& image, std::uint64_t value
     m_tabs.push_back(std::move(tab));
     updateScrollButtons();
     update();
+    announceTabs();
     return true;
 }
 
@@ -98,6 +105,7 @@ void TabRow::removeTab(std::uint64_t value)
     }
     updateScrollButtons();
     update();
+    announceTabs();
 }
 
 void TabRow::removeAll()
@@ -113,6 +121,7 @@ void TabRow::removeAll()
     m_first = 0;
     updateScrollButtons();
     update();
+    announceTabs();
 }
 
 void TabRow::select(std::uint64_t value, bool notify)
@@ -130,8 +139,21 @@ void TabRow::select(std::uint64_t value, bool notify)
     }
     updateScrollButtons();
     update();
+    announceSelection();
     if (notify) {
         emit tabSelected(value);
+    }
+}
+
+void TabRow::selectStep(int step)
+{
+    if (m_tabs.empty() || step == 0) {
+        return;
+    }
+    const int from = std::max(m_selected, 0);
+    const int to = ((from + step) % count() + count()) % count();
+    if (to != m_selected) {
+        select(valueAt(to), true);
     }
 }
 
@@ -146,6 +168,11 @@ void TabRow::rename(std::uint64_t value, const QString& text)
     tab.width = measure(tab);
     updateScrollButtons();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QRect TabRow::tabRect(int index) const
@@ -291,7 +318,72 @@ void TabRow::mouseReleaseEvent(QMouseEvent* event)
         ++m_first;
     }
     updateScrollButtons();
+    announceSelection();
     emit tabSelected(m_tabs[static_cast<std::size_t>(released)].value);
+}
+
+void TabRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        selectStep(-1);
+        break;
+    case Qt::Key_Right:
+        selectStep(1);
+        break;
+    case Qt::Key_Home:
+        if (!m_tabs.empty()) {
+            select(m_tabs.front().value, true);
+        }
+        break;
+    case Qt::Key_End:
+        if (!m_tabs.empty()) {
+            select(m_tabs.back().value, true);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TabRow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    if (QAccessible::isActive() && m_selected >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_selected);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void TabRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TabRow::announceTabs()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TabRow::announceSelection()
+{
+    if (!QAccessible::isActive() || m_selected < 0) {
+        return;
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(m_selected);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_selected);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TabRow::paintEvent(QPaintEvent*)
@@ -327,6 +419,12 @@ void TabRow::paintEvent(QPaintEvent*)
         painter.drawText(QRect(area.left() + 4 + iconPx + 2, static_cast<int>(shape.top()),
                                area.width() - iconPx - 6, static_cast<int>(shape.height())),
                          Qt::AlignLeft | Qt::AlignVCenter, tab.text);
+        if (selected && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = area.adjusted(3, 3, -3, -2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 }
 

@@ -33,6 +33,9 @@ public:
     void removeAll();
     // Selects the tab of value; notify sends tabSelected as a click would.
     void select(std::uint64_t value, bool notify);
+    // Selects the tab step places to the right (left when negative), wrapping around the row's
+    // ends, and tells of it as a click would: Ctrl+PgDn, Ctrl+PgUp and Ctrl+Tab.
+    void selectStep(int step);
     void rename(std::uint64_t value, const QString& text);
 
     int count() const { return static_cast<int>(m_tabs.size()); }
@@ -63,6 +66,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Tab {
@@ -76,6 +82,9 @@ private:
     int tabAt(const QPoint& point) const;
     bool cutOff(int index) const;
     void updateScrollButtons();
+    // Tells screen readers that the tabs changed, or which one is selected now.
+    void announceTabs();
+    void announceSelection();
 
     std::vector<Tab> m_tabs;
     int m_selected = -1;

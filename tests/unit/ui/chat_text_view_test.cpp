@@ -1,6 +1,7 @@
 #include "ui/chat/chat_text_view.h"
 #include "ui/chattext/line_store.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -157,6 +158,80 @@ TEST_F(ChatViewFixture, DockingMovesSystemLinesToTheUpperPaneAndBack)
     image = picture();
     EXPECT_GT(pixelsLike(image, view.paneRect(Pane::Main), green), 0);
     EXPECT_EQ(view.dockState(), (chattext::DockReport{false, false, 90}));
+}
+
+TEST_F(ChatViewFixture, AScreenReaderReadsTheShownLinesInOrderAndSelectsThroughTheText)
+{
+    store.append(LineKind::System, "Connection established");
+    store.append(LineKind::Others, "|K8<Bob> |KE hello");
+    store.append(LineKind::Own, "<Ann> hi");
+    view.bind(&store);
+    QAccessibleInterface* chat = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->role(), QAccessible::EditableText);
+    EXPECT_TRUE(chat->state().readOnly);
+    EXPECT_TRUE(chat->state().multiLine);
+    QAccessibleTextInterface* text = chat->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString all = QStringLiteral("Connection established\n<Bob>  hello\n<Ann> hi\n");
+    EXPECT_EQ(text->text(0, text->characterCount()), all) << "colour codes are not read";
+
+    // Docked, the system pane above is read first, then the main pane.
+    store.append(LineKind::Others, "|K8<Bob> |KE still there?");
+    view.setDock(true, false, 90);
+    EXPECT_EQ(text->text(0, text->characterCount()),
+              QStringLiteral("Connection established\n<Bob>  hello\n<Ann> hi\n<Bob>  still there?\n"));
+
+    // A selection made through the text is copied, as a drag copies.
+    QGuiApplication::clipboard()->clear();
+    const int from = static_cast<int>(QStringLiteral("Connection established\n").size());
+    text->setSelection(0, from, from + static_cast<int>(QStringLiteral("<Bob>  hello\n<Ann>").size()));
+    ASSERT_EQ(text->selectionCount(), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("<Bob>  hello\n<Ann>"));
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, from);
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    // A point on a line finds its place in the text.
+    view.setDock(false, false, 90);
+    const QPoint onNewest = view.mapToGlobal(lineFromBottom(0, 2));
+    EXPECT_EQ(text->offsetAtPoint(onNewest),
+              static_cast<int>(QStringLiteral("Connection established\n<Bob>  hello\n<Ann> hi\n").size()));
+}
+
+TEST_F(ChatViewFixture, KeptDefaultColoursStayReadableOnADarkPalette)
+{
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    view.setPalette(dark);
+    const core::ChatColors defaults;
+    view.setColors(defaults);
+    EXPECT_EQ(view.kindColour(LineKind::System), QColor(230, 230, 230))
+        << "black system text follows the palette";
+    for (const LineKind kind : {LineKind::Own, LineKind::Others}) {
+        const QColor shown = view.kindColour(kind);
+        EXPECT_GE(shown.lightness(), 150) << "readable on the dark base";
+    }
+    EXPECT_EQ(view.kindColour(LineKind::Own).hslHue(), QColor(192, 0, 0).hslHue()) << "still red";
+
+    // Colours the user chose stay as chosen.
+    view.setColors(testColours());
+    EXPECT_EQ(view.kindColour(LineKind::System), QColor(0, 170, 0));
+    EXPECT_EQ(view.kindColour(LineKind::Own), QColor(200, 0, 0));
+
+    // On a light palette the defaults are drawn as they are; a palette change follows at once.
+    view.setColors(defaults);
+    QPalette light = dark;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    view.setPalette(light);
+    EXPECT_EQ(view.kindColour(LineKind::Own), QColor(192, 0, 0));
+    EXPECT_EQ(view.kindColour(LineKind::System), QColor(Qt::black));
 }
 
 TEST_F(ChatViewFixture, TheDockSlidesAndTheSplitterDrags)

@@ -1,3 +1,5 @@
+#include "ui/desktop/accessibility.h"
+
 #include <QApplication>
 #include <QFont>
 #include <cstdlib>
@@ -17,6 +19,7 @@ public:
         static char* argv[] = {name, nullptr};
         m_application = std::make_unique<QApplication>(argc, argv);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        veskar::ui::installAccessibility();
     }
     void TearDown() override { m_application.reset(); }
 

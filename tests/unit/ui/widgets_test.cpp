@@ -3,11 +3,14 @@
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace veskar::ui {
 namespace {
@@ -128,6 +131,66 @@ TEST_F(TabRowFixture, AClickOnAnotherTabSelectsIt)
     EXPECT_EQ(selected.at(0).at(0).value<std::uint64_t>(), 101u);
     QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, second); // the selected one again: nothing
     EXPECT_EQ(selected.count(), 1);
+}
+
+TEST_F(TabRowFixture, AScreenReaderFindsPageTabsNamedByTheNetworks)
+{
+    addNetworks(3);
+    row.select(101, false);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Networks"));
+    ASSERT_EQ(list->childCount(), 3 + 2) << "three tabs, then the two scroll buttons";
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* tab = list->child(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->parent(), list);
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        EXPECT_EQ(tab->state().selected, i == 1) << i;
+        names << tab->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Network 0", "Network 1", "Network 2"}));
+    EXPECT_EQ(list->child(3)->text(QAccessible::Name), QStringLiteral("Scroll tabs left"));
+
+    // A tab's action selects it as a click does.
+    QSignalSpy selected(&row, &TabRow::tabSelected);
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<std::uint64_t>(), 102u);
+
+    // A tab removed leaves no child behind.
+    row.removeTab(100);
+    EXPECT_EQ(list->childCount(), 2 + 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Network 1"));
+}
+
+TEST_F(TabRowFixture, KeysMoveBetweenNetworksAroundTheRow)
+{
+    addNetworks(3);
+    row.select(100, false);
+    QSignalSpy selected(&row, &TabRow::tabSelected);
+    struct Step {
+        const char* story;
+        std::function<void()> press;
+        std::uint64_t shown;
+    };
+    const std::vector<Step> steps{
+        {"Right goes to the next", [&] { QTest::keyClick(&row, Qt::Key_Right); }, 101},
+        {"End goes to the last", [&] { QTest::keyClick(&row, Qt::Key_End); }, 102},
+        {"the next after the last is the first", [&] { row.selectStep(1); }, 100},
+        {"Left from the first is the last", [&] { QTest::keyClick(&row, Qt::Key_Left); }, 102},
+        {"Home goes to the first", [&] { QTest::keyClick(&row, Qt::Key_Home); }, 100},
+        {"the previous before the first is the last", [&] { row.selectStep(-1); }, 102},
+    };
+    for (const Step& step : steps) {
+        step.press();
+        ASSERT_FALSE(selected.isEmpty()) << step.story;
+        EXPECT_EQ(selected.last().at(0).value<std::uint64_t>(), step.shown) << step.story;
+        EXPECT_EQ(row.valueAt(row.selectedIndex()), step.shown) << step.story;
+    }
 }
 
 TEST(ImageButton, APressDraggedOffAndReleasedElsewhereSendsNothing)
