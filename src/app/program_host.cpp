@@ -19,7 +19,11 @@ ProgramHost::ProgramHost(Platform platform, std::function<void(const std::string
                                           m_store.load());
 }
 
-ProgramHost::~ProgramHost() = default;
+ProgramHost::~ProgramHost()
+{
+    // The program closes its ports as it goes; there is nothing left to keep for the next start.
+    m_started = false;
+}
 
 void ProgramHost::start()
 {
