@@ -57,11 +57,7 @@ ClientWorld& clientWorld()
         current = std::make_unique<ClientWorld>();
     }
     ++current->inputs;
-    // Nobody reads what the front end and the log recorded; it would only pile up.
-    current->client.log.lines.clear();
-    current->client.frontend.boxes.clear();
-    current->client.frontend.shown.clear();
-    current->client.frontend.relayEvents.clear();
+    current->client.forgetRecorded();
     return *current;
 }
 

@@ -28,6 +28,14 @@ struct Instance : veskar::testing::SimInstance {
         start();
         relay = &core.relay();
     }
+    // Nobody reads what the front end and the log recorded between inputs; it would only pile up.
+    void forgetRecorded()
+    {
+        log.lines.clear();
+        frontend.boxes.clear();
+        frontend.shown.clear();
+        frontend.relayEvents.clear();
+    }
     RelayService* relay = nullptr;
 };
 

@@ -50,11 +50,7 @@ ServerWorld& serverWorld()
         current = std::make_unique<ServerWorld>();
     }
     ++current->inputs;
-    // Nobody reads what the front end and the log recorded; it would only pile up.
-    current->server.log.lines.clear();
-    current->server.frontend.boxes.clear();
-    current->server.frontend.shown.clear();
-    current->server.frontend.relayEvents.clear();
+    current->server.forgetRecorded();
     return *current;
 }
 
