@@ -156,7 +156,7 @@ case "$cmd" in
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$jobs" --target veskar_screens
     folder=${1:-build/screens}
-    xvfb-run -a -s "-screen 0 1280x800x24" build/tests/veskar_screens "$folder"
+    xvfb-run -a -s "-screen 0 1280x800x24" build/veskar_screens "$folder"
     ;;
   gui-bench)
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
