@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,5 +86,13 @@ public:
     std::vector<core::WindowOptions> savedOptions;
     std::vector<core::WindowOptions> savedRoomOptions;
 };
+
+// Settings that give a user their nick: how the desktop stories name their people.
+inline core::Settings named(const std::string& nick)
+{
+    core::Settings settings;
+    settings.nickName = nick;
+    return settings;
+}
 
 } // namespace veskar::testing

@@ -1,4 +1,5 @@
 #include "permissions/requests.h"
+#include "support/desktop_fixture.h"
 #include "support/desktop_instance.h"
 #include "support/world_fixture.h"
 #include "ui/boxes/message_box_window.h"
@@ -28,41 +29,15 @@ namespace {
 
 using testing::findChild;
 using testing::findWindow;
+using veskar::testing::named;
 
-core::Settings named(const std::string& nick)
-{
-    core::Settings settings;
-    settings.nickName = nick;
-    return settings;
-}
-
-struct KeyboardFixture : ::veskar::testing::WorldFixture<> {
-    sim::SimHost& annHost = addHost("ann", 1);
-    sim::SimHost& bobHost = addHost("bob", 2);
-    std::unique_ptr<veskar::testing::DesktopInstance> ann =
-        std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
-    veskar::testing::SimInstance bob{bobHost, named("Bob")};
-
+struct KeyboardFixture : ::veskar::testing::AnnAndBobOnTheDesktop {
     KeyboardFixture()
     {
-        ann->window.resize(760, 520);
-        ann->window.show();
         QApplication::setActiveWindow(&ann->window);
-        ann->instance.start();
-        bob.start();
         settle();
     }
-    ~KeyboardFixture() override
-    {
-        ann.reset();
-        veskar::testing::DesktopInstance::settle();
-    }
-    void settle()
-    {
-        world.advance(permissions::requestTimeoutMs + 1000);
-        veskar::testing::DesktopInstance::settle();
-    }
-    MainWindow& window() { return ann->window; }
+    void settle() { settleRequests(); }
     // Keys go where the keyboard is: the focused control, or the open pop-up menu.
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -1,5 +1,6 @@
 #include "app/help_places.h"
 #include "messaging/messaging.h"
+#include "support/desktop_fixture.h"
 #include "support/desktop_instance.h"
 #include "support/world_fixture.h"
 #include "ui/boxes/question_box_window.h"
@@ -26,13 +27,6 @@ namespace {
 
 using testing::findWindow;
 
-core::Settings named(const std::string& nick)
-{
-    core::Settings settings;
-    settings.nickName = nick;
-    return settings;
-}
-
 // Where the instance's guide lies (the desktop instance names a folder that does not exist).
 QUrl placeInTestBook(const char* page, const char* section = "")
 {
@@ -52,33 +46,14 @@ QUrl placeInGuide(const QString& page, const QString& section = {})
     return url;
 }
 
-struct HelpFixture : ::veskar::testing::WorldFixture<> {
-    sim::SimHost& annHost = addHost("ann", 1);
-    sim::SimHost& bobHost = addHost("bob", 2);
-    std::unique_ptr<veskar::testing::DesktopInstance> ann =
-        std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
-    veskar::testing::SimInstance bob{bobHost, named("Bob")};
-
+struct HelpFixture : ::veskar::testing::AnnAndBobOnTheDesktop {
     HelpFixture()
     {
-        ann->window.resize(760, 520);
-        ann->window.show();
-        ann->instance.start();
-        bob.start();
         ann->instance.open(5);
         bob.open(5);
         exchange();
     }
-    ~HelpFixture() override
-    {
-        ann.reset();
-        veskar::testing::DesktopInstance::settle();
-    }
-    void exchange()
-    {
-        world.advance(permissions::requestTimeoutMs + 1000);
-        veskar::testing::DesktopInstance::settle();
-    }
+    void exchange() { settleRequests(); }
     QUrl shownPlace() const
     {
         HelpWindow* help = ann->window.helpWindow();

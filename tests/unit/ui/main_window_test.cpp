@@ -3,6 +3,7 @@
 #include "messaging/messaging.h"
 #include "messaging/question_model.h"
 #include "permissions/requests.h"
+#include "support/desktop_fixture.h"
 #include "support/desktop_instance.h"
 #include "support/world_fixture.h"
 #include "ui/boxes/message_box_window.h"
@@ -29,46 +30,17 @@ using platform::Ipv4Address;
 using testing::countWindows;
 using testing::findChild;
 using testing::findWindow;
+using veskar::testing::named;
 
-core::Settings named(const std::string& nick)
-{
-    core::Settings settings;
-    settings.nickName = nick;
-    return settings;
-}
-
-struct DesktopFixture : ::veskar::testing::WorldFixture<> {
-    sim::SimHost& annHost = addHost("ann", 1);
-    sim::SimHost& bobHost = addHost("bob", 2);
-    std::unique_ptr<veskar::testing::DesktopInstance> ann =
-        std::make_unique<veskar::testing::DesktopInstance>(annHost, named("Ann"));
-    veskar::testing::SimInstance bob{bobHost, named("Bob")};
-
-    DesktopFixture()
-    {
-        ann->window.resize(760, 520);
-        ann->window.show();
-        ann->instance.start();
-        bob.start();
-        portsOpen();
-    }
-    ~DesktopFixture() override
-    {
-        ann.reset();
-        veskar::testing::DesktopInstance::settle();
-    }
-    void portsOpen()
-    {
-        world.advance(permissions::requestTimeoutMs + 1000);
-        veskar::testing::DesktopInstance::settle();
-    }
+struct DesktopFixture : ::veskar::testing::AnnAndBobOnTheDesktop {
+    DesktopFixture() { portsOpen(); }
+    void portsOpen() { settleRequests(); }
     void bothOnPort5()
     {
         ann->instance.open(5);
         bob.open(5);
         portsOpen();
     }
-    MainWindow& window() { return ann->window; }
     // The lines of the room the main window shows, as its line store holds them.
     QString shownText() { return ann->frontend.linesOf(window().panel()->room()).join(QLatin1Char('\n')); }
 };
