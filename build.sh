@@ -24,6 +24,10 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# First the packages (the compiler cache among them), so that even the first build on a fresh
+# machine goes through the cache.
+scripts/install-deps.sh
+
 # One compiler cache for every build folder and every checkout, kept between runs in the user's
 # cache folder: paths are taken relative to the checkout, so a second clone hits the same entries.
 launcher=()
@@ -72,8 +76,6 @@ clang_format() {
 
 cmd=${1:-build}
 [ $# -gt 0 ] && shift
-
-scripts/install-deps.sh
 
 case "$cmd" in
   build)
