@@ -2,6 +2,8 @@
 
 #include "platform/byte_io.h"
 #include "platform/hive_file.h"
+#include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,6 +33,29 @@ std::size_t bookFieldCharsMax(BookKind kind, std::size_t field)
     return field < 4 ? bookFieldBytes(kind)[field] - 1 : 0;
 }
 
+namespace {
+
+const platform::TextEncoding& fileText()
+{
+    return platform::TextEncoding::windows1252();
+}
+
+// How a field is written: Windows-1252 where it carries the text, UTF-8 where it does not.
+std::string storedForm(std::string_view text)
+{
+    return fileText().missingCharacters(text).empty() ? fileText().fromUtf8(text) : std::string(text);
+}
+
+} // namespace
+
+std::string fitBookField(std::string_view text, std::size_t bytesMax)
+{
+    if (fileText().missingCharacters(text).empty()) {
+        return std::string(fileText().fitting(text, bytesMax));
+    }
+    return std::string(platform::TextEncoding::utf8().fitting(text, bytesMax));
+}
+
 std::string bookFileName(BookKind kind)
 {
     return kind == BookKind::Users ? "VESKAR.UAB" : "VESKAR.WAB";
@@ -45,7 +70,7 @@ std::vector<std::uint8_t> encodeBook(BookKind kind, const std::vector<BookEntry>
     for (const BookEntry& entry : entries) {
         const std::size_t start = writer.position();
         for (std::size_t i = 0; i < 4; ++i) {
-            writer.fixedText(entry.fields[i], bookFieldBytes(kind)[i]);
+            writer.fixedText(storedForm(entry.fields[i]), bookFieldBytes(kind)[i]);
         }
         writer.seek(start + recordBytes); // the reserved bytes stay zero
     }
@@ -67,10 +92,13 @@ DecodedBook decodeBook(BookKind kind, std::span<const std::uint8_t> data)
         BookEntry entry;
         for (std::size_t i = 0; i < 4; ++i) {
             // The last byte of a field is its terminator whatever the file holds there.
-            entry.fields[i] = reader.fixedText(bookFieldBytes(kind)[i]);
-            if (entry.fields[i].size() > bookFieldCharsMax(kind, i)) {
-                entry.fields[i].resize(bookFieldCharsMax(kind, i));
+            std::string stored = reader.fixedText(bookFieldBytes(kind)[i]);
+            if (stored.size() > bookFieldCharsMax(kind, i)) {
+                const bool utf8 = platform::utf8::isMultiByte(stored);
+                stored.resize(utf8 ? platform::utf8::cutPoint(stored, bookFieldCharsMax(kind, i))
+                                   : bookFieldCharsMax(kind, i));
             }
+            entry.fields[i] = fileText().toUtf8(stored);
         }
         reader.seek(start + recordBytes);
         book.entries.push_back(std::move(entry));

@@ -15,7 +15,9 @@ namespace veskar::app {
 // list (server name, address, proxy, ports to open).
 enum class BookKind : std::uint8_t { Users, Servers };
 
-// One entry: four single-byte texts, in the order of the record.
+// One entry: four texts, in the order of the record, in UTF-8. The file keeps each in Windows-1252
+// where that carries it, as books have always been written, and in UTF-8 otherwise; reading tells
+// the two apart as text from the wire is told apart.
 struct BookEntry {
     std::array<std::string, 4> fields;
     friend bool operator==(const BookEntry&, const BookEntry&) = default;
@@ -44,12 +46,14 @@ inline constexpr mode_t folderMode = 0700;
 const std::array<std::uint8_t, bookFile::signatureBytes>& bookSignature(BookKind kind);
 const std::array<std::size_t, 4>& bookFieldBytes(BookKind kind);
 std::size_t bookRecordBytes(BookKind kind);
-// The characters a field holds: its width less the terminator.
+// The bytes a field holds: its width less the terminator.
 std::size_t bookFieldCharsMax(BookKind kind, std::size_t field);
+// The longest start of a UTF-8 text that the field keeps whole.
+std::string fitBookField(std::string_view text, std::size_t bytesMax);
 // "VESKAR.UAB" or "VESKAR.WAB", in the program's data folder.
 std::string bookFileName(BookKind kind);
 
-// Texts longer than their field are cut to it.
+// Texts longer than their field are cut to it, between two characters.
 std::vector<std::uint8_t> encodeBook(BookKind kind, const std::vector<BookEntry>& entries);
 
 struct DecodedBook {

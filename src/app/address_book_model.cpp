@@ -91,8 +91,7 @@ void BookStore::set(std::uint64_t id, std::size_t field, std::string_view text, 
     if (found == m_items.end() || field >= 4) {
         return;
     }
-    found->second.fields[field] =
-        std::string(text.substr(0, std::min(text.size(), bookFieldCharsMax(m_kind, field))));
+    found->second.fields[field] = fitBookField(text, bookFieldCharsMax(m_kind, field));
     for (AddressBookModel* book : std::vector<AddressBookModel*>(m_open)) {
         if (book != from) {
             book->entryEdited();
@@ -202,7 +201,7 @@ void AddressBookModel::addFilled(const BookEntry& given)
     }
     BookEntry entry;
     for (std::size_t i = 0; i < 4; ++i) {
-        entry.fields[i] = given.fields[i].substr(0, std::min(given.fields[i].size(), charsMax(i)));
+        entry.fields[i] = fitBookField(given.fields[i], charsMax(i));
     }
     m_rows.push_back(m_store.add(std::move(entry), this));
     m_selected = m_rows.size() - 1;

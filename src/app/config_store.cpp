@@ -3,6 +3,7 @@
 #include "app/setting_values.h"
 #include "platform/host_info.h"
 #include "platform/secret_store.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -102,6 +103,13 @@ std::string textUntilNul(std::span<const std::uint8_t> bytes)
     return std::string(bytes.begin(), end);
 }
 
+// Texts are kept in UTF-8. A settings file of an earlier version holds them in Windows-1252;
+// whichever it is, the reading rule of the wire tells them apart.
+std::string storedText(std::string_view bytes)
+{
+    return platform::TextEncoding::windows1252().toUtf8(bytes);
+}
+
 // The value's bytes go over the field's own, as the registry fills a buffer: a short value
 // replaces only the low bytes, and the type is never looked at.
 void readFlag(const platform::Registry& registry, const RegKey& key, std::string_view name, bool& field)
@@ -129,7 +137,7 @@ void readText(const platform::Registry& registry, const RegKey& key, std::string
               std::string& field)
 {
     if (const auto bytes = query<ConfigStore::textValueBytesMax>(registry, key, name)) {
-        field = textUntilNul(*bytes);
+        field = storedText(textUntilNul(*bytes));
     }
 }
 
@@ -289,6 +297,44 @@ void ConfigStore::readUserKey(const RegKey& key, core::Settings& settings)
     readByte(registry, key, "ChatBeep", settings.chatBeep);
     readFlag(registry, key, "PopupWindow", settings.popupWindow);
     readByte(registry, key, firstExecutionName, settings.firstExecution);
+    readTextEncodings(settings);
+}
+
+void ConfigStore::readTextEncodings(core::Settings& settings) const
+{
+    const auto key = m_registry.openKey(RegRoot::CurrentUser,
+                                        std::string(keyPath) + "\\" + std::string(textEncodingsKeyName));
+    if (!key) {
+        return;
+    }
+    for (const std::string& network : m_registry.valueNames(*key)) {
+        std::string name;
+        readText(m_registry, *key, network, name);
+        // A name this machine's iconv does not know leaves the network on the protocol's own.
+        if (platform::TextEncoding::named(name) != nullptr) {
+            settings.textEncodings[network] = platform::TextEncoding::named(name)->name();
+        }
+    }
+}
+
+bool ConfigStore::saveTextEncodings(const core::Settings& settings)
+{
+    platform::Registry::Batch batch(m_registry);
+    const auto key = m_registry.createKey(RegRoot::CurrentUser,
+                                          std::string(keyPath) + "\\" + std::string(textEncodingsKeyName));
+    if (!key) {
+        return false;
+    }
+    bool written = true;
+    for (const std::string& network : m_registry.valueNames(*key)) {
+        if (!settings.textEncodings.contains(network)) {
+            written = m_registry.deleteValue(*key, network) == RegResult::Ok && written;
+        }
+    }
+    for (const auto& [network, encoding] : settings.textEncodings) {
+        written = m_registry.setString(*key, network, encoding) == RegResult::Ok && written;
+    }
+    return batch.finish().user == RegResult::Ok && written;
 }
 
 void ConfigStore::readPasswords(const RegKey& key, core::Settings& settings)
@@ -302,7 +348,7 @@ void ConfigStore::readPasswords(const RegKey& key, core::Settings& settings)
         platform::SecretStore::Revealed revealed = m_secrets.reveal(*stored);
         // A sealed value no key opens keeps the default: there is nothing else to take from it.
         if (revealed.form != platform::SecretStore::Form::Unreadable) {
-            settings.*value.password = std::move(revealed.text);
+            settings.*value.password = storedText(revealed.text);
         }
     }
     if (m_secrets.keyReplaced()) {

@@ -65,6 +65,11 @@ public:
     // The first start is over: the flag is cleared in memory and in the user key at once.
     void clearFirstExecution(core::Settings& settings);
 
+    // The text encoding of each network, in the user key's "TextEncodings" (by the network's key,
+    // the encoding's iconv name): written at once, as each is chosen. False when not written.
+    bool saveTextEncodings(const core::Settings& settings);
+    static constexpr std::string_view textEncodingsKeyName = "TextEncodings";
+
     // "AutoInitPorts" from the user key, else the machine key, else the LAN alone.
     std::vector<StartupNetwork> readStartupNetworks() const;
     // False when they could not be written.
@@ -79,6 +84,7 @@ private:
     std::optional<platform::RegKey> openUserKey();
     void readUserKey(const platform::RegKey& key, core::Settings& settings);
     void readMachineKey(const platform::RegKey& key, core::Settings& settings) const;
+    void readTextEncodings(core::Settings& settings) const;
     void readPasswords(const platform::RegKey& key, core::Settings& settings);
     void writePassword(const platform::RegKey& key, std::string_view name, const std::string& password);
     void writePasswords(const platform::RegKey& key, const core::Settings& settings);

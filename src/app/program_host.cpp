@@ -1,5 +1,8 @@
 #include "app/program_host.h"
 
+#include "core/network.h"
+#include "platform/text_encoding.h"
+
 #include <unistd.h>
 
 namespace veskar::app {
@@ -104,11 +107,13 @@ bool ProgramHost::saveOpenPorts()
     return m_store.saveStartupNetworks(m_savedPorts);
 }
 
-SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view wireText)
+SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::string_view text)
 {
     Program& program = *m_program;
     core::Settings changed = program.settings();
-    SettingValues::Change change = SettingValues::set(changed, name, wireText);
+    const core::Network* lan = program.lan();
+    SettingValues::Change change = SettingValues::set(
+        changed, name, text, lan ? lan->encoding() : platform::TextEncoding::windows1252());
     if (!change.ok) {
         return change;
     }
@@ -122,6 +127,28 @@ SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::str
     actOnChange(program, change.effect);
     change.notSaved = saveSettings();
     return change;
+}
+
+ProgramHost::EncodingChange ProgramHost::setTextEncoding(core::Network& network, std::string_view name)
+{
+    const platform::TextEncoding* encoding = platform::TextEncoding::named(name);
+    if (encoding == nullptr) {
+        std::string known;
+        for (const std::string& offered : platform::TextEncoding::offered()) {
+            known += (known.empty() ? "" : ", ") + offered;
+        }
+        return {.ok = false,
+                .error = "no text encoding of that name here (" + known +
+                         ", or another single-byte code page as iconv names it)",
+                .notSaved = {}};
+    }
+    network.setEncoding(*encoding);
+    core::Settings& settings = m_program->settings();
+    settings.textEncodings[network.encodingKey()] = encoding->name();
+    return {.ok = true,
+            .error = {},
+            .notSaved =
+                m_store.saveTextEncodings(settings) ? std::string() : std::string(encodingNotSavedText)};
 }
 
 std::vector<StartupNetwork> ProgramHost::openNetworks() const

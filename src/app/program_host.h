@@ -57,10 +57,23 @@ public:
     void keepOpenPorts();
     // Changes one setting by its stored name as the setup sheet would, with the same checks, acts
     // on it at once where the sheet does, and saves every setting (notSaved says when that failed).
-    SettingValues::Change changeSetting(std::string_view name, std::string_view wireText);
+    // The value is UTF-8 as typed; what travels is measured as the LAN sends it.
+    SettingValues::Change changeSetting(std::string_view name, std::string_view text);
 
     // The open networks and their ports (255 left out), in the order they are listed.
     std::vector<StartupNetwork> openNetworks() const;
+
+    // "Text encoding": the network sends in the encoding of that iconv name from now on, shows
+    // its texts anew, and keeps it for the next time it is joined.
+    struct EncodingChange {
+        bool ok = false;
+        std::string error;    // why the name was refused
+        std::string notSaved; // taken, but not written (empty when saved)
+    };
+    EncodingChange setTextEncoding(core::Network& network, std::string_view name);
+    static constexpr std::string_view encodingNotSavedText =
+        "The text encoding could not be saved; your settings file cannot be written. It lasts until Veskar "
+        "ends.";
 
     // The help book: beside the installed program, else in the source tree it was built from.
     static std::string helpBookPath();

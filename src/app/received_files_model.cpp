@@ -9,7 +9,6 @@
 #include "core/wire_text.h"
 #include "files/file_services.h"
 #include "files/file_views.h"
-#include "files/local_names.h"
 #include "files/partial_file.h"
 #include "files/progress_model.h"
 #include "messaging/messaging.h"
@@ -60,9 +59,9 @@ PartialRead readPartial(const std::string& path)
 
 // A nick or workstation from a header against a user's: without regard to case, but an empty
 // value only matches an empty one.
-bool sameField(std::string_view stored, std::string_view actual)
+bool sameField(const core::Port& port, std::string_view stored, std::string_view actual)
 {
-    return stored.empty() ? actual.empty() : !actual.empty() && core::sameName(stored, actual);
+    return stored.empty() ? actual.empty() : !actual.empty() && core::sameName(port, stored, actual);
 }
 
 } // namespace
@@ -90,13 +89,26 @@ ReceivedFilesModel::ReceivedFilesModel(Uses uses) : m_uses(uses)
                 continue;
             }
             if (partial.header) {
-                m_incomplete.push_back(
-                    {.group = Group::Incomplete, .name = partial.header->header.fileName, .path = path});
+                const files::PartialHeader& header = partial.header->header;
+                m_incomplete.push_back({.group = Group::Incomplete,
+                                        .name = encodingOf(header.networkName).toUtf8(header.fileName),
+                                        .path = path});
                 continue;
             }
         }
-        m_received.push_back({.group = Group::Received, .name = files::toWire(name), .path = path});
+        m_received.push_back({.group = Group::Received, .name = name, .path = path});
     }
+}
+
+const platform::TextEncoding& ReceivedFilesModel::encodingOf(std::string_view networkName) const
+{
+    // A partial file's name is read as its network reads text while that network is open.
+    for (const auto& network : m_uses.networks.all()) {
+        if (network->name == networkName) {
+            return network->encoding();
+        }
+    }
+    return platform::TextEncoding::windows1252();
 }
 
 void ReceivedFilesModel::open(const Row& row)
@@ -148,13 +160,14 @@ void ReceivedFilesModel::resume(const Row& row)
         return;
     }
     for (const auto& user : port->users()) {
-        if (sameField(header.peerNick, user->nick) && sameField(header.peerWorkstation, user->computerName)) {
+        if (sameField(*port, header.peerNick, user->nick) &&
+            sameField(*port, header.peerWorkstation, user->computerName)) {
             m_uses.files.requestFile(*user, header.folder + "\\" + header.fileName, {});
             return;
         }
     }
-    m_uses.messaging.showMessage(header.peerNick + std::string(unknownUserText) +
-                                 core::roomDescription(port->mainRoom()));
+    m_uses.messaging.showMessage(network->encoding().toUtf8(header.peerNick + std::string(unknownUserText) +
+                                                            core::roomDescription(port->mainRoom())));
 }
 
 void ReceivedFilesModel::remove(const Row& row)

@@ -16,6 +16,10 @@ namespace veskar::messaging {
 class Messaging;
 } // namespace veskar::messaging
 
+namespace veskar::platform {
+class TextEncoding;
+}
+
 namespace veskar::app {
 
 // The received-files pop-up without its widgets: what the downloads folder holds, in two groups,
@@ -42,7 +46,7 @@ public:
     enum class Group : std::uint8_t { Received, Incomplete };
     struct Row {
         Group group = Group::Received;
-        // What the row shows (wire text): the file's name, or for an incomplete file the name its
+        // What the row shows (UTF-8): the file's name, or for an incomplete file the name its
         // header keeps.
         std::string name;
         // The file in the downloads folder (local path).
@@ -86,6 +90,8 @@ public:
     void remove(const Row& row);
 
 private:
+    const platform::TextEncoding& encodingOf(std::string_view networkName) const;
+
     Uses m_uses;
     std::vector<Row> m_received;
     std::vector<Row> m_incomplete;

@@ -22,6 +22,9 @@ using Effect = SettingValues::Effect;
 struct Text {
     std::string Settings::*field;
     std::size_t charsMax;
+    // Sent to peers (the user information), so measured as the network sends it; a path or a
+    // file name of this machine is measured in its own bytes.
+    bool travels = true;
 };
 struct Password {
     std::string Settings::*field;
@@ -84,10 +87,10 @@ const std::vector<Row>& rows()
         {"FileExecPassword", Password{&S::fileExecPassword}},
         {"FileDirPrivacy", Mode{&S::fileDirPrivacy}},
         {"FileDirPassword", Password{&S::fileDirPassword}},
-        {"DownloadsDirectory", Text{&S::downloadsDirectory, path}, Effect::DownloadsChanged},
+        {"DownloadsDirectory", Text{&S::downloadsDirectory, path, false}, Effect::DownloadsChanged},
         {"BaseDirectory", GuestRoot{}},
         {"LogChat", Flag{&S::logChat}, Effect::LogChanged},
-        {"LogChatFile", Text{&S::logChatFile, path}, Effect::LogChanged},
+        {"LogChatFile", Text{&S::logChatFile, path, false}, Effect::LogChanged},
         {"ShowAlerts", Flag{&S::showAlerts}},
         {"ShowTimeStamp", Flag{&S::showTimeStamp}},
         {"ChatBeep", Beep{}},
@@ -116,12 +119,12 @@ template <typename T> bool parseNumber(std::string_view text, T& value)
 std::optional<bool> parseFlag(std::string_view text)
 {
     for (std::string_view on : {"on", "1", "yes", "true"}) {
-        if (core::sameName(text, on)) {
+        if (core::sameWord(text, on)) {
             return true;
         }
     }
     for (std::string_view off : {"off", "0", "no", "false"}) {
-        if (core::sameName(text, off)) {
+        if (core::sameWord(text, off)) {
             return false;
         }
     }
@@ -169,6 +172,16 @@ constexpr std::uint8_t refusedModeInForce = 3;
 std::string tooLong(std::size_t charsMax)
 {
     return "at most " + std::to_string(charsMax) + " characters";
+}
+
+// A text that travels: its length as the network sends it.
+std::string tooLong(std::size_t bytesMax, const platform::TextEncoding& encoding)
+{
+    if (!encoding.sendsUtf8()) {
+        return tooLong(bytesMax);
+    }
+    return "at most " + std::to_string(bytesMax) + " bytes in " + encoding.name() +
+           " (a character outside ASCII takes two to four)";
 }
 
 } // namespace
@@ -262,11 +275,12 @@ std::vector<std::string> SettingValues::refuseStored(Settings& settings, const S
     return refusals;
 }
 
-SettingValues::Change SettingValues::set(Settings& settings, std::string_view name, std::string_view text)
+SettingValues::Change SettingValues::set(Settings& settings, std::string_view name, std::string_view text,
+                                         const platform::TextEncoding& encoding)
 {
     const Row* row = nullptr;
     for (const Row& candidate : rows()) {
-        if (core::sameName(candidate.name, name)) {
+        if (core::sameWord(candidate.name, name)) {
             row = &candidate;
         }
     }
@@ -285,13 +299,13 @@ SettingValues::Change SettingValues::set(Settings& settings, std::string_view na
         [&](const auto& kind) -> std::string {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, Text>) {
-                if (text.size() > kind.charsMax) {
-                    return tooLong(kind.charsMax);
+                if (kind.travels ? encoding.wireBytes(text) > kind.charsMax : text.size() > kind.charsMax) {
+                    return kind.travels ? tooLong(kind.charsMax, encoding) : tooLong(kind.charsMax);
                 }
                 settings.*kind.field = std::string(text);
             } else if constexpr (std::is_same_v<K, Password>) {
-                if (text.size() > passwordCharsMax) {
-                    return tooLong(passwordCharsMax);
+                if (encoding.wireBytes(text) > passwordCharsMax) {
+                    return tooLong(passwordCharsMax, encoding);
                 }
                 settings.*kind.field = std::string(text);
             } else if constexpr (std::is_same_v<K, Mode>) {

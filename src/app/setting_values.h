@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "platform/text_encoding.h"
 
 #include <cstddef>
 #include <string>
@@ -51,9 +52,11 @@ public:
 
     // Every setting in the order of the configuration store's tables.
     static std::vector<Entry> list(const core::Settings& settings);
-    // Checks the text (wire text) and, when it passes, stores it into settings. A setting name is
-    // found without regard to case.
-    static Change set(core::Settings& settings, std::string_view name, std::string_view text);
+    // Checks the text (UTF-8, as typed) and, when it passes, stores it into settings. A setting
+    // name is found without regard to case. What travels to peers (the user information, the
+    // passwords) is measured as encoding sends it; paths are measured in their own bytes.
+    static Change set(core::Settings& settings, std::string_view name, std::string_view text,
+                      const platform::TextEncoding& encoding = platform::TextEncoding::windows1252());
     // The values read from the hives that the sheet would refuse (a privacy mode or sound setting
     // out of range, a relative guest root, an address that is none) are put back: to the default,
     // and an unknown privacy mode to "Do not allow !" as it was taken anyway. One sentence each

@@ -250,7 +250,7 @@ void Rooms::onKick(Port& port, const Packet& packet)
         box += " (" + reason + ")";
         leaveReason += ": " + reason;
     }
-    m_uses.view.messageBox(box);
+    m_uses.view.messageBox(port.network().encoding().toUtf8(box));
     m_feed.playSound(kickSoundEvent);
     leaveRoom(*room, leaveReason, true); // a main room closes the port: nothing of it is touched after
 }

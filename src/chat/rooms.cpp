@@ -15,7 +15,8 @@
 #include "permissions/permission_table.h"
 #include "permissions/request_actions.h"
 #include "permissions/request_sender.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -30,18 +31,17 @@ std::uint8_t flag(std::uint8_t value)
     return value != 0 ? 1 : 0;
 }
 
-// "games", "GAMES" and "gAmEs" all become "Games".
-std::string roomNameCase(std::string_view name)
+// "games", "GAMES" and "gAmEs" all become "Games": in the network's case table, character by
+// character for a name written in UTF-8.
+std::string roomNameCase(const platform::TextEncoding& encoding, std::string_view name)
 {
-    const platform::CodePage& page = platform::CodePage::windows1252();
-    std::string result(name);
-    for (char& c : result) {
-        c = static_cast<char>(page.toLower(static_cast<std::uint8_t>(c)));
+    const std::string lower = encoding.toLower(name);
+    std::size_t firstBytes = std::min<std::size_t>(1, lower.size());
+    if (platform::TextEncoding::readsAsUtf8(lower)) {
+        firstBytes = 0;
+        platform::utf8::decode(lower, firstBytes);
     }
-    if (!result.empty()) {
-        result[0] = static_cast<char>(page.toUpper(static_cast<std::uint8_t>(result[0])));
-    }
-    return result;
+    return encoding.toUpper(lower.substr(0, firstBytes)) + lower.substr(firstBytes);
 }
 
 } // namespace
@@ -226,7 +226,7 @@ void Rooms::createNamedRoom(Port& port, Room* typedIn, std::string_view name)
     body.u8(roomCreate::talkOffset, 1);
     body.u8(roomCreate::accessModeOffset, settings.roomPrivacy);
     body.u8(roomCreate::chatModeOffset, settings.roomAuditPrivacy);
-    body.textField(roomCreate::nameOffset, roomNameCase(name));
+    body.textField(roomCreate::nameOffset, roomNameCase(port.network().encoding(), name));
     port.roomNumberCounter = static_cast<std::uint8_t>(*number + 1);
     // The room appears here when this packet comes back, as it does everywhere else.
     send(port, create);

@@ -9,7 +9,7 @@
 #include "core/wire_text.h"
 #include "files/file_services.h"
 #include "files/local_names.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,24 +20,26 @@ namespace {
 
 bool sameWord(std::string_view a, std::string_view b)
 {
-    return core::sameName(a, b);
+    return core::sameWord(a, b);
 }
 
-std::string join(const std::vector<std::string>& characters)
+std::string uncarriedLine(const platform::TextEncoding& encoding, const std::vector<std::string>& missing)
 {
-    std::string text;
-    for (const std::string& character : characters) {
-        text += (text.empty() ? "" : " ") + character;
-    }
-    return text;
-}
-
-std::string uncarriedText(const platform::CodePage& page, const std::vector<std::string>& missing)
-{
-    return "The network text (" + page.name() + ") cannot carry " + join(missing) + ". Nothing was sent.";
+    return core::uncarriedText(encoding, missing) + ". Nothing was sent. To send it, " +
+           std::string(core::encodingHintText) + ".";
 }
 
 } // namespace
+
+std::optional<std::string> CommandParser::wireFromTyped(core::Room& room, std::string_view typed)
+{
+    const platform::TextEncoding& encoding = room.port().network().encoding();
+    if (const auto missing = encoding.missingCharacters(typed); !missing.empty()) {
+        notice(room, uncarriedLine(encoding, missing)); // UTF-8: read as such whatever the network
+        return std::nullopt;
+    }
+    return encoding.fromUtf8(typed);
+}
 
 void CommandParser::notice(core::Room& room, std::string_view text)
 {
@@ -77,13 +79,13 @@ void CommandParser::handleLine(core::Room& room, std::string_view line)
 
 std::optional<std::string> CommandParser::handleTypedLine(core::Room& room, std::string_view typed)
 {
-    const platform::CodePage& page = platform::CodePage::windows1252();
+    const platform::TextEncoding& page = room.port().network().encoding();
     const std::string wire = page.fromUtf8(typed);
     const core::Port& port = room.port();
     const bool active = port.link() && port.link()->active();
     if (!active || typed.empty() || typed.front() != '/') {
         if (const auto missing = page.missingCharacters(typed); active && !missing.empty()) {
-            return uncarriedText(page, missing);
+            return uncarriedLine(page, missing);
         }
         handleWireLine(room, wire, nullptr);
         return std::nullopt;
@@ -111,15 +113,16 @@ std::optional<std::string> CommandParser::handleTypedLine(core::Room& room, std:
         }
     }
     if (!missing.empty()) {
-        return uncarriedText(page, missing);
+        return uncarriedLine(page, missing);
     }
     std::string localPath;
     if (pathWord && !local.word(*pathWord).empty()) {
         localPath = local.word(*pathWord);
         const std::string name = std::filesystem::path(localPath).filename().string();
         if (const auto lacking = page.missingCharacters(name); !lacking.empty()) {
-            return "The file " + name + " cannot be sent: its name has characters the network text (" +
-                   page.name() + ") cannot carry: " + join(lacking) + ". Nothing was sent.";
+            return "The file " + name + " cannot be sent: " + core::uncarriedText(page, lacking) +
+                   " of its name. Nothing was sent. Rename the file, or " +
+                   std::string(core::encodingHintText) + ".";
         }
     }
     handleWireLine(room, wire, localPath.empty() ? nullptr : &localPath);

@@ -80,6 +80,9 @@ public:
 private:
     // localPath: the file of "send" as typed, when the line came from the user.
     void handleWireLine(core::Room& room, std::string_view line, const std::string* localPath);
+    // A text typed into a prompt as the room's network sends it; nothing, with a notice in the
+    // room, when the network cannot carry it.
+    std::optional<std::string> wireFromTyped(core::Room& room, std::string_view typed);
     void runCommand(core::Room& room, const CommandLine& line, const std::string* localPath);
     // The commands, each with the room the line was typed in, its words and, for "send", the local
     // path as typed.

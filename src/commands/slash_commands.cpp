@@ -72,7 +72,8 @@ void CommandParser::createOrJoin(core::Port& port, const std::string& name, bool
         m_uses.rooms.createRoom(port, &main, name);
         return;
     }
-    m_uses.rooms.joinRoomByName(port, &main, name.substr(0, roomNameCharsMax));
+    m_uses.rooms.joinRoomByName(port, &main,
+                                std::string(port.network().encoding().cut(name, roomNameCharsMax)));
 }
 
 void CommandParser::openPort(core::Room& room, std::string_view text)
@@ -93,12 +94,14 @@ void CommandParser::askPathToGet(core::Port& port, const core::PeerUser& user)
     const core::Serial network = port.network().serial();
     const core::Serial portSerial = port.serial();
     const std::string nick = user.nick;
-    m_uses.view.promptText("Enter the path of the file to get from " + nick,
-                           [this, network, portSerial, nick](std::string path) {
+    m_uses.view.promptText(port.network().encoding().toUtf8("Enter the path of the file to get from " + nick),
+                           [this, network, portSerial, nick](std::string typed) {
                                core::Port* still = m_uses.networks.findPort(network, portSerial);
                                core::PeerUser* user = still ? still->findUserByNick(nick) : nullptr;
-                               if (user && !path.empty()) {
-                                   m_uses.files.requestFile(*user, path, {});
+                               if (user && !typed.empty()) {
+                                   if (auto path = wireFromTyped(still->mainRoom(), typed)) {
+                                       m_uses.files.requestFile(*user, *path, {});
+                                   }
                                }
                            });
 }
@@ -110,11 +113,15 @@ void CommandParser::cmdCreate(core::Room& room, const CommandLine& line, const s
     if (name.empty()) {
         const core::Serial network = port.network().serial();
         const core::Serial portSerial = port.serial();
-        m_uses.view.promptText("Enter room name to create in " + core::roomDescription(port.mainRoom()),
+        m_uses.view.promptText(port.network().encoding().toUtf8("Enter room name to create in " +
+                                                                core::roomDescription(port.mainRoom())),
                                [this, network, portSerial](std::string typed) {
-                                   if (core::Port* still = m_uses.networks.findPort(network, portSerial);
-                                       still && !typed.empty()) {
-                                       createOrJoin(*still, typed, false);
+                                   core::Port* still = m_uses.networks.findPort(network, portSerial);
+                                   if (!still || typed.empty()) {
+                                       return;
+                                   }
+                                   if (auto name = wireFromTyped(still->mainRoom(), typed)) {
+                                       createOrJoin(*still, *name, false);
                                    }
                                });
         return;
@@ -182,7 +189,7 @@ void CommandParser::cmdNick(core::Room& room, const CommandLine& line, const std
     } else if (nick.size() > nickCharsMax) {
         notice(room, "Nick name is too long");
     } else {
-        m_uses.presence.changeNick(nick);
+        m_uses.presence.changeNick(room.port().network().encoding().toUtf8(nick));
     }
 }
 
@@ -247,7 +254,7 @@ void CommandParser::cmdSend(core::Room& room, const CommandLine& line, const std
         if (localPath) {
             local = *localPath;
         } else if (!path.empty()) {
-            local = files::toLocal(path);
+            local = files::toLocal(room.port().network().encoding(), path);
         }
         m_uses.files.offerFile(*user, std::move(local), line.word(next + 1), &room);
     }

@@ -28,7 +28,7 @@ UserLookup lookUpUser(const core::Port& port, std::string_view typed)
     }
     std::vector<core::PeerUser*> byNick;
     for (const auto& user : port.users()) {
-        if (core::sameName(user->nick, typed)) {
+        if (core::sameName(port, user->nick, typed)) {
             byNick.push_back(user.get());
         }
     }
@@ -42,7 +42,8 @@ UserLookup lookUpUser(const core::Port& port, std::string_view typed)
         const std::string_view computer = typed.substr(open + 2, typed.size() - open - 3);
         std::vector<core::PeerUser*> byBoth;
         for (const auto& user : port.users()) {
-            if (core::sameName(user->nick, nick) && core::sameName(user->computerName, computer)) {
+            if (core::sameName(port, user->nick, nick) &&
+                core::sameName(port, user->computerName, computer)) {
                 byBoth.push_back(user.get());
             }
         }
@@ -66,7 +67,8 @@ std::string ambiguousUserText(std::string_view typed, const std::vector<core::Pe
         const core::PeerUser& user = *candidates[i];
         text += (i == 0 ? " " : ", ") + user.nick + " (" + user.computerName + ")";
         for (std::size_t j = 0; j < i; ++j) {
-            sameComputer = sameComputer || core::sameName(candidates[j]->computerName, user.computerName);
+            sameComputer =
+                sameComputer || core::sameName(*user.port, candidates[j]->computerName, user.computerName);
         }
     }
     if (sameComputer) {

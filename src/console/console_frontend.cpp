@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "commands/user_lookup.h"
 #include "console/console_text.h"
+#include "core/wire_text.h"
 #include "files/progress_model.h"
 #include "files/remote_folder_model.h"
 #include "messaging/compose_model.h"
@@ -13,7 +14,7 @@
 #include "permissions/query_model.h"
 #include "permissions/request_sender.h"
 #include "permissions/room_rights_model.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 #include "platform/visible_text.h"
 #include "relay/ovix_connect_model.h"
 
@@ -42,31 +43,45 @@ void ConsoleFrontend::attach(app::Program& app)
 
 ConsoleFrontend::~ConsoleFrontend() = default;
 
-std::string ConsoleFrontend::utf8(std::string_view wire) const
+std::string ConsoleFrontend::utf8(std::string_view text) const
 {
     // A terminal acts on control characters: whatever a peer sent is printed as visible signs, on
-    // the one line it belongs to.
-    return platform::visibleLine(platform::CodePage::windows1252().toUtf8(wire));
+    // the one line it belongs to. What the program hands over is UTF-8; should a wire text slip
+    // through, the reading rule still tells it from UTF-8.
+    return platform::visibleLine(platform::TextEncoding::windows1252().toUtf8(text));
 }
 
-std::optional<std::string> ConsoleFrontend::wireText(std::string_view typed) const
+std::string ConsoleFrontend::utf8(const core::Network& network, std::string_view wire) const
 {
-    const platform::CodePage& page = platform::CodePage::windows1252();
-    const std::vector<std::string> missing = page.missingCharacters(typed);
+    return platform::visibleLine(network.encoding().toUtf8(wire));
+}
+
+bool ConsoleFrontend::carries(const core::Network* network, std::string_view typed) const
+{
+    const platform::TextEncoding& encoding =
+        network ? network->encoding() : platform::TextEncoding::windows1252();
+    const std::vector<std::string> missing = encoding.missingCharacters(typed);
     if (missing.empty()) {
-        return page.fromUtf8(typed);
+        return true;
     }
-    std::string characters;
-    for (const std::string& character : missing) {
-        characters += (characters.empty() ? "" : " ") + character;
+    print(core::uncarriedText(encoding, missing) +
+          ". Nothing was taken. To take it, set the network's text " +
+          "encoding to UTF-8 (:encoding UTF-8).");
+    return false;
+}
+
+std::optional<std::string> ConsoleFrontend::wireText(const core::Network* network,
+                                                     std::string_view typed) const
+{
+    if (!carries(network, typed)) {
+        return std::nullopt;
     }
-    print("The network text (" + page.name() + ") cannot carry " + characters + ". Nothing was taken.");
-    return std::nullopt;
+    return (network ? network->encoding() : platform::TextEncoding::windows1252()).fromUtf8(typed);
 }
 
 std::string ConsoleFrontend::describe(const core::Room& room) const
 {
-    return utf8(core::roomDescription(room));
+    return utf8(room.port().network(), core::roomDescription(room));
 }
 
 core::Room* ConsoleFrontend::currentRoom() const
@@ -283,12 +298,11 @@ template <> void ConsoleFrontend::opened(permissions::PasswordPromptModel& promp
         {{"password",
           [this, &prompt](std::string_view typed) {
               // Two passwords of characters the network lacks would both travel as "??".
-              const auto password = wireText(typed);
-              if (!password) {
+              if (!carries(m_app ? m_app->networks().find(prompt.context().network) : nullptr, typed)) {
                   opened(prompt);
                   return;
               }
-              prompt.setPassword(*password);
+              prompt.setPassword(typed);
               prompt.ok();
           }},
          {"cancel", [&prompt](std::string_view) { prompt.cancel(); }}});
@@ -316,15 +330,9 @@ void ConsoleFrontend::confirmCloseOvixNetwork(core::Network& network)
 
 void ConsoleFrontend::promptText(std::string_view prompt, std::function<void(std::string)> done)
 {
+    // Whoever asked takes the text as typed and tells the user when its network cannot carry it.
     ask(nullptr, utf8(prompt),
-        {{"text",
-          [this, wirePrompt = std::string(prompt), done](std::string_view typed) {
-              if (const auto text = wireText(typed)) {
-                  done(*text);
-              } else {
-                  promptText(wirePrompt, done); // asked again
-              }
-          }},
+        {{"text", [done](std::string_view typed) { done(std::string(typed)); }},
          {"cancel", [](std::string_view) {}}});
 }
 
@@ -371,6 +379,9 @@ const std::vector<ConsoleFrontend::Command>& ConsoleFrontend::commandTable()
          &ConsoleFrontend::cmdSettings},
         {"set", "NAME VALUE", "change a setting and save it (:set NAME alone empties a text)",
          &ConsoleFrontend::cmdSet},
+        {"encoding", "[NAME]",
+         "the current network's text encoding; NAME (UTF-8, WINDOWS-1251...) sets and saves it",
+         &ConsoleFrontend::cmdEncoding},
         {"folders", "", "list the open remote folders (* marks the current one)",
          &ConsoleFrontend::cmdFolders},
         {"folder", "[N]", "show the current remote folder, or folder N of that list",
@@ -492,7 +503,7 @@ void ConsoleFrontend::cmdNetworks(std::string_view)
             ports += " " + std::to_string(port->number()) +
                      (port->link() && port->link()->active() ? "" : "(inactive)");
         }
-        print(utf8(network->name) + ":" + ports);
+        print(utf8(*network, network->name) + ":" + ports);
     }
 }
 
@@ -565,8 +576,8 @@ void ConsoleFrontend::listUsers()
         print("No users on " + describe(room->port().mainRoom()) + " yet.");
     }
     for (const auto& user : room->port().users()) {
-        print(user->id.toString() + " " + utf8(user->displayName) + (user->away ? " (away)" : "") +
-              (user.get() == room->port().me ? " (you)" : ""));
+        print(user->id.toString() + " " + utf8(room->port().network(), user->displayName) +
+              (user->away ? " (away)" : "") + (user.get() == room->port().me ? " (you)" : ""));
     }
 }
 
@@ -752,7 +763,7 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
 {
     core::Room* room = currentRoom();
     core::Port* port = room ? &room->port() : nullptr;
-    const auto typed = wireText(rest);
+    const auto typed = wireText(port ? &port->network() : nullptr, rest);
     if (!typed) {
         return;
     }
@@ -760,15 +771,15 @@ void ConsoleFrontend::cmdCompose(std::string_view rest)
     const commands::UserLookup found =
         port && !nick.empty() ? commands::lookUpUser(*port, nick) : commands::UserLookup{};
     if (found.ambiguous()) {
-        print(utf8(commands::ambiguousUserText(nick, found.candidates)));
+        print(utf8(port->network(), commands::ambiguousUserText(nick, found.candidates)));
         return;
     }
     core::PeerUser* user = found.user;
     messaging::ComposeModel* opened = m_app->messaging().composeTo(port, user);
     if (!opened) {
         print("Too many drafts are open.");
-    } else if (!nick.empty() && !user) {
-        opened->addressBookEntry(nick, {});
+    } else if (!rest.empty() && !user) {
+        opened->addressBookEntry(rest, {});
         printDraft(*opened);
     }
 }
@@ -777,30 +788,23 @@ void ConsoleFrontend::cmdTo(std::string_view rest)
 {
     if (messaging::ComposeModel* current = needDraft()) {
         auto [nick, computer] = splitWord(rest);
-        const auto wireNick = wireText(nick);
-        const auto wireComputer = wireNick ? wireText(computer) : std::nullopt;
-        if (wireComputer) {
-            current->addressBookEntry(*wireNick, *wireComputer);
-            printDraft(*current);
-        }
+        current->addressBookEntry(nick, computer); // the draft says at sending what it cannot carry
+        printDraft(*current);
     }
 }
 
 void ConsoleFrontend::cmdSubject(std::string_view rest)
 {
     if (messaging::ComposeModel* current = needDraft()) {
-        if (const auto subject = wireText(rest)) {
-            current->setSubject(*subject);
-        }
+        current->setSubject(rest);
     }
 }
 
 void ConsoleFrontend::cmdText(std::string_view rest)
 {
     if (messaging::ComposeModel* current = needDraft()) {
-        if (const auto line = wireText(rest)) {
-            current->setText(current->text().empty() ? *line : current->text() + "\r\n" + *line);
-        }
+        current->setText(current->text().empty() ? std::string(rest)
+                                                 : current->text() + "\r\n" + std::string(rest));
     }
 }
 
@@ -856,7 +860,13 @@ void ConsoleFrontend::closeRoom(core::Room& room)
 
 void ConsoleFrontend::networkChanged(core::Network& network)
 {
-    print("(network) now called " + utf8(network.name));
+    // Told for a new name and for a new text encoding; only a new name is news here (the
+    // encoding is said where it is chosen).
+    std::string& shown = m_networkNames[network.serial()];
+    if (shown != network.name) {
+        shown = network.name;
+        print("(network) now called " + utf8(network, network.name));
+    }
 }
 
 template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker)
@@ -864,14 +874,15 @@ template <> void ConsoleFrontend::opened(permissions::RoomRightsModel& picker)
     using permissions::PrivacyMode;
     auto choose = [this, &picker](PrivacyMode mode) {
         return [this, &picker, mode](std::string_view typed) {
-            std::optional<std::string> password;
-            if (mode == PrivacyMode::AllowWithPassword && !(password = wireText(typed))) {
+            const bool withPassword = mode == PrivacyMode::AllowWithPassword;
+            if (withPassword &&
+                !carries(m_app ? m_app->networks().find(picker.context().network) : nullptr, typed)) {
                 opened(picker); // asked again
                 return;
             }
             picker.chooseMode(mode);
-            if (password) {
-                picker.setPassword(*password);
+            if (withPassword) {
+                picker.setPassword(typed);
             }
             picker.ok();
         };

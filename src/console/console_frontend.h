@@ -122,11 +122,17 @@ private:
     void cmdStop(std::string_view rest);
     std::string transferLine(int number, const files::ProgressModel& window) const;
     void cmdSet(std::string_view rest);
+    void cmdEncoding(std::string_view rest);
     void print(std::string_view utf8) const { m_out(utf8); }
-    std::string utf8(std::string_view wire) const;
-    // The wire text for what the user typed; nothing, after saying which characters the network
-    // text cannot carry, when it has such characters.
-    std::optional<std::string> wireText(std::string_view utf8) const;
+    // Text for the terminal: what the program hands over (UTF-8), or a network's own wire text
+    // (a name of its users, rooms and ports) read through its encoding.
+    std::string utf8(std::string_view text) const;
+    std::string utf8(const core::Network& network, std::string_view wire) const;
+    // Whether the network (Windows-1252 without one) carries what the user typed; when not, says
+    // which characters it lacks.
+    bool carries(const core::Network* network, std::string_view typed) const;
+    // The wire text for what the user typed, or nothing after saying what the network lacks.
+    std::optional<std::string> wireText(const core::Network* network, std::string_view typed) const;
     std::string describe(const core::Room& room) const;
     void listRooms();
     void listUsers();
@@ -180,6 +186,8 @@ private:
     std::vector<std::unique_ptr<core::ModelWatch>> m_watches;
     // The question the Ovix question of each network stands for.
     std::map<core::Serial, QuestionBroker::QuestionId> m_networkQuestions;
+    // The name each network was last shown under.
+    std::map<core::Serial, std::string> m_networkNames;
     // Open transfers by their number, with the last tenth of the way printed.
     struct TransferShown {
         files::ProgressModel* model = nullptr;

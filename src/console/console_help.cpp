@@ -1,11 +1,12 @@
 #include "commands/command_parser.h"
 #include "console/console_frontend.h"
 #include "console/console_text.h"
+#include "core/network.h"
 #include "core/port.h"
 #include "core/port_link.h"
 #include "core/room.h"
 #include "core/room_bodies.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 
@@ -34,9 +35,10 @@ bool ConsoleFrontend::roomLineHandled(core::Room& room, std::string_view utf8Lin
     // longer, and the part that does not fit is not sent.
     const core::Port& port = room.port();
     const bool sent = port.link() && port.link()->active() && room.joined && room.myTalk;
-    if (sent && platform::CodePage::windows1252().fromUtf8(utf8Line).size() > core::roomText::textCharsMax) {
+    if (sent && port.network().encoding().wireBytes(utf8Line) > core::roomText::textCharsMax) {
         print("This line is longer than a chat line can be: only its first " +
-              std::to_string(core::roomText::textCharsMax) + " characters are sent.");
+              std::to_string(core::roomText::textCharsMax) +
+              (port.network().encoding().sendsUtf8() ? " bytes" : " characters") + " are sent.");
     }
     return false;
 }

@@ -3,7 +3,8 @@
 #include "app/setup_sheet_model.h"
 #include "console/console_frontend.h"
 #include "console/console_text.h"
-#include "platform/code_page.h"
+#include "core/network.h"
+#include "platform/text_encoding.h"
 
 namespace veskar::console {
 
@@ -63,8 +64,7 @@ void ConsoleFrontend::cmdSet(std::string_view rest)
         print("Settings cannot be changed before the program has started.");
         return;
     }
-    const app::SettingValues::Change change =
-        m_host->changeSetting(name, platform::CodePage::windows1252().fromUtf8(value));
+    const app::SettingValues::Change change = m_host->changeSetting(name, value);
     if (!change.ok && change.name.empty()) {
         print("No setting is called " + std::string(name) + " (:settings lists them).");
         return;
@@ -85,6 +85,35 @@ void ConsoleFrontend::cmdSet(std::string_view rest)
                   change.notSaved);
         }
     }
+}
+
+void ConsoleFrontend::cmdEncoding(std::string_view rest)
+{
+    core::Room* room = currentRoom();
+    core::Network* network = room ? &room->port().network() : (m_app ? m_app->lan() : nullptr);
+    if (!network || !m_host) {
+        print("No network is open yet.");
+        return;
+    }
+    const std::string name = utf8(*network, network->name);
+    const std::string wanted(trim(rest));
+    if (wanted.empty()) {
+        std::string offered;
+        for (const std::string& candidate : platform::TextEncoding::offered()) {
+            offered += (offered.empty() ? "" : ", ") + candidate;
+        }
+        print("Text encoding of " + name + ": " + network->encoding().name() +
+              ". Texts that arrive in UTF-8 are " +
+              "read as UTF-8 whatever it is. :encoding NAME sets it: " + offered + ".");
+        return;
+    }
+    const app::ProgramHost::EncodingChange change = m_host->setTextEncoding(*network, wanted);
+    if (!change.ok) {
+        print("Not changed: " + change.error + ".");
+        return;
+    }
+    print("Text encoding of " + name + ": " + network->encoding().name() + ", saved for this network." +
+          (change.notSaved.empty() ? std::string() : " " + change.notSaved));
 }
 
 } // namespace veskar::console

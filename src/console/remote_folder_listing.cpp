@@ -67,7 +67,7 @@ void RemoteFolderListing::print(const files::RemoteFolderModel& window) const
         std::string number = std::to_string(i + 1);
         number.insert(0, numberColumns - std::min(numberColumns, number.size()), ' ');
         const files::ListingEntry& entry = rows[i];
-        say(number + "  " + m_utf8(entry.name) +
+        say(number + "  " + m_utf8(window.shownName(entry)) +
             (entry.isFolder() ? "\\  <folder>" : "  " + files::sizeText(entry.sizeBytes)));
     }
     const std::string status = m_utf8(window.statusText());

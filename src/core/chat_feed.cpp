@@ -1,5 +1,6 @@
 #include "core/chat_feed.h"
 
+#include "core/network.h"
 #include "core/peer_user.h"
 #include "core/port.h"
 #include "core/room.h"
@@ -21,6 +22,12 @@ constexpr std::uint8_t chatBeepOnBit = 0x01;
 constexpr std::uint8_t chatBeepBackgroundOnlyBit = 0x02;
 
 constexpr std::string_view chatSoundEvent = "VskText";
+
+// A room's wire text as its people read it.
+std::string readable(const Room& room, std::string_view wire)
+{
+    return room.port().network().encoding().toUtf8(wire);
+}
 
 } // namespace
 
@@ -77,7 +84,7 @@ void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
     if (m_uses.settings.showTimeStamp && timeStamp) {
         line = timeStamp();
     }
-    line += text;
+    line += readable(room, text);
     m_uses.view.showLine(room, kind, line);
 }
 
@@ -89,7 +96,7 @@ void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup
     addLine(room, system ? core::LineKind::System : core::LineKind::Others, text);
     log(room, std::string(text));
     if (popup && !m_uses.view.isInForeground(room)) {
-        m_uses.view.messageBox(core::roomDescription(room) + ": " + std::string(text));
+        m_uses.view.messageBox(readable(room, core::roomDescription(room) + ": " + std::string(text)));
     }
 }
 
@@ -97,7 +104,7 @@ void ChatFeed::systemNotice(Room& room, std::string_view text, bool popupBox)
 {
     notice(room, text, true);
     if (popupBox && !m_uses.view.isInForeground(room)) {
-        m_uses.view.messageBox(text);
+        m_uses.view.messageBox(readable(room, text));
     }
 }
 
@@ -114,14 +121,14 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
     const std::string plain = std::string(ownNameOpen) + sender.displayName + "> " + std::string(text);
     if (&sender == room.port().me) {
         addLine(room, core::LineKind::Own, plain);
-        m_uses.outputs.chatLineShown(room, core::LineKind::Own, plain);
+        m_uses.outputs.chatLineShown(room, core::LineKind::Own, readable(room, plain));
         log(room, plain);
         return;
     }
     const std::string shown = std::string(othersNameMark) + std::string(ownNameOpen) + sender.displayName +
                               "> " + std::string(othersTextMark) + std::string(text);
     addLine(room, core::LineKind::Others, shown);
-    m_uses.outputs.chatLineShown(room, core::LineKind::Others, shown);
+    m_uses.outputs.chatLineShown(room, core::LineKind::Others, readable(room, shown));
 
     ChatViews& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);
@@ -169,7 +176,7 @@ void ChatFeed::setUnread(Room& room, int count)
 
 void ChatFeed::log(const Room& room, const std::string& text)
 {
-    m_uses.outputs.logChatLine(core::roomDescription(room), text);
+    m_uses.outputs.logChatLine(readable(room, core::roomDescription(room)), readable(room, text));
 }
 
 } // namespace veskar::core

@@ -23,6 +23,10 @@ struct Settings;
 
 // How every event becomes a line of a room's chat: time stamps, line kinds, unread counts, sounds,
 // pop-ups and the chat log. The lines themselves are kept by the front end that shows them.
+//
+// Texts come in as wire text of the room's network, or as local text (UTF-8: a path, a character
+// the network cannot carry), which the network's encoding reads as what it is. They go out (to the
+// views, the log, the history and the boxes) as UTF-8.
 class ChatFeed {
 public:
     static constexpr std::string_view ownNameOpen = "<";
@@ -38,7 +42,7 @@ public:
         virtual void playSound(std::string_view eventName) = 0;
         virtual void logChatLine(const std::string& chatDescription, const std::string& text) = 0;
         virtual void unreadChanged(Serial room, std::uint32_t unreadCount) = 0;
-        // A chat line of a member as it was shown, for the chat's history.
+        // A chat line of a member as it was shown (UTF-8), for the chat's history.
         virtual void chatLineShown(const Room&, LineKind, const std::string&) {}
         // A room other than a main room got its window for the first time.
         virtual void windowOpened(Room&) {}

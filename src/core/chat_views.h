@@ -19,17 +19,19 @@ namespace veskar::core {
 // ModelListener operations so the trees and chat windows follow the model.
 class ChatViews : public ModelListener, public virtual ModelWindows {
 public:
-    // A line in a room's chat view.
+    // A line in a room's chat view, read through the network's encoding: UTF-8.
     virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;
     // Empties the room's chat view ("/clear"); the lines kept so far go.
     virtual void clearLines(Room& room) = 0;
-    // The program's OK box, captioned "Veskar alert".
+    // The program's OK box, captioned "Veskar alert". Its text is UTF-8, like every text the
+    // program hands a front end; only the model's own fields (nicks, room and network names) are
+    // wire text, read through their network's encoding.
     virtual void messageBox(std::string_view text) = 0;
     // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the
     // network's port 255 forced.
     virtual void confirmCloseOvixNetwork(Network&) = 0;
-    // The one-line input dialog: a prompt and, when the user enters a text, that text (wire text).
-    // Cancelling calls nothing.
+    // The one-line input dialog: a prompt and, when the user enters a text, that text. Both are
+    // UTF-8. Cancelling calls nothing.
     virtual void promptText(std::string_view prompt, std::function<void(std::string)> done) = 0;
     // Opens a room's window, or brings it forward.
     virtual void showRoom(Room&) = 0;
@@ -40,7 +42,8 @@ public:
     // Whether the foreground window belongs to another program ("PopupWindow" brings a chat up).
     virtual bool otherProgramInForeground() const = 0;
     // One of the two parts of a user-information reply to a query this instance sent (part 0:
-    // nick, computer, real name, company, e-mail, web page, phone; part 1: address, notes).
+    // nick, computer, real name, company, e-mail, web page, phone; part 1: address, notes), read
+    // as UTF-8.
     virtual void userInfoReply(Port&, const UserId&, int part, const std::vector<std::string>& fields) = 0;
 };
 

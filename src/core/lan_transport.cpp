@@ -4,6 +4,7 @@
 #include "core/own_identity.h"
 #include "core/port_link.h"
 #include "platform/byte_io.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 
@@ -100,6 +101,17 @@ void LanTransport::notifyAddressKnown()
     }
 }
 
+namespace {
+
+// The address probe only has to know itself again when it comes back; it goes out in the
+// protocol's own encoding whatever the LAN's is.
+const platform::TextEncoding& probeEncoding()
+{
+    return platform::TextEncoding::windows1252();
+}
+
+} // namespace
+
 void LanTransport::sendProbe()
 {
     const OwnIdentity& own = m_registry->own();
@@ -109,9 +121,9 @@ void LanTransport::sendProbe()
     probe.setRoomKey(RoomKey{Ipv4Address::allOnes(), probeSlot, probeSlot});
     platform::ByteWriter writer(probe.bytes());
     writer.seek(nickOffset);
-    writer.fixedText(own.nick, nameFieldBytes);
+    writer.fixedText(own.wireNick(probeEncoding()), nameFieldBytes);
     writer.seek(computerNameOffset);
-    writer.fixedText(own.computerName, nameFieldBytes);
+    writer.fixedText(own.wireComputerName(probeEncoding()), nameFieldBytes);
     send(probe);
 }
 
@@ -120,9 +132,8 @@ bool LanTransport::isOwnProbe(const Packet& packet) const
     const OwnIdentity& own = m_registry->own();
     return packet.type() == PacketType::Announce && packet.targetAddress() == Ipv4Address::allOnes() &&
            packet.targetSlot() == probeSlot &&
-           fieldText(packet, nickOffset, nameFieldBytes) == own.nick.substr(0, nameFieldBytes - 1) &&
-           fieldText(packet, computerNameOffset, nameFieldBytes) ==
-               own.computerName.substr(0, nameFieldBytes - 1);
+           fieldText(packet, nickOffset, nameFieldBytes) == own.wireNick(probeEncoding()) &&
+           fieldText(packet, computerNameOffset, nameFieldBytes) == own.wireComputerName(probeEncoding());
 }
 
 void LanTransport::adoptDetectedAddress(Ipv4Address address)

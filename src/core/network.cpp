@@ -1,6 +1,7 @@
 #include "core/network.h"
 
 #include "core/model_listener.h"
+#include "core/settings.h"
 
 #include <algorithm>
 
@@ -45,6 +46,23 @@ void Network::rename(std::string newName)
 {
     name = std::move(newName);
     m_listener->networkChanged(*this);
+}
+
+void Network::setEncoding(const platform::TextEncoding& encoding)
+{
+    if (&encoding == m_encoding) {
+        return;
+    }
+    m_encoding = &encoding;
+    m_listener->networkChanged(*this);
+}
+
+void Network::takeEncodingSetting()
+{
+    const auto kept = m_settings->textEncodings.find(encodingKey());
+    const platform::TextEncoding* encoding =
+        kept == m_settings->textEncodings.end() ? nullptr : platform::TextEncoding::named(kept->second);
+    m_encoding = encoding ? encoding : &platform::TextEncoding::windows1252();
 }
 
 OpenPortResult Network::addPort(int number, Port*& port)

@@ -2,6 +2,7 @@
 
 #include "core/port.h"
 #include "core/serial.h"
+#include "platform/text_encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,17 @@ public:
     // Ovix: the relay link that carries this network's ports.
     RelayCarrier* relayCarrier = nullptr;
 
+    // How this network's texts travel: what it sends in and how what arrives is read. Every text
+    // of its ports, users, rooms and lines is wire text in it.
+    const platform::TextEncoding& encoding() const { return *m_encoding; }
+    // A new encoding, told to the model's listener (names and lines are shown anew).
+    void setEncoding(const platform::TextEncoding& encoding);
+    // What the network's encoding is kept under: "LAN", or the Ovix server as it was typed.
+    std::string encodingKey() const { return isLan() ? std::string(lanName) : serverAddress; }
+    // Takes the encoding the settings keep for this network, if any; before the network is shown,
+    // so nobody is told.
+    void takeEncodingSetting();
+
     const std::vector<std::unique_ptr<Port>>& ports() const { return m_ports; }
     Port* findPort(std::uint8_t number) const;
     Port* findPortBySerial(Serial serial) const;
@@ -57,6 +69,7 @@ public:
 private:
     Serial m_serial = nextSerial();
     NetworkKind m_kind;
+    const platform::TextEncoding* m_encoding = &platform::TextEncoding::windows1252();
     const core::Settings* m_settings;
     ModelListener* m_listener;
     std::vector<std::unique_ptr<Port>> m_ports;

@@ -19,6 +19,7 @@ Network& Networks::create(NetworkKind kind)
 {
     m_networks.push_back(std::make_unique<Network>(kind, m_settings, m_listener));
     Network& network = *m_networks.back();
+    network.takeEncodingSetting(); // the LAN's; an Ovix network's once its server is known
     m_listener.networkAdded(network);
     return network;
 }
@@ -51,7 +52,7 @@ Network* Networks::lan() const
 Network* Networks::findByServerAddress(std::string_view address) const
 {
     for (const auto& network : m_networks) {
-        if (!network->isLan() && sameName(network->serverAddress, address)) {
+        if (!network->isLan() && sameWord(network->serverAddress, address)) {
             return network.get();
         }
     }

@@ -142,7 +142,7 @@ PeerUser* Port::findUser(const UserId& id, const Room* within) const
 PeerUser* Port::findUserByNick(std::string_view nick) const
 {
     for (const auto& user : users()) {
-        if (sameName(user->nick, nick)) {
+        if (sameName(*this, user->nick, nick)) {
             return user.get();
         }
     }
@@ -152,8 +152,8 @@ PeerUser* Port::findUserByNick(std::string_view nick) const
 PeerUser* Port::findUserByNickAndComputer(std::string_view nick, std::string_view computer) const
 {
     for (const auto& user : users()) {
-        if ((nick.empty() || sameName(user->nick, nick)) &&
-            (computer.empty() || sameName(user->computerName, computer))) {
+        if ((nick.empty() || sameName(*this, user->nick, nick)) &&
+            (computer.empty() || sameName(*this, user->computerName, computer))) {
             return user.get();
         }
     }
@@ -176,7 +176,7 @@ Room* Port::findRoom(const RoomKey& key) const
 Room* Port::findRoomByName(std::string_view name) const
 {
     for (const auto& room : m_rooms) {
-        if (sameName(room->name(), name)) {
+        if (sameName(*this, room->name(), name)) {
             return room.get();
         }
     }
@@ -392,7 +392,7 @@ void Port::renameUser(PeerUser& user, std::string_view newNick)
     user.nick = newNick.substr(0, ShortName::charsMax);
     m_listener->userChanged(user);
     recomputeDisplayNames(user.nick, true);
-    if (!sameName(oldNick, user.nick)) {
+    if (!sameName(*this, oldNick, user.nick)) {
         recomputeDisplayNames(oldNick, false);
     }
 }
@@ -401,7 +401,7 @@ void Port::recomputeDisplayNames(std::string_view nick, bool announce)
 {
     std::vector<PeerUser*> sharing;
     for (const auto& user : users()) {
-        if (sameName(user->nick, nick)) {
+        if (sameName(*this, user->nick, nick)) {
             sharing.push_back(user.get());
         }
     }

@@ -138,8 +138,9 @@ void Presence::sendOwnRecord(Port& port, std::optional<UserId> to)
     body.u8(userRecord::ownerOffset, main.owned);
     body.u8(userRecord::talkOffset, main.myTalk);
     body.u8(userRecord::awayOffset, own.away ? 1 : 0);
-    body.textField(userRecord::nickOffset, own.nick);
-    body.textField(userRecord::computerNameOffset, own.computerName);
+    const platform::TextEncoding& encoding = port.network().encoding();
+    body.textField(userRecord::nickOffset, own.wireNick(encoding));
+    body.textField(userRecord::computerNameOffset, own.wireComputerName(encoding));
     body.u32(userRecord::portFlagsOffset, port.portFlags);
     send(port, record);
 }
@@ -334,10 +335,12 @@ void Presence::onWhoisQuery(Port& port, const Packet& packet)
     const UserId asker = senderOf(packet);
     const OwnIdentity& own = m_uses.own;
     const core::Settings& settings = m_uses.settings;
+    const platform::TextEncoding& encoding = port.network().encoding();
     const std::vector<std::string> parts[2] = {
-        {own.nick, own.computerName, settings.realName, settings.companyName, settings.email, settings.webUrl,
-         settings.phoneNumber},
-        {settings.address, settings.notes},
+        {own.wireNick(encoding), own.wireComputerName(encoding), encoding.fromUtf8(settings.realName),
+         encoding.fromUtf8(settings.companyName), encoding.fromUtf8(settings.email),
+         encoding.fromUtf8(settings.webUrl), encoding.fromUtf8(settings.phoneNumber)},
+        {encoding.fromUtf8(settings.address), encoding.fromUtf8(settings.notes)},
     };
     for (std::uint8_t part = 0; part < 2; ++part) {
         Packet reply(PacketType::WhoisReply);
@@ -370,7 +373,7 @@ void Presence::onWhoisReply(Port& port, const Packet& packet)
         if (!text) {
             break;
         }
-        texts.push_back(std::move(*text));
+        texts.push_back(port.network().encoding().toUtf8(*text));
     }
     m_uses.view.userInfoReply(port, senderOf(packet), part, texts);
 }
@@ -522,13 +525,13 @@ void Presence::tick()
 
 void Presence::changeNick(std::string_view newNick)
 {
-    m_uses.settings.nickName = std::string(newNick);
+    m_uses.settings.nickName = std::string(newNick); // the user's own text, UTF-8
     m_uses.own.nick =
         OwnIdentity::derive(m_uses.settings, m_uses.host.loginName(), m_uses.own.computerName).nick;
     for (const auto& network : m_uses.networks.all()) {
         for (const auto& port : network->ports()) {
             Packet change(PacketType::NickChange);
-            BodyWriter(change).textField(newNickOffset, m_uses.own.nick);
+            BodyWriter(change).textField(newNickOffset, m_uses.own.wireNick(network->encoding()));
             send(*port, change);
         }
     }

@@ -89,6 +89,7 @@ public:
     // Closes every port of the network (forced), then the network itself; done runs once the
     // network is gone (later, when a port first hands its stored messages over).
     void closeNetwork(Network& network, std::function<void()> done = {});
+    // The user's new nick (UTF-8), told to every port in its network's encoding.
     void changeNick(std::string_view newNick);
     void toggleAway();
     void requestWhois(Port& port, const PeerUser& user);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace veskar::core {
@@ -118,6 +119,10 @@ struct Settings {
     // The copy of localIp taken at load: the LAN address in force for this run. A later change of
     // localIp is stored but applies from the next start.
     std::string localIpAtStart;
+
+    // The text encoding each network sends in, by the network's key ("LAN", or an Ovix network's
+    // server as it was typed), as iconv names it. A network not named here sends Windows-1252.
+    std::map<std::string, std::string> textEncodings;
 
     bool operator==(const Settings&) const = default;
 };

@@ -7,6 +7,7 @@
 #include "core/port.h"
 #include "core/presence.h"
 #include "core/settings.h"
+#include "core/wire_text.h"
 #include "files/file_views.h"
 #include "files/local_names.h"
 #include "files/port_files.h"
@@ -33,8 +34,6 @@ constexpr std::string_view keepPartialText =
     ": File was not completely received. Do you want to keep target file for later resume?";
 constexpr std::string_view fileTooLargeText = ": File too large. Files of 4 GB or more cannot be transferred";
 constexpr std::string_view noSuchFileText = "No such file";
-constexpr std::string_view nameNotCarriedText =
-    ": The file name has characters the network text cannot carry. Rename the file to send it";
 constexpr std::string_view defaultDownloadsName = "/Veskar files";
 
 std::vector<std::uint8_t> pathExtra(std::string_view wirePath)
@@ -51,7 +50,7 @@ FileServices::FileServices(Uses uses)
       m_nextHandle(static_cast<std::uint32_t>(uses.loop.clock().wallSeconds()) * 2654435761u)
 {
     runFile = [this](const std::string& path, const std::string& parameters) {
-        return m_runner->run(path, toLocal(parameters));
+        return m_runner->run(path, parameters);
     };
 }
 
@@ -114,7 +113,8 @@ ProgressModel* FileServices::createTransfer(Direction direction, core::Port& por
     } else {
         transfer->setSource(std::move(source));
     }
-    const std::string peerText = peer.nick + " # " + core::roomDescription(port.mainRoom());
+    const std::string peerText =
+        port.network().encoding().toUtf8(peer.nick + " # " + core::roomDescription(port.mainRoom()));
     files::portFiles(port).transfers.push_back(
         std::make_unique<ProgressModel>(*this, std::move(transfer), peerText));
     ProgressModel& window = *files::portFiles(port).transfers.back();
@@ -172,7 +172,7 @@ void FileServices::closeWindow(core::Port& port, ProgressModel& window, bool not
     }
     const bool ask = window.transfer().partialOpen();
     const std::string path = window.transfer().partialPath();
-    const std::string text = window.transfer().fileName() + std::string(keepPartialText);
+    const std::string text = window.transfer().shownFileName() + std::string(keepPartialText);
     auto& list = files::portFiles(port).transfers;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.get() == &window; });
     if (it == list.end()) {
@@ -372,11 +372,16 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
         m_uses.feed.systemNotice(where, noSuchFileText);
         return;
     }
+    const platform::TextEncoding& encoding = port.network().encoding();
     const std::string localName = full.filename().string();
-    const std::string name = toWire(localName);
-    if (toLocal(name) != localName) {
+    const std::string name = toWire(encoding, localName);
+    if (const auto missing = uncarried(encoding, localName); !missing.empty()) {
         // The receiver would get another name, or none it could open again for a resume.
-        m_uses.feed.systemNotice(where, name + std::string(nameNotCarriedText), true);
+        m_uses.feed.systemNotice(where,
+                                 localName + ": " + core::uncarriedText(encoding, missing) +
+                                     ". Rename the file to send it, or " +
+                                     std::string(core::encodingHintText),
+                                 true);
         return;
     }
     if (static_cast<std::uint64_t>(info.st_size) >= fileSizeLimitBytes) {
@@ -385,7 +390,7 @@ void FileServices::offerFile(core::PeerUser& user, std::optional<std::string> lo
     }
     platform::ByteBuffer extra;
     extra.u32(static_cast<std::uint32_t>(info.st_size));
-    extra.cString(toWire(full.parent_path().string()));
+    extra.cString(toWire(encoding, full.parent_path().string()));
     extra.cString(name);
     core::Packet inner(core::PacketType::FileSend);
     inner.setTarget(user.id.address, user.id.slot);
@@ -410,7 +415,8 @@ void FileServices::sendOfferedFile(core::Port& port, core::PeerUser& granter, st
     if (!in.ok() || !folder || !name) {
         return;
     }
-    std::string path = toLocal(*folder) + "/" + toLocal(*name);
+    const platform::TextEncoding& encoding = port.network().encoding();
+    std::string path = toLocal(encoding, *folder) + "/" + toLocal(encoding, *name);
     if (auto it = m_offers.find({port.serial(), token}); it != m_offers.end()) {
         path = it->second; // the exact local name, which the wire text may not spell
         m_offers.erase(it);
@@ -436,13 +442,14 @@ std::uint32_t FileServices::sendRequestedFile(core::Port& port, core::PeerUser& 
     if (::fstat(opened.value->get(), &info) != 0) {
         return 0;
     }
-    const std::string name = toWire(entry.value->name);
+    const platform::TextEncoding& encoding = port.network().encoding();
+    const std::string name = toWire(encoding, entry.value->name);
     if (static_cast<std::uint64_t>(info.st_size) >= fileSizeLimitBytes) {
         m_uses.feed.systemNotice(port.mainRoom(), name + std::string(fileTooLargeText));
         return 0;
     }
     ProgressModel* window =
-        createTransfer(Direction::Sending, port, requester, toWire(entry.value->folder), name,
+        createTransfer(Direction::Sending, port, requester, toWire(encoding, entry.value->folder), name,
                        static_cast<std::uint32_t>(info.st_size), 0, std::move(*opened.value));
     return window ? window->transfer().handle() : 0;
 }

@@ -95,7 +95,7 @@ std::optional<FolderListing> parseFolderListing(std::span<const std::uint8_t> re
     }
 }
 
-std::vector<ListingEntry> listDirectory(platform::UniqueFd directory)
+std::vector<ListingEntry> listDirectory(platform::UniqueFd directory, const platform::TextEncoding& encoding)
 {
     std::vector<ListingEntry> entries;
     DIR* dir = ::fdopendir(directory.get());
@@ -121,14 +121,14 @@ std::vector<ListingEntry> listDirectory(platform::UniqueFd directory)
         } else {
             continue;
         }
-        entry.name = toWire(name);
+        entry.name = toWire(encoding, name);
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
     return entries;
 }
 
-std::string normalizeListingPath(std::string_view wirePath)
+std::string normalizeListingPath(const platform::TextEncoding& encoding, std::string_view wirePath)
 {
     // A peer on this system may write "/" where the wire has "\"; both separate, and the path
     // that goes back uses "\" only, so the requester can go up from it.
@@ -137,7 +137,7 @@ std::string normalizeListingPath(std::string_view wirePath)
     while (start < wirePath.size() && separator(wirePath[start])) {
         ++start;
     }
-    std::string path = platform::CodePage::windows1252().toUpper(wirePath.substr(start));
+    std::string path = encoding.toUpper(wirePath.substr(start));
     std::replace(path.begin(), path.end(), '/', '\\');
     while (!path.empty() && path.back() == '\\') {
         path.pop_back();

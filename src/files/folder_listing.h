@@ -2,6 +2,7 @@
 
 #include "core/large_packet.h"
 #include "platform/guest_path.h"
+#include "platform/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,11 +54,11 @@ core::LargePacket buildFolderListing(const FolderListing& listing);
 std::optional<FolderListing> parseFolderListing(std::span<const std::uint8_t> record);
 
 // The folder's entries in file-system order, "." and "..", files of 4 GB or more and anything that
-// is neither a file nor a folder left out; names converted to wire text.
-std::vector<ListingEntry> listDirectory(platform::UniqueFd directory);
+// is neither a file nor a folder left out; names converted to the network's wire text.
+std::vector<ListingEntry> listDirectory(platform::UniqueFd directory, const platform::TextEncoding& encoding);
 
 // The path of a FolderList as the owner understands it: leading separators ("\" or "/") skipped,
 // upper case, "/" written as "\", trailing separators removed.
-std::string normalizeListingPath(std::string_view wirePath);
+std::string normalizeListingPath(const platform::TextEncoding& encoding, std::string_view wirePath);
 
 } // namespace veskar::files

@@ -1,22 +1,29 @@
 #include "files/local_names.h"
 
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 
 namespace veskar::files {
 
-std::string toWire(std::string_view local)
+std::string toWire(const platform::TextEncoding& encoding, std::string_view local)
 {
-    return platform::CodePage::windows1252().fromUtf8(local);
+    return encoding.fromUtf8(local);
 }
 
-std::string toLocal(std::string_view wire)
+std::string toLocal(const platform::TextEncoding& encoding, std::string_view wire)
 {
-    return platform::CodePage::windows1252().toUtf8(wire);
+    return encoding.toUtf8(wire);
+}
+
+std::vector<std::string> uncarried(const platform::TextEncoding& encoding, std::string_view local)
+{
+    return encoding.missingCharacters(local);
 }
 
 bool isOwnFileName(std::string_view name)
 {
-    const platform::CodePage& page = platform::CodePage::windows1252();
+    // The program's own names are ASCII; a local name is UTF-8, whose other bytes fold to nothing
+    // ASCII in the protocol's code page.
+    const platform::TextEncoding& page = platform::TextEncoding::windows1252();
     const auto startsWith = [&](std::string_view prefix) {
         return name.size() >= prefix.size() && page.equalNoCase(name.substr(0, prefix.size()), prefix);
     };
@@ -28,10 +35,10 @@ bool isOwnFileName(std::string_view name)
            page.equalNoCase(name, usersBookName) || page.equalNoCase(name, serversBookName);
 }
 
-std::string localFileName(std::string_view wireName)
+std::string localFileName(const platform::TextEncoding& encoding, std::string_view wireName)
 {
     const auto cut = wireName.find_last_of("\\/");
-    std::string name = toLocal(cut == std::string_view::npos ? wireName : wireName.substr(cut + 1));
+    std::string name = toLocal(encoding, cut == std::string_view::npos ? wireName : wireName.substr(cut + 1));
     if (name.empty() || name == "." || name == "..") {
         return "file";
     }

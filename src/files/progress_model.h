@@ -14,7 +14,7 @@ namespace veskar::files {
 class FileServices;
 
 // The model of a transfer's progress window (caption: the file's name). It owns its transfer:
-// the transfer lives exactly as long as the window. Texts are wire texts.
+// the transfer lives exactly as long as the window. Texts are UTF-8, as the user reads them.
 class ProgressModel : public core::PresentationModel {
 public:
     static constexpr std::uint32_t rateTickMs = 2000;
@@ -32,8 +32,8 @@ public:
     Transfer& transfer() { return *m_transfer; }
     const Transfer& transfer() const { return *m_transfer; }
 
-    const std::string& caption() const { return m_transfer->fileName(); }
-    const std::string& fileText() const { return m_transfer->fileName(); }
+    std::string caption() const { return m_transfer->shownFileName(); }
+    std::string fileText() const { return m_transfer->shownFileName(); }
     // "To:" while sending, "From:" while receiving.
     std::string peerLabel() const { return m_transfer->receiving() ? "From:" : "To:"; }
     // The peer's nick, " # " and the description of the port's main room.

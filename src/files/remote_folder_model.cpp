@@ -30,8 +30,8 @@ std::string trimBlanks(const std::string& text)
 
 RemoteFolderModel::RemoteFolderModel(FileServices& services, const core::Port& port,
                                      const core::PeerUser& user)
-    : m_services(services), m_network(port.network().serial()), m_port(port.serial()), m_user(user.serial),
-      m_displayName(user.displayName)
+    : m_services(services), m_encoding(&port.network().encoding()), m_network(port.network().serial()),
+      m_port(port.serial()), m_user(user.serial), m_displayName(user.displayName)
 {
 }
 
@@ -42,7 +42,7 @@ RemoteFolderModel::~RemoteFolderModel()
 
 std::string RemoteFolderModel::header() const
 {
-    return m_currentFolder.empty() ? std::string(rootFolderText) : m_currentFolder;
+    return m_currentFolder.empty() ? std::string(rootFolderText) : m_encoding->toUtf8(m_currentFolder);
 }
 
 std::string RemoteFolderModel::statusText() const
@@ -51,7 +51,7 @@ std::string RemoteFolderModel::statusText() const
         return " " + std::to_string(m_rows.size()) + " file(s)";
     }
     const ListingEntry& row = m_rows[*m_selected];
-    std::string text = " " + row.name;
+    std::string text = " " + shownName(row);
     if (!row.isFolder()) {
         text += " (" + sizeText(row.sizeBytes) + ")";
     }
@@ -91,7 +91,7 @@ core::PeerUser* RemoteFolderModel::reachableUser() const
     core::Port* port = m_services.uses().networks.findPort(m_network, m_port);
     core::PeerUser* user = port ? port->findUserBySerial(m_user) : nullptr;
     if (!user) {
-        m_services.messageBox(m_displayName + std::string(unreachableText));
+        m_services.messageBox(m_encoding->toUtf8(m_displayName) + std::string(unreachableText));
     }
     return user;
 }

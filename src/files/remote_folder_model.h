@@ -19,7 +19,8 @@ namespace veskar::files {
 class FileServices;
 
 // The model of a "Remote folder" window: one per user and port, from the user's first listing
-// until the local user closes it. Texts are wire texts.
+// until the local user closes it. What it shows is UTF-8; the rows and the paths they make are
+// the peer's wire text, read through the network's encoding where they are shown.
 class RemoteFolderModel : public core::PresentationModel {
 public:
     static constexpr std::string_view rootFolderText = "(Root folder)";
@@ -39,13 +40,15 @@ public:
 
     core::Serial serial() const { return m_serial; }
     core::Serial userSerial() const { return m_user; }
-    std::string caption() const { return "Remote folder - " + m_displayName; }
+    std::string caption() const { return "Remote folder - " + m_encoding->toUtf8(m_displayName); }
     // "-" until the first listing came.
     const std::string& currentFolder() const { return m_currentFolder; }
     // The header line: the folder, or "(Root folder)".
     std::string header() const;
     bool upEnabled() const { return !m_currentFolder.empty() && m_currentFolder != "-"; }
     const std::vector<ListingEntry>& rows() const { return m_rows; }
+    // A row's name as the user reads it.
+    std::string shownName(const ListingEntry& row) const { return m_encoding->toUtf8(row.name); }
     std::optional<std::size_t> selected() const { return m_selected; }
     // " %i file(s)", or the selected row's name and, for a file, its size.
     std::string statusText() const;
@@ -74,6 +77,7 @@ private:
 
     FileServices& m_services;
     core::Serial m_serial = core::nextSerial();
+    const platform::TextEncoding* m_encoding;
     core::Serial m_network;
     core::Serial m_port;
     core::Serial m_user;

@@ -78,15 +78,16 @@ void FileServices::onFolderList(core::Port& port, const core::Packet& packet)
     }
     FolderListing listing;
     listing.path = normalizeListingPath(
+        port.network().encoding(),
         core::BodyReader(packet).text(folderPathOffset, core::Packet::sizeBytes - folderPathOffset));
     listing.status = FolderListing::notListed;
     // Only a user granted a browsing request since it came onto the port is shown anything.
     if (permissions::portPermissions(port).browseGranted.contains(user->serial)) {
-        auto folder =
-            platform::GuestPath::openDirectory(m_uses.settings.baseDirectory, toLocal(listing.path));
+        auto folder = platform::GuestPath::openDirectory(m_uses.settings.baseDirectory,
+                                                         toLocal(port.network().encoding(), listing.path));
         if (folder) {
             listing.status = FolderListing::listed;
-            listing.entries = listDirectory(std::move(*folder.value));
+            listing.entries = listDirectory(std::move(*folder.value), port.network().encoding());
         }
     }
     core::LargePacket answer = buildFolderListing(listing);

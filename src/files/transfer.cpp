@@ -29,9 +29,10 @@ Transfer::Transfer(FileServices& services, Direction direction, std::uint32_t ha
                    std::uint32_t fileSize, std::uint32_t peerHandle)
     : m_services(services), m_direction(direction), m_handle(handle), m_peerHandle(peerHandle),
       m_folder(std::move(folder)), m_fileName(std::move(fileName)), m_fileSize(fileSize),
-      m_networkSerial(port.network().serial()), m_portSerial(port.serial()), m_peerSerial(peer.serial),
-      m_peerId(peer.id), m_peerNick(peer.nick), m_peerWorkstation(peer.computerName),
-      m_portNumber(port.number()), m_networkName(port.network().name), m_lastHeardMs(nowMs())
+      m_encoding(&port.network().encoding()), m_networkSerial(port.network().serial()),
+      m_portSerial(port.serial()), m_peerSerial(peer.serial), m_peerId(peer.id), m_peerNick(peer.nick),
+      m_peerWorkstation(peer.computerName), m_portNumber(port.number()), m_networkName(port.network().name),
+      m_lastHeardMs(nowMs())
 {
 }
 
@@ -181,7 +182,7 @@ TransferStep Transfer::onFileGet(const FileGetFields& get)
         return TransferStep::Close;
     }
     if (!m_source.valid()) {
-        m_services.messageBox(m_fileName + std::string(sourceErrorText));
+        m_services.messageBox(shownFileName() + std::string(sourceErrorText));
         return TransferStep::Stop;
     }
     m_lingerCountdown = lingerTicks;
@@ -207,7 +208,7 @@ TransferStep Transfer::serve(std::uint32_t from)
             m_readAheadFrom = from;
             if (got <= 0) {
                 // The file shrank or cannot be read: answering empty blocks would stall the receiver.
-                m_services.messageBox(m_fileName + std::string(sourceErrorText));
+                m_services.messageBox(shownFileName() + std::string(sourceErrorText));
                 return TransferStep::Stop;
             }
         }
@@ -235,7 +236,7 @@ TransferStep Transfer::onFileSend(const FileSendFields& send)
     m_heardFromPeer = true;
     m_peerHandle = send.senderHandle;
     if (!m_partial.valid()) {
-        m_services.messageBox(m_fileName + std::string(targetErrorText));
+        m_services.messageBox(shownFileName() + std::string(targetErrorText));
         return TransferStep::Stop;
     }
     if (std::uint64_t{send.offset} + send.data.size() > m_fileSize) {
@@ -250,7 +251,7 @@ TransferStep Transfer::onFileSend(const FileSendFields& send)
             m_pull->drain([this](std::span<const std::uint8_t> piece) { return m_partial.append(piece); });
         m_offset = m_pull->written();
         if (!stored) {
-            m_services.messageBox(m_fileName + std::string(targetErrorText));
+            m_services.messageBox(shownFileName() + std::string(targetErrorText));
             return TransferStep::Stop;
         }
     }
@@ -266,10 +267,11 @@ TransferStep Transfer::onFileSend(const FileSendFields& send)
 TransferStep Transfer::finish()
 {
     const std::string partialPath = m_partial.path();
-    const auto saved = m_partial.copyOut(m_services.downloadsFolder(), localFileName(m_fileName));
+    const auto saved =
+        m_partial.copyOut(m_services.downloadsFolder(), localFileName(*m_encoding, m_fileName));
     m_partial.close();
     if (!saved) {
-        m_services.messageBox(m_fileName + std::string(targetErrorText));
+        m_services.messageBox(shownFileName() + std::string(targetErrorText));
         return TransferStep::Close;
     }
     ::unlink(partialPath.c_str());

@@ -7,6 +7,7 @@
 #include "files/pull_pipeline.h"
 #include "platform/event_loop.h"
 #include "platform/guest_path.h"
+#include "platform/text_encoding.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,7 +61,12 @@ public:
     bool receiving() const { return m_direction == Direction::Receiving; }
     std::uint32_t handle() const { return m_handle; }
     std::uint32_t peerHandle() const { return m_peerHandle; }
+    // The file's name and folder as the peer's network sent them (wire text).
     const std::string& fileName() const { return m_fileName; }
+    // The file's name as its people read it (UTF-8).
+    std::string shownFileName() const { return m_encoding->toUtf8(m_fileName); }
+    // The encoding of the network the transfer started on.
+    const platform::TextEncoding& encoding() const { return *m_encoding; }
     const std::string& folder() const { return m_folder; }
     std::uint32_t fileSize() const { return m_fileSize; }
     std::uint32_t offset() const { return m_offset; }
@@ -118,6 +124,7 @@ private:
     std::string m_fileName;
     std::uint32_t m_fileSize;
     std::uint32_t m_offset = 0;
+    const platform::TextEncoding* m_encoding;
     core::Serial m_networkSerial;
     core::Serial m_portSerial;
     core::Serial m_peerSerial;

@@ -5,19 +5,14 @@
 #include "core/own_identity.h"
 #include "core/port.h"
 #include "core/presence.h"
+#include "core/wire_text.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
+#include "platform/text_encoding.h"
+
+#include <algorithm>
 
 namespace veskar::messaging {
-
-namespace {
-
-std::string cut(std::string_view text, std::size_t charsMax)
-{
-    return std::string(text.substr(0, std::min(text.size(), charsMax)));
-}
-
-} // namespace
 
 ComposeModel::ComposeModel(Messaging& owner) : m_owner(owner)
 {
@@ -28,12 +23,27 @@ void ComposeModel::fillNetworkRows()
 {
     m_networkRows.clear();
     for (const auto& network : m_owner.uses().networks.all()) {
-        m_networkRows.push_back(NetworkRow{network->serial(), 0, network->name});
+        const platform::TextEncoding& encoding = network->encoding();
+        m_networkRows.push_back(NetworkRow{network->serial(), 0, encoding.toUtf8(network->name)});
         for (const auto& port : network->ports()) {
-            m_networkRows.push_back(
-                NetworkRow{network->serial(), port->serial(), core::roomDescription(port->mainRoom())});
+            m_networkRows.push_back(NetworkRow{network->serial(), port->serial(),
+                                               encoding.toUtf8(core::roomDescription(port->mainRoom()))});
         }
     }
+}
+
+const platform::TextEncoding& ComposeModel::encoding() const
+{
+    if (const core::Port* port = chosenPort()) {
+        return port->network().encoding();
+    }
+    const auto& networks = m_owner.uses().networks.all();
+    return networks.empty() ? platform::TextEncoding::windows1252() : networks.front()->encoding();
+}
+
+std::string ComposeModel::fit(std::string_view text, std::size_t bytesMax) const
+{
+    return std::string(encoding().fitting(text, bytesMax));
 }
 
 core::Port* ComposeModel::chosenPort() const
@@ -51,7 +61,7 @@ void ComposeModel::fillUsers()
     m_chosenUser.reset();
     if (const core::Port* port = chosenPort()) {
         for (const auto& user : port->users()) {
-            m_userRows.push_back(UserRow{user->serial, user->displayName});
+            m_userRows.push_back(UserRow{user->serial, port->network().encoding().toUtf8(user->displayName)});
         }
     }
 }
@@ -98,25 +108,25 @@ bool ComposeModel::chooseUser(const core::PeerUser& user)
 
 void ComposeModel::setNick(std::string_view nick)
 {
-    m_nick = cut(nick, nickCharsMax);
+    m_nick = fit(nick, nickCharsMax);
     changed();
 }
 
 void ComposeModel::setWorkstation(std::string_view workstation)
 {
-    m_workstation = cut(workstation, workstationCharsMax);
+    m_workstation = fit(workstation, workstationCharsMax);
     changed();
 }
 
 void ComposeModel::setSubject(std::string_view subject)
 {
-    m_subject = cut(subject, subjectCharsMax);
+    m_subject = fit(subject, subjectCharsMax);
     changed();
 }
 
 void ComposeModel::setText(std::string_view text)
 {
-    m_text = cut(text, textCharsMax);
+    m_text = fit(text, textCharsMax);
     changed();
 }
 
@@ -142,13 +152,15 @@ void ComposeModel::toggleMode()
 void ComposeModel::addressTo(std::string_view nick, std::string_view workstation)
 {
     core::Port* port = chosenPort();
-    const core::PeerUser* present = port ? port->findUserByNickAndComputer(nick, workstation) : nullptr;
+    const platform::TextEncoding& wire = encoding();
+    const core::PeerUser* present =
+        port ? port->findUserByNickAndComputer(wire.fromUtf8(nick), wire.fromUtf8(workstation)) : nullptr;
     if (present && chooseUser(*present)) {
         setMode(Mode::Instant);
         return;
     }
-    m_nick = cut(nick, nickCharsMax);
-    m_workstation = cut(workstation, workstationCharsMax);
+    m_nick = fit(nick, nickCharsMax);
+    m_workstation = fit(workstation, workstationCharsMax);
     setMode(Mode::Delayed);
 }
 
@@ -178,6 +190,23 @@ void ComposeModel::send()
         keepDraft(portClosedText);
         return;
     }
+    const platform::TextEncoding& wire = port->network().encoding();
+    std::vector<std::string> missing;
+    for (const std::string* typed : {&m_nick, &m_workstation, &m_subject, &m_text}) {
+        for (std::string& character : wire.missingCharacters(*typed)) {
+            if (std::find(missing.begin(), missing.end(), character) == missing.end()) {
+                missing.push_back(std::move(character));
+            }
+        }
+    }
+    if (!missing.empty()) {
+        keepDraft(core::uncarriedText(wire, missing) + ". The message was not sent. To send it, " +
+                  std::string(core::encodingHintText) + ".");
+        return;
+    }
+    // Cut once more as this network counts: another port may have been chosen after typing.
+    const std::string subject = wire.fromUtf8(m_subject, subjectCharsMax);
+    const std::string text = wire.fromUtf8(m_text, textCharsMax);
     if (m_mode == Mode::Instant) {
         // Only to the user chosen, while present: no detour through the messaging server.
         const core::PeerUser* to = port->findUserBySerial(m_userRows[*m_chosenUser].user);
@@ -185,9 +214,10 @@ void ComposeModel::send()
             keepDraft(userLeftText);
             return;
         }
-        m_owner.sendInstantMessage(*port, *to, m_subject, m_text, m_receipt);
+        m_owner.sendInstantMessage(*port, *to, subject, text, m_receipt);
     } else if (!m_nick.empty() || !m_workstation.empty()) {
-        m_owner.sendMessage(*port, m_nick, m_workstation, m_subject, m_text, m_receipt);
+        m_owner.sendMessage(*port, wire.fromUtf8(m_nick, nickCharsMax),
+                            wire.fromUtf8(m_workstation, workstationCharsMax), subject, text, m_receipt);
     } else {
         keepDraft(noAddresseeText);
         return;
@@ -240,7 +270,7 @@ void ComposeModel::preselect(core::Port* port, const core::PeerUser* user, std::
         }
     }
     if (subject) {
-        m_subject = cut(*subject, subjectCharsMax);
+        m_subject = fit(*subject, subjectCharsMax);
     }
 }
 
@@ -250,7 +280,7 @@ void ComposeModel::prepareReply(core::Port* port, const std::string& nick, const
     if (port) {
         choosePort(*port);
     }
-    m_subject = cut(subject, subjectCharsMax);
+    m_subject = fit(subject, subjectCharsMax);
     addressTo(nick, workstation);
 }
 

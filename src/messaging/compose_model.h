@@ -14,12 +14,17 @@ class Port;
 struct PeerUser;
 } // namespace veskar::core
 
+namespace veskar::platform {
+class TextEncoding;
+}
+
 namespace veskar::messaging {
 
 class Messaging;
 
 // The compose window's model: instant mode sends to a user present on the chosen port, delayed
 // mode to a typed nick and workstation (through the messaging server when that user is absent).
+// Every text is the user's, in UTF-8; the limits count bytes as the chosen network sends them.
 class ComposeModel : public core::PresentationModel {
 public:
     enum class Mode { Instant, Delayed };
@@ -43,7 +48,7 @@ public:
     struct NetworkRow {
         core::Serial network = 0;
         core::Serial port = 0; // 0: the network's own row
-        std::string text;      // the network's name, or the port main room's description
+        std::string text;      // the network's name, or the port main room's description (UTF-8)
     };
     // One row of the user box, as the network tree lists the user.
     struct UserRow {
@@ -79,7 +84,7 @@ public:
     bool choosePort(const core::Port& port);
     void chooseUser(std::size_t index);
     bool chooseUser(const core::PeerUser& user);
-    // Edits are cut to their limits.
+    // Edits are cut to their limits, between two characters.
     void setNick(std::string_view nick);
     void setWorkstation(std::string_view workstation);
     void setSubject(std::string_view subject);
@@ -115,6 +120,9 @@ private:
     // Instant mode with that user when present on the chosen port, else delayed mode with the edits.
     void addressTo(std::string_view nick, std::string_view workstation);
     core::Port* chosenPort() const;
+    // The encoding of the chosen network (the first network's before one is chosen).
+    const platform::TextEncoding& encoding() const;
+    std::string fit(std::string_view text, std::size_t bytesMax) const;
 
     Messaging& m_owner;
     Mode m_mode = Mode::Instant;

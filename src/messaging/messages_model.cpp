@@ -1,6 +1,7 @@
 #include "messaging/messages_model.h"
 
 #include "chat/rooms.h"
+#include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
 #include "core/port.h"
@@ -10,6 +11,7 @@
 #include "permissions/request_sender.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,15 +22,21 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
                                std::string_view text, bool wantsReceipt, std::string_view senderNick,
                                std::string_view senderWorkstation)
 {
+    // Kept as the user reads it, UTF-8: the file and the window outlive the network's encoding.
+    const platform::TextEncoding& encoding = port.network().encoding();
+    const std::string wireNick = sender ? std::string(sender->nick) : std::string(senderNick);
+    const std::string wireWorkstation =
+        sender ? std::string(sender->computerName) : std::string(senderWorkstation);
+    const std::string wireSubject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
     ReceivedMessage message;
-    message.senderNick = sender ? sender->nick : std::string(senderNick);
-    message.senderWorkstation = sender ? sender->computerName : std::string(senderWorkstation);
+    message.senderNick = encoding.toUtf8(wireNick);
+    message.senderWorkstation = encoding.toUtf8(wireWorkstation);
     message.arrivalText = m_owner.arrivalText();
     message.arrivalSeconds =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_owner.uses().loop.clock().wallSeconds()));
-    message.subject = subject.empty() ? std::string(noSubjectText) : std::string(subject);
-    message.messageText = std::string(text);
-    message.portDescription = core::roomDescription(port.mainRoom());
+    message.subject = encoding.toUtf8(wireSubject);
+    message.messageText = encoding.toUtf8(text);
+    message.portDescription = encoding.toUtf8(core::roomDescription(port.mainRoom()));
     message.sender = sender ? sender->serial : 0;
     message.network = port.network().serial();
     message.port = port.serial();
@@ -51,9 +59,10 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
     }
     if (wantsReceipt) {
         m_owner.sendMessage(
-            port, message.senderNick, message.senderWorkstation,
-            std::string(Messaging::receiptSubjectPrefix) + message.subject,
-            m_owner.uses().own.nick + std::string(Messaging::receiptTextMiddle) + message.arrivalText, false);
+            port, wireNick, wireWorkstation, std::string(Messaging::receiptSubjectPrefix) + wireSubject,
+            m_owner.uses().own.wireNick(encoding) + std::string(Messaging::receiptTextMiddle) +
+                encoding.fromUtf8(message.arrivalText),
+            false);
     }
 }
 
@@ -69,14 +78,16 @@ void MessagesModel::keepIn(std::string path)
     }
     m_keepPath = std::move(path);
     std::vector<ReceivedMessage> kept;
+    // Files of an earlier version kept the wire's Windows-1252; the reading rule tells it from UTF-8.
+    const platform::TextEncoding& earlier = platform::TextEncoding::windows1252();
     for (KeptMessage& message : read.messages) {
-        kept.push_back(ReceivedMessage{.senderNick = std::move(message.senderNick),
-                                       .senderWorkstation = std::move(message.senderWorkstation),
-                                       .arrivalText = std::move(message.arrivalText),
+        kept.push_back(ReceivedMessage{.senderNick = earlier.toUtf8(message.senderNick),
+                                       .senderWorkstation = earlier.toUtf8(message.senderWorkstation),
+                                       .arrivalText = earlier.toUtf8(message.arrivalText),
                                        .arrivalSeconds = message.arrivalSeconds,
-                                       .subject = std::move(message.subject),
-                                       .messageText = std::move(message.messageText),
-                                       .portDescription = std::move(message.portDescription)});
+                                       .subject = earlier.toUtf8(message.subject),
+                                       .messageText = earlier.toUtf8(message.messageText),
+                                       .portDescription = earlier.toUtf8(message.portDescription)});
     }
     const bool hadNone = m_messages.empty();
     m_messages.insert(m_messages.begin(), std::make_move_iterator(kept.begin()),

@@ -19,7 +19,7 @@ namespace veskar::messaging {
 
 class Messaging;
 
-// One message in the messages window.
+// One message in the messages window, its texts as the user reads them (UTF-8).
 struct ReceivedMessage {
     std::string senderNick;
     std::string senderWorkstation;

@@ -20,6 +20,7 @@
 #include "permissions/request_sender.h"
 #include "platform/event_loop.h"
 #include "platform/host_info.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,12 +62,14 @@ std::optional<MessageRun> readMessageRun(std::span<const std::uint8_t> record, s
     return MessageRun{std::move(*subject), std::move(*text), receipt};
 }
 
-// A message never grows past what a large packet may carry; the text gives way.
-std::string_view fitText(std::string_view subject, std::string_view text, std::size_t fixedBytes)
+// A message never grows past what a large packet may carry; the text gives way, cut between two
+// characters as the network sends them.
+std::string_view fitText(const platform::TextEncoding& encoding, std::string_view subject,
+                         std::string_view text, std::size_t fixedBytes)
 {
     const std::size_t room = core::largePacketBodyBytesMax - fixedBytes - messageOverheadBytes;
-    subject = subject.substr(0, std::min(subject.size(), room));
-    return text.substr(0, std::min(text.size(), room - subject.size()));
+    subject = encoding.cut(subject, room);
+    return encoding.cut(text, room - subject.size());
 }
 
 } // namespace
@@ -154,9 +157,9 @@ void Messaging::sendInstantMessage(core::Port& port, const core::PeerUser& to, s
     if (!port.link()) {
         return;
     }
-    text = fitText(subject, text, 0);
-    subject =
-        subject.substr(0, std::min(subject.size(), core::largePacketBodyBytesMax - messageOverheadBytes));
+    const platform::TextEncoding& encoding = port.network().encoding();
+    text = fitText(encoding, subject, text, 0);
+    subject = encoding.cut(subject, core::largePacketBodyBytesMax - messageOverheadBytes);
     const std::size_t bodyBytes = subject.size() + text.size() + messageOverheadBytes;
     if (bodyBytes < core::instantMessage::singlePacketBytesMax) {
         core::Packet message(core::PacketType::InstantMessage);
@@ -181,15 +184,16 @@ void Messaging::sendMessage(core::Port& port, std::string_view nick, std::string
         return;
     }
     m_uses.feed.systemNotice(port.mainRoom(), contactingServerText);
-    text = fitText(subject, text, delayedMessage::fixedBodyBytes);
-    subject = subject.substr(
-        0, std::min(subject.size(), core::largePacketBodyBytesMax - delayedMessage::fixedBodyBytes));
+    text = fitText(port.network().encoding(), subject, text, delayedMessage::fixedBodyBytes);
+    subject = port.network().encoding().cut(subject,
+                                            core::largePacketBodyBytesMax - delayedMessage::fixedBodyBytes);
     core::LargePacket message(core::PacketType::DelayedMessageStore,
                               delayedMessage::fixedBodyBytes + subject.size() + text.size());
     core::BodyWriter body(message.bytes());
     const core::OwnIdentity& own = m_uses.own;
-    body.textField(delayedMessage::senderNickOffset, own.nick);
-    body.textField(delayedMessage::senderWorkstationOffset, own.computerName);
+    const platform::TextEncoding& encoding = port.network().encoding();
+    body.textField(delayedMessage::senderNickOffset, own.wireNick(encoding));
+    body.textField(delayedMessage::senderWorkstationOffset, own.wireComputerName(encoding));
     body.textField(delayedMessage::recipientNickOffset, nick);
     body.textField(delayedMessage::recipientWorkstationOffset, workstation);
     writeMessageRun(body.writerAt(delayedMessage::subjectOffset), subject, text, wantsReceipt);

@@ -229,8 +229,8 @@ void Requests::openPasswordPrompt(core::Port& port, core::Room& room, const Pend
         return;
     }
     const PasswordPromptModel::Context context{port.network().serial(), port.serial(), room.serial()};
-    m_prompts.push_back(std::make_shared<PasswordPromptModel>(*this, promptText(record.kind, room, answering),
-                                                              record, context));
+    m_prompts.push_back(std::make_shared<PasswordPromptModel>(
+        *this, port.network().encoding().toUtf8(promptText(record.kind, room, answering)), record, context));
     m_uses.view.open(m_prompts.back().get());
 }
 

@@ -11,9 +11,9 @@
 #include "permissions/permission_views.h"
 #include "permissions/port_permissions.h"
 #include "permissions/requests.h"
-#include "platform/code_page.h"
 #include "platform/event_loop.h"
 #include "platform/guest_path.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,11 +25,6 @@ namespace {
 using AnswerView = core::RequestAnswer<core::Packet>;
 using EnvelopeView = core::RequestEnvelope<const core::Packet>;
 
-const platform::CodePage& wireCodePage()
-{
-    return platform::CodePage::windows1252();
-}
-
 // The extra area as a run of NUL-terminated texts.
 platform::ByteReader extraReader(const core::Packet& request)
 {
@@ -37,9 +32,9 @@ platform::ByteReader extraReader(const core::Packet& request)
 }
 
 // A guest path from the wire, in local text.
-std::string localPath(const std::string& wirePath)
+std::string localPath(const core::Port& port, const std::string& wirePath)
 {
-    return wireCodePage().toUtf8(wirePath);
+    return port.network().encoding().toUtf8(wirePath);
 }
 
 } // namespace
@@ -54,7 +49,11 @@ struct Requests::Decision {
 
     AnswerView view() { return AnswerView(answer); }
     std::uint8_t kind() const { return EnvelopeView(request).requestKind(); }
-    std::string password() const { return EnvelopeView(request).password(); }
+    // The password offered, read as the network reads text: passwords are kept in UTF-8.
+    std::string password() const
+    {
+        return port.network().encoding().toUtf8(EnvelopeView(request).password());
+    }
     void refuse(core::RefusalReason reason)
     {
         view().setGranted(false);
@@ -209,14 +208,15 @@ void Requests::decideFileDemand(Decision& d)
     const auto path = extra.cString();
     std::optional<platform::GuestEntry> entry;
     if (path && path->size() <= requestPathCharsMax) {
-        auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path));
+        auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(d.port, *path));
         if (found && !found.value->isDirectory &&
             found.value->sizeBytes <= std::numeric_limits<std::uint32_t>::max()) {
             entry = std::move(found.value);
         }
     }
-    const std::string name = entry ? wireCodePage().fromUtf8(entry->name) : std::string();
-    if (!entry || !d.view().setFileLocation(wireCodePage().fromUtf8(entry->folder), name)) {
+    const platform::TextEncoding& encoding = d.port.network().encoding();
+    const std::string name = entry ? encoding.fromUtf8(entry->name) : std::string();
+    if (!entry || !d.view().setFileLocation(encoding.fromUtf8(entry->folder), name)) {
         d.refuse(core::RefusalReason::NoSuchFile);
         sendAnswer(d.port, d.answer);
         return;
@@ -249,7 +249,7 @@ void Requests::decideRun(Decision& d)
     if (!path) {
         return;
     }
-    auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path));
+    auto found = platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(d.port, *path));
     const bool outside = path->size() > requestPathCharsMax ||
                          (!found && (found.error == platform::GuestPathError::Escapes ||
                                      found.error == platform::GuestPathError::TooLong ||
@@ -338,7 +338,8 @@ void Requests::openQuery(Decision& d, const std::string& text)
     } else if (d.requester) {
         context.user = d.requester->serial;
     }
-    m_queries.push_back(std::make_shared<QueryModel>(*this, text, d.answer, d.request, context));
+    m_queries.push_back(std::make_shared<QueryModel>(*this, d.port.network().encoding().toUtf8(text),
+                                                     d.answer, d.request, context));
     d.refuse(core::RefusalReason::AwaitingConfirmation);
     m_uses.view.open(m_queries.back().get());
 }
@@ -353,8 +354,9 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
         switch (envelope.requestKind()) {
         case 11: {
             const auto path = extra.cString();
-            auto found = path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path))
-                              : platform::GuestResult<platform::GuestEntry>{};
+            auto found =
+                path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(port, *path))
+                     : platform::GuestResult<platform::GuestEntry>{};
             std::uint32_t handle = 0;
             if (found && !found.value->isDirectory && actions.sendRequestedFile) {
                 const platform::GuestEntry& entry = *found.value;
@@ -387,10 +389,12 @@ void Requests::completeRequest(core::Port& port, core::Packet answer, const core
         }
         case 13: {
             const auto path = extra.cString();
-            const std::string parameters = extra.cString().value_or(std::string());
-            auto found = path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(*path),
-                                                             platform::GuestPath::runPathCharsMax)
-                              : platform::GuestResult<platform::GuestEntry>{};
+            const std::string parameters =
+                port.network().encoding().toUtf8(extra.cString().value_or(std::string()));
+            auto found =
+                path ? platform::GuestPath::resolve(m_uses.settings.baseDirectory, localPath(port, *path),
+                                                    platform::GuestPath::runPathCharsMax)
+                     : platform::GuestResult<platform::GuestEntry>{};
             const bool ran = found && actions.runFile && actions.runFile(found.value->localPath, parameters);
             if (!ran) {
                 view.setGranted(false);

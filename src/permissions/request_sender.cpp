@@ -62,8 +62,9 @@ std::uint32_t RequestSender::send(core::Port& port, PendingRequest record, std::
         return 0;
     }
     const core::OwnIdentity& own = m_own;
+    const platform::TextEncoding& encoding = port.network().encoding();
     auto envelope = core::makeRequestEnvelope(inner, target.address, target.slot, kind, token, password,
-                                              own.nick, own.computerName, extra);
+                                              own.wireNick(encoding), own.wireComputerName(encoding), extra);
     if (!envelope) {
         pending.take(token);
         return 0;

@@ -101,7 +101,10 @@ void Requests::onPromptCommand(const PasswordPromptModel& prompt)
     if (!port || !port->findRoomBySerial(context.room)) {
         return;
     }
-    m_uses.requestSender.send(*port, prompt.record(), prompt.password(), requestTimeoutMs);
+    // Typed as UTF-8; it goes out as the network sends text, cut to the field.
+    const std::string password =
+        port->network().encoding().fromUtf8(prompt.password(), PasswordPromptModel::passwordCharsMax);
+    m_uses.requestSender.send(*port, prompt.record(), password, requestTimeoutMs);
 }
 
 // ---- the room rights picker (command 234) ----
@@ -115,8 +118,9 @@ RoomRightsModel* Requests::openRoomRights(core::Room& room, RoomRightsKind kind)
     }
     const RoomPasswords& passwords = roomPasswords(room, m_uses.settings);
     const bool access = kind == RoomRightsKind::Access;
-    const std::string prompt = (access ? "Select desired access for " : "Select conference rights for ") +
-                               core::roomDescription(room);
+    const std::string prompt = port.network().encoding().toUtf8(
+        (access ? "Select desired access for " : "Select conference rights for ") +
+        core::roomDescription(room));
     const PermissionSetting current{privacyModeFrom(access ? room.accessMode : room.chatMode),
                                     access ? passwords.access : passwords.chat};
     const RoomRightsModel::Context context{kind, port.network().serial(), port.serial(), room.serial()};

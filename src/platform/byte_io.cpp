@@ -1,10 +1,23 @@
 #include "platform/byte_io.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 
 namespace veskar::platform {
 
 namespace {
+
+// Where a text too long for its field is cut. A text written in UTF-8 is cut between two
+// characters: half a character at the end would make a receiver take the whole text for a
+// single-byte code page. Any other text is cut at the limit, byte for byte as it always was.
+std::size_t textCut(std::string_view text, std::size_t bytesMax)
+{
+    if (text.size() <= bytesMax) {
+        return text.size();
+    }
+    return utf8::isMultiByte(text) ? utf8::cutPoint(text, bytesMax) : bytesMax;
+}
 
 template <typename T> T loadLe(const std::uint8_t* p)
 {
@@ -222,7 +235,7 @@ bool ByteWriter::fixedText(std::string_view text, std::size_t width)
     if (!p || width == 0) {
         return p != nullptr;
     }
-    const std::size_t n = std::min(text.size(), width - 1);
+    const std::size_t n = textCut(text, width - 1);
     if (n > 0) { // an empty view may carry a null pointer, which memcpy must never see
         std::memcpy(p, text.data(), n);
     }
@@ -251,7 +264,7 @@ bool ByteWriter::cStringCut(std::string_view text, std::size_t limit)
         return false;
     }
     const std::size_t room = limit - m_pos - 1;
-    return cString(text.substr(0, std::min(text.size(), room)));
+    return cString(text.substr(0, textCut(text, room)));
 }
 
 void ByteWriter::u8At(std::size_t offset, std::uint8_t value)
@@ -306,7 +319,7 @@ void ByteBuffer::fixedText(std::string_view text, std::size_t width)
     if (width == 0) {
         return;
     }
-    const std::size_t n = std::min(text.size(), width - 1);
+    const std::size_t n = textCut(text, width - 1);
     bytes(asBytes(text.substr(0, n)));
     zeros(width - n);
 }

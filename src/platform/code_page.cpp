@@ -1,6 +1,8 @@
 #include "platform/code_page.h"
 
 #include "platform/byte_io.h"
+#include "platform/letter_case.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <iconv.h>
@@ -19,174 +21,6 @@ constexpr std::array<char32_t, 32> windows1252High = {
     undefinedMark, 0x2018,        0x2019, 0x201C, 0x201D, 0x2022,        0x2013, 0x2014,
     0x02DC,        0x2122,        0x0161, 0x203A, 0x0153, undefinedMark, 0x017E, 0x0178,
 };
-
-// Simple (one character to one character) case mappings of the scripts single-byte code pages
-// carry: Latin, Greek, Cyrillic. Deliberately independent of the process locale.
-char32_t upperOf(char32_t c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-        return c - 0x20;
-    }
-    if (c == 0xFF) {
-        return 0x178;
-    }
-    if (c == 0x131) {
-        return 'I';
-    }
-    if (((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) &&
-        (c & 1) != 0) {
-        return c - 1;
-    }
-    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c & 1) == 0) {
-        return c - 1;
-    }
-    if (c == 0x192) {
-        return 0x191;
-    }
-    if (c == 0x3AC) {
-        return 0x386;
-    }
-    if (c >= 0x3AD && c <= 0x3AF) {
-        return c - 0x25;
-    }
-    if (c == 0x3C2) {
-        return 0x3A3;
-    }
-    if ((c >= 0x3B1 && c <= 0x3C1) || (c >= 0x3C3 && c <= 0x3CB)) {
-        return c - 0x20;
-    }
-    if (c == 0x3CC) {
-        return 0x38C;
-    }
-    if (c >= 0x3CD && c <= 0x3CE) {
-        return c - 0x3F;
-    }
-    if (c >= 0x430 && c <= 0x44F) {
-        return c - 0x20;
-    }
-    if (c >= 0x450 && c <= 0x45F) {
-        return c - 0x50;
-    }
-    if (((c >= 0x460 && c <= 0x481) || (c >= 0x490 && c <= 0x4BF)) && (c & 1) != 0) {
-        return c - 1;
-    }
-    return c;
-}
-
-char32_t lowerOf(char32_t c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return c + 0x20;
-    }
-    if (c == 0x178) {
-        return 0xFF;
-    }
-    if (c == 0x130) {
-        return 'i';
-    }
-    if (((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) &&
-        (c & 1) == 0) {
-        return c + 1;
-    }
-    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c & 1) != 0) {
-        return c + 1;
-    }
-    if (c == 0x191) {
-        return 0x192;
-    }
-    if (c == 0x386) {
-        return 0x3AC;
-    }
-    if (c >= 0x388 && c <= 0x38A) {
-        return c + 0x25;
-    }
-    if (c == 0x38C) {
-        return 0x3CC;
-    }
-    if (c >= 0x38E && c <= 0x38F) {
-        return c + 0x3F;
-    }
-    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) {
-        return c + 0x20;
-    }
-    if (c >= 0x410 && c <= 0x42F) {
-        return c + 0x20;
-    }
-    if (c >= 0x400 && c <= 0x40F) {
-        return c + 0x50;
-    }
-    if (((c >= 0x460 && c <= 0x481) || (c >= 0x490 && c <= 0x4BF)) && (c & 1) == 0) {
-        return c + 1;
-    }
-    return c;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[pos]. On malformed input (stray continuation, overlong form,
-// surrogate, beyond U+10FFFF, cut short) yields U+FFFD and consumes one byte.
-char32_t decodeUtf8(std::string_view text, std::size_t& pos)
-{
-    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byteAt(pos);
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++pos;
-        return CodePage::replacementCharacter;
-    }
-    if (pos + static_cast<std::size_t>(length) > text.size()) {
-        ++pos;
-        return CodePage::replacementCharacter;
-    }
-    for (int i = 1; i < length; ++i) {
-        const std::uint8_t next = byteAt(pos + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return CodePage::replacementCharacter;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++pos;
-        return CodePage::replacementCharacter;
-    }
-    pos += static_cast<std::size_t>(length);
-    return value;
-}
 
 // Asks iconv what each byte is, alone. Undefined bytes (and any that iconv turns into more than
 // one character) come back as undefinedMark. False when iconv does not know the name.
@@ -281,8 +115,8 @@ bool CodePage::build(const std::array<char32_t, 256>& codePoints)
     }
     for (std::size_t i = 0; i < 256; ++i) {
         const auto self = static_cast<std::uint8_t>(i);
-        const int upper = m_defined[i] ? byteFor(upperOf(m_codePoints[i])) : -1;
-        const int lower = m_defined[i] ? byteFor(lowerOf(m_codePoints[i])) : -1;
+        const int upper = m_defined[i] ? byteFor(simpleUpper(m_codePoints[i])) : -1;
+        const int lower = m_defined[i] ? byteFor(simpleLower(m_codePoints[i])) : -1;
         m_upper[i] = upper >= 0 ? static_cast<std::uint8_t>(upper) : self;
         m_lower[i] = lower >= 0 ? static_cast<std::uint8_t>(lower) : self;
     }
@@ -306,7 +140,7 @@ std::string CodePage::toUtf8(std::string_view bytes) const
     std::string out;
     out.reserve(bytes.size());
     for (const char byte : bytes) {
-        appendUtf8(out, m_codePoints[static_cast<std::uint8_t>(byte)]);
+        utf8::append(out, m_codePoints[static_cast<std::uint8_t>(byte)]);
     }
     return out;
 }
@@ -317,7 +151,7 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const char32_t c = decodeUtf8(utf8, pos);
+        const char32_t c = utf8::decode(utf8, pos);
         const int byte = c == replacementCharacter ? -1 : byteFor(c);
         out.push_back(byte >= 0 ? static_cast<char>(byte) : unmappableByte);
     }
@@ -330,7 +164,7 @@ std::vector<std::string> CodePage::missingCharacters(std::string_view utf8) cons
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const std::size_t start = pos;
-        const char32_t c = decodeUtf8(utf8, pos);
+        const char32_t c = utf8::decode(utf8, pos);
         if (c != replacementCharacter && byteFor(c) >= 0) {
             continue;
         }

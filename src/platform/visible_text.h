@@ -16,8 +16,9 @@ std::string visibleLine(std::string_view utf8);
 // The same for a text of several lines (a message's body): its line ends stay line ends (CR LF
 // and LF become LF) and so do its tabs; every other control is shown as visibleLine shows it.
 std::string visibleText(std::string_view utf8);
-// For bytes of a single-byte code page (the chat log): the C0 controls and DEL in caret notation,
-// "^[" for ESC, "^M" for CR, "^?" for DEL; every other byte is kept.
-std::string caretNotation(std::string_view bytes);
+// For a text file read in a terminal (the chat log, UTF-8): the C0 controls and DEL in caret
+// notation, "^[" for ESC, "^M" for CR, "^?" for DEL; the C1 controls, the characters that reorder
+// text and bytes that are not UTF-8 as "�"; everything else is kept.
+std::string caretNotation(std::string_view utf8);
 
 } // namespace veskar::platform

@@ -83,6 +83,7 @@ core::Network* RelayService::connect(const std::string& server, const std::strin
     core::Network& network = m_uses.networks.create(core::NetworkKind::Ovix);
     network.serverAddress = server;
     network.proxyAddress = proxy;
+    network.takeEncodingSetting();
     network.rename(server);
     m_links.push_back(std::make_unique<RelayLink>(m_uses, network, m_config,
                                                   [this](RelayLink& link) { onLinkFinished(link); }));

@@ -104,7 +104,11 @@ void ServerConnection::onFirstFrame(const RelayFrame& frame)
             return;
         }
         m_state = State::Serving;
-        m_client->send(RelayFrame::hello(handshakePortByte, m_uses.own.computerName));
+        // The server speaks for its LAN: its name goes out as the LAN sends text.
+        const core::Network* lan = m_uses.networks.lan();
+        const platform::TextEncoding& encoding =
+            lan ? lan->encoding() : platform::TextEncoding::windows1252();
+        m_client->send(RelayFrame::hello(handshakePortByte, m_uses.own.wireComputerName(encoding)));
         report("Ovix server: Incoming connection from " + m_peerAddress);
         return;
     }

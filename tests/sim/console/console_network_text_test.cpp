@@ -2,9 +2,10 @@
 #include "core/presence.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
+#include "core/wire_text.h"
 #include "messaging/messaging.h"
 #include "permissions/request_sender.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 #include "sim/sim_host.h"
 #include "sim/sim_world.h"
 #include "support/console_instance.h"
@@ -30,7 +31,14 @@ struct ConsoleNetworkText : ::veskar::testing::WorldFixture<> {
     fs::path base;
     std::unique_ptr<ConsoleInstance> ann;
     std::unique_ptr<ConsoleInstance> bob;
-    const std::string codePage = platform::CodePage::windows1252().name();
+    const std::string codePage = platform::TextEncoding::windows1252().name();
+
+    // The refusal of text the network cannot carry, as the console prints it.
+    std::string refusal(const std::string& characters, const std::string& then) const
+    {
+        return "The network text (" + codePage + ") cannot carry " + characters + ". " + then +
+               std::string(core::encodingHintText) + ".";
+    }
 
     void SetUp() override
     {
@@ -76,10 +84,8 @@ TEST_F(ConsoleNetworkText, WhatTheNetworkTextCannotCarryIsNamedAndNothingIsSent)
     ann->type("\u65E5\u672C\u8A9E is Japanese");
     ann->type("/msg bob \u65E5\u672C");
     world.advance(1000);
-    EXPECT_TRUE(ann->printed("The network text (" + codePage +
-                             ") cannot carry \u65E5 \u672C \u8A9E. Nothing was sent."));
-    EXPECT_TRUE(
-        ann->printed("The network text (" + codePage + ") cannot carry \u65E5 \u672C. Nothing was sent."));
+    EXPECT_TRUE(ann->printed(refusal("\u65E5 \u672C \u8A9E", "Nothing was sent. To send it, ")));
+    EXPECT_TRUE(ann->printed(refusal("\u65E5 \u672C", "Nothing was sent. To send it, ")));
     EXPECT_FALSE(std::any_of(bob->out.begin(), bob->out.end(), [](const std::string& line) {
         return line.find("Japanese") != std::string::npos;
     }));
@@ -90,17 +96,22 @@ TEST_F(ConsoleNetworkText, WhatTheNetworkTextCannotCarryIsNamedAndNothingIsSent)
     world.advance(1000);
     EXPECT_TRUE(bob->printed("[Port 05 @ LAN]   <ann> caf\u00E9 au lait"));
 
-    // A question that takes text asks again; so do the draft's commands, which keep the draft.
+    // A question that takes text says so in the room; asked again, it takes what travels.
     ann->type("/create");
     ann->type("#" + ann->questionFor("Enter room name to create in") + " text \u65E5\u672C");
     EXPECT_TRUE(
-        ann->printed("The network text (" + codePage + ") cannot carry \u65E5 \u672C. Nothing was taken."));
+        ann->printed("[Port 05 @ LAN] * " + refusal("\u65E5 \u672C", "Nothing was sent. To send it, ")));
+    ann->type("/create");
     ann->type("#" + ann->questionFor("Enter room name to create in") + " text Tea");
     world.advance(1000);
     EXPECT_NE(ann->core.lan()->findPort(5)->findRoomByName("Tea"), nullptr);
+    // A draft keeps what was typed; sending it on this network is refused and the draft stays.
     ann->type(":compose bob");
     ann->type(":subject \u8A9E");
-    EXPECT_TRUE(ann->printed("The network text (" + codePage + ") cannot carry \u8A9E. Nothing was taken."));
+    ann->type(":send");
+    EXPECT_TRUE(
+        ann->printed("[Veskar alert] " + refusal("\u8A9E", "The message was not sent. To send it, ")));
+    EXPECT_NE(ann->core.messaging().composers().size(), 0u);
 }
 
 TEST_F(ConsoleNetworkText, ALocalPathIsTakenAsTypedAndOnlyTheFileNameMustTravel)
@@ -113,14 +124,16 @@ TEST_F(ConsoleNetworkText, ALocalPathIsTakenAsTypedAndOnlyTheFileNameMustTravel)
     const fs::path japanese = write(fs::path("ann") / "\u65E5\u672C.txt", "hi");
     ann->type("/send bob \"" + japanese.string() + "\"");
     EXPECT_TRUE(
-        ann->printed("The file \u65E5\u672C.txt cannot be sent: its name has characters the network text (" +
-                     codePage + ") cannot carry: \u65E5 \u672C. Nothing was sent."));
+        ann->printed("The file \u65E5\u672C.txt cannot be sent: The network text (" + codePage +
+                     ") cannot carry \u65E5 \u672C of its name. Nothing was sent. Rename the file, or " +
+                     std::string(core::encodingHintText) + "."));
 
     // A file chosen in the file question is refused the same way, with the reason.
     ann->type("/send bob");
     ann->type("#" + ann->questionFor("the local path of the file to send") + " path " + japanese.string());
-    EXPECT_TRUE(ann->printed("[Port 05 @ LAN] * ??.txt: The file name has characters the network text cannot "
-                             "carry. Rename the file to send it"));
+    EXPECT_TRUE(ann->printed("[Port 05 @ LAN] * \u65E5\u672C.txt: The network text (" + codePage +
+                             ") cannot carry \u65E5 \u672C. Rename the file to send it, or " +
+                             std::string(core::encodingHintText)));
     EXPECT_FALSE(ann->printed("[Port 05 @ LAN] * No such file"));
 }
 

@@ -50,13 +50,20 @@ TEST(FolderListingCodec, FailureCarriesThePathAndNoEntries)
 
 TEST(FolderListingCodec, PathIsUpperCasedWithoutOuterBackslashes)
 {
-    EXPECT_EQ(normalizeListingPath("docs\\"), "DOCS");
-    EXPECT_EQ(normalizeListingPath("\\\\docs\\sub\\\\"), "DOCS\\SUB");
-    EXPECT_EQ(normalizeListingPath(""), "");
-    EXPECT_EQ(normalizeListingPath("\\"), "");
+    const platform::TextEncoding& cp1252 = platform::TextEncoding::windows1252();
+    EXPECT_EQ(normalizeListingPath(cp1252, "docs\\"), "DOCS");
+    EXPECT_EQ(normalizeListingPath(cp1252, "\\\\docs\\sub\\\\"), "DOCS\\SUB");
+    EXPECT_EQ(normalizeListingPath(cp1252, ""), "");
+    EXPECT_EQ(normalizeListingPath(cp1252, "\\"), "");
     // A path typed the way of this system names the same folder below the guests' root.
-    EXPECT_EQ(normalizeListingPath("/share/"), "SHARE");
-    EXPECT_EQ(normalizeListingPath("/share/docs"), "SHARE\\DOCS");
+    EXPECT_EQ(normalizeListingPath(cp1252, "/share/"), "SHARE");
+    EXPECT_EQ(normalizeListingPath(cp1252, "/share/docs"), "SHARE\\DOCS");
+    // Upper case by characters: a folder written in UTF-8 keeps its bytes whole, one in
+    // Windows-1251 goes by its code page.
+    EXPECT_EQ(normalizeListingPath(platform::TextEncoding::utf8(), "/\u0434\u043E\u043C/caf\u00E9"),
+              "\u0414\u041E\u041C\\CAF\u00C9");
+    EXPECT_EQ(normalizeListingPath(*platform::TextEncoding::named("WINDOWS-1251"), "\xE4\xEE\xEC"),
+              "\xC4\xCE\xCC");
 }
 
 TEST(ShellRunnerArguments, ParametersBecomeSeparateArgumentsNeverShellText)

@@ -44,7 +44,9 @@ TEST(VisibleText, CaretNotationKeepsEveryOtherByte)
 {
     EXPECT_EQ(caretNotation(std::string("<ann> fake\r\n\x1B[2J\x07\x7F\0.", 20)),
               "<ann> fake^M^J^[[2J^G^?^@.");
-    EXPECT_EQ(caretNotation("\x80\x9D\xE9 ^"), "\x80\x9D\xE9 ^") << "code-page bytes are no controls there";
+    EXPECT_EQ(caretNotation("caf\u00E9 \u20AC ^"), "caf\u00E9 \u20AC ^") << "characters stay as they are";
+    // A C1 control, a bidirectional override and a byte that is not UTF-8 reach no terminal.
+    EXPECT_EQ(caretNotation("\u009B2J \u202Eevil \xE9!"), "\uFFFD2J \uFFFDevil \uFFFD!");
 }
 
 } // namespace

@@ -318,9 +318,11 @@ TEST_F(RoomsOnTheDesktop, APeerCannotBuryTheDesktopInChatWindows)
 }
 
 struct HostileNick : RoomsOnTheDesktop {
-    // Markup, a C1 control the code page leaves undefined and a low control byte.
+    // Markup, a C1 control the code page leaves undefined (the byte 0x81 on the wire) and a low
+    // control byte. Bob's settings hold it as text; Ann's port keeps the bytes that came.
+    static std::string typed() { return std::string("<b>x</b>\u0081\x01"); }
     static std::string nick() { return std::string("<b>x</b>\x81\x01"); }
-    HostileNick() : RoomsOnTheDesktop(nick()) {}
+    HostileNick() : RoomsOnTheDesktop(typed()) {}
 };
 
 TEST_F(HostileNick, ShowsAsTheBytesItIs)
