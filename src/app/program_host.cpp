@@ -129,26 +129,9 @@ SettingValues::Change ProgramHost::changeSetting(std::string_view name, std::str
     return change;
 }
 
-ProgramHost::EncodingChange ProgramHost::setTextEncoding(core::Network& network, std::string_view name)
+EncodingChange ProgramHost::setTextEncoding(core::Network& network, std::string_view name)
 {
-    const platform::TextEncoding* encoding = platform::TextEncoding::named(name);
-    if (encoding == nullptr) {
-        std::string known;
-        for (const std::string& offered : platform::TextEncoding::offered()) {
-            known += (known.empty() ? "" : ", ") + offered;
-        }
-        return {.ok = false,
-                .error = "no text encoding of that name here (" + known +
-                         ", or another single-byte code page as iconv names it)",
-                .notSaved = {}};
-    }
-    network.setEncoding(*encoding);
-    core::Settings& settings = m_program->settings();
-    settings.textEncodings[network.encodingKey()] = encoding->name();
-    return {.ok = true,
-            .error = {},
-            .notSaved =
-                m_store.saveTextEncodings(settings) ? std::string() : std::string(encodingNotSavedText)};
+    return app::setTextEncoding(*m_program, m_store, network, name);
 }
 
 std::vector<StartupNetwork> ProgramHost::openNetworks() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/config_store.h"
+#include "app/encoding_setting.h"
 #include "app/program.h"
 #include "app/setting_values.h"
 #include "platform/registry.h"
@@ -63,17 +64,8 @@ public:
     // The open networks and their ports (255 left out), in the order they are listed.
     std::vector<StartupNetwork> openNetworks() const;
 
-    // "Text encoding": the network sends in the encoding of that iconv name from now on, shows
-    // its texts anew, and keeps it for the next time it is joined.
-    struct EncodingChange {
-        bool ok = false;
-        std::string error;    // why the name was refused
-        std::string notSaved; // taken, but not written (empty when saved)
-    };
+    // "Text encoding" of a network (see setTextEncoding in encoding_setting.h).
     EncodingChange setTextEncoding(core::Network& network, std::string_view name);
-    static constexpr std::string_view encodingNotSavedText =
-        "The text encoding could not be saved; your settings file cannot be written. It lasts until Veskar "
-        "ends.";
 
     // The help book: beside the installed program, else in the source tree it was built from.
     static std::string helpBookPath();

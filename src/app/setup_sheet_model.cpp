@@ -1,10 +1,13 @@
 #include "app/setup_sheet_model.h"
 
 #include "app/config_store.h"
+#include "app/encoding_setting.h"
 #include "app/program.h"
 #include "app/program_host.h"
+#include "core/network.h"
 #include "core/presence.h"
 #include "platform/autostart_entry.h"
+#include "platform/text_encoding.h"
 
 #include <cstdio>
 #include <utility>
@@ -56,7 +59,9 @@ SetupSheetModel::SetupSheetModel(Uses uses, Page start)
                           .delayedMsgServer = s.delayedMsgServer,
                           .downloadsDirectory = s.downloadsDirectory,
                           .baseDirectory = s.baseDirectory,
-                          .localIp = s.localIp};
+                          .localIp = s.localIp,
+                          .lanEncoding = m_uses.program.lan() ? m_uses.program.lan()->encoding().name()
+                                                              : std::string("WINDOWS-1252")};
 }
 
 void SetupSheetModel::showPage(Page page)
@@ -110,9 +115,11 @@ std::string SetupSheetModel::startCommand() const
 
 std::optional<SetupSheetModel::Refusal> SetupSheetModel::collect(core::Settings& next) const
 {
-    auto check = [&next](Page page, std::initializer_list<Typed> typed) -> std::optional<Refusal> {
+    const core::Network* lan = m_uses.program.lan();
+    const platform::TextEncoding& measure = lan ? lan->encoding() : platform::TextEncoding::windows1252();
+    auto check = [&next, &measure](Page page, std::initializer_list<Typed> typed) -> std::optional<Refusal> {
         for (const Typed& t : typed) {
-            const SettingValues::Change change = SettingValues::set(next, t.name, *t.text);
+            const SettingValues::Change change = SettingValues::set(next, t.name, *t.text, measure);
             if (!change.ok) {
                 return Refusal{page, std::string(t.label) + " must be " + change.error + "."};
             }
@@ -200,6 +207,14 @@ SetupSheetModel::Outcome SetupSheetModel::confirm()
         next.internetAccess != before.internetAccess || next.delayedMsgServer != before.delayedMsgServer;
     if (nextStart) {
         actOnChange(program, SettingValues::Effect::NextStart);
+    }
+    core::Network* lan = program.lan();
+    if (visited(Page::Advanced) && lan && m_advanced.lanEncoding != lan->encoding().name()) {
+        if (const EncodingChange change =
+                setTextEncoding(program, m_uses.store, *lan, m_advanced.lanEncoding);
+            !change.notSaved.empty()) {
+            program.frontend().messageBox(change.notSaved);
+        }
     }
     if (const std::string problem = m_uses.store.save(program.settings()).problem; !problem.empty()) {
         program.frontend().messageBox(problem);

@@ -32,7 +32,7 @@ public:
     static constexpr std::array<std::string_view, pageCount> pageCaptions = {
         "General setup", permissions::PermissionsPageModel::caption, "User information", "Advanced"};
 
-    // The edits' limits, in characters.
+    // The edits' limits, in bytes: what travels as the LAN sends it, a path in UTF-8.
     static constexpr std::size_t nickCharsMax = SettingValues::nickCharsMax;
     static constexpr std::size_t userTextCharsMax = SettingValues::userTextCharsMax;
     static constexpr std::size_t longUserTextCharsMax = SettingValues::longUserTextCharsMax;
@@ -53,7 +53,7 @@ public:
         bool logChat = false;
         std::string logChatFile;
     };
-    // "User information", as wire texts.
+    // "User information", as the user typed it (UTF-8).
     struct UserInfo {
         std::string nick;
         std::string realName;
@@ -75,6 +75,8 @@ public:
         std::string downloadsDirectory;
         std::string baseDirectory;
         std::string localIp;
+        // The LAN's text encoding (an Ovix network's is in its own menu).
+        std::string lanEncoding;
     };
 
     // Whether this machine serves Ovix (listens on its TCP port for other networks) with these

@@ -107,7 +107,7 @@ void ConsoleFrontend::cmdEncoding(std::string_view rest)
               "read as UTF-8 whatever it is. :encoding NAME sets it: " + offered + ".");
         return;
     }
-    const app::ProgramHost::EncodingChange change = m_host->setTextEncoding(*network, wanted);
+    const app::EncodingChange change = m_host->setTextEncoding(*network, wanted);
     if (!change.ok) {
         print("Not changed: " + change.error + ".");
         return;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/encoding_setting.h"
+#include "core/network.h"
+#include "platform/text_encoding.h"
 #include "support/sim_instance.h"
 #include "ui/desktop/notifier.h"
 #include "ui/desktop/qt_frontend.h"
@@ -45,6 +48,18 @@ public:
                   [this](const core::Settings& saved) { savedOptions.push_back(saved.mainWindowOptions); },
               .detachRoom = [this](core::Room& room) { frontend.detachRoom(room); },
               .configStore = store,
+              .setTextEncoding =
+                  [this, store](core::Network& network, std::string_view name) {
+                      if (store != nullptr) {
+                          return app::setTextEncoding(instance.core, *store, network, name);
+                      }
+                      // Without a settings file the choice lasts as long as the instance.
+                      const platform::TextEncoding* encoding = platform::TextEncoding::named(name);
+                      if (encoding != nullptr) {
+                          network.setEncoding(*encoding);
+                      }
+                      return app::EncodingChange{.ok = encoding != nullptr, .error = {}, .notSaved = {}};
+                  },
           })
     {
         frontend.attach(instance.core, window);

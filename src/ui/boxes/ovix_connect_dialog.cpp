@@ -38,9 +38,9 @@ OvixConnectDialog::OvixConnectDialog(relay::OvixConnectModel& model, QWidget* pa
     connectButton->setDefault(true);
     layout->addRow(row);
     connect(m_server, &QLineEdit::textEdited, this,
-            [this](const QString& value) { m_model.setServer(toWire(value)); });
+            [this](const QString& value) { m_model.setServer(typedText(value)); });
     connect(m_proxy, &QLineEdit::textEdited, this,
-            [this](const QString& value) { m_model.setProxy(toWire(value)); });
+            [this](const QString& value) { m_model.setProxy(typedText(value)); });
     connect(connectButton, &QPushButton::clicked, this, [this] { m_model.connect(); });
     connect(book, &QPushButton::clicked, this, [this] { m_model.addressBook(); });
     connect(search, &QPushButton::clicked, this, [this] {
@@ -57,11 +57,11 @@ void OvixConnectDialog::refresh()
     if (m_model.isClosed()) {
         return;
     }
-    if (m_server->text() != fromWire(m_model.server())) {
-        m_server->setText(fromWire(m_model.server()));
+    if (m_server->text() != shownText(m_model.server())) {
+        m_server->setText(shownText(m_model.server()));
     }
-    if (m_proxy->text() != fromWire(m_model.proxy())) {
-        m_proxy->setText(fromWire(m_model.proxy()));
+    if (m_proxy->text() != shownText(m_model.proxy())) {
+        m_proxy->setText(shownText(m_model.proxy()));
     }
 }
 

@@ -20,7 +20,7 @@ QueryDialog::QueryDialog(permissions::QueryModel& model, QWidget* parent)
     showModel(model);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 12);
-    QLabel* question = plainLabel(body(), fromWire(model.text()));
+    QLabel* question = plainLabel(body(), shownText(model.text()));
     question->setAlignment(Qt::AlignCenter);
     question->setMinimumWidth(300);
     layout->addWidget(question);

@@ -25,7 +25,7 @@ RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget*
     using permissions::PrivacyMode;
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(plainLabel(body(), fromWire(model.prompt())));
+    layout->addWidget(plainLabel(body(), shownText(model.prompt())));
     auto* group = new QButtonGroup(this);
     for (PrivacyMode mode : {PrivacyMode::AllowAll, PrivacyMode::AllowWithPassword, PrivacyMode::QueryMe,
                              PrivacyMode::DoNotAllow}) {
@@ -45,7 +45,7 @@ RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget*
     m_password = new QLineEdit(body());
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setAccessibleName(QStringLiteral("Password"));
-    m_password->setText(fromWire(model.password()));
+    m_password->setText(shownText(model.password()));
     m_password->setEnabled(model.mode() == PrivacyMode::AllowWithPassword);
     layout->addWidget(m_password);
     auto* row = new QHBoxLayout();
@@ -54,7 +54,7 @@ RoomRightsDialog::RoomRightsDialog(permissions::RoomRightsModel& model, QWidget*
     QPushButton* cancel = addButton(row, body(), permissions::RoomRightsModel::cancelText);
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, [this, &model] {
-        model.setPassword(toWire(m_password->text()));
+        model.setPassword(typedText(m_password->text()));
         model.ok();
     });
     connect(cancel, &QPushButton::clicked, this, [&model] { model.cancel(); });

@@ -16,6 +16,7 @@
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_images.h"
 #include "ui/widgets/image_button.h"
+#include "ui/widgets/wire_length_validator.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -165,7 +166,13 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     inputRow->addWidget(m_role);
     m_input = new QLineEdit(this);
     m_input->setAccessibleName(QStringLiteral("Input line"));
-    m_input->setMaxLength(inputCharsMax);
+    // A chat line holds 350 bytes as the room's network sends it.
+    m_input->setValidator(new WireLengthValidator(
+        [this]() -> const platform::TextEncoding& {
+            const core::Room* room = boundRoom();
+            return room ? room->port().network().encoding() : platform::TextEncoding::windows1252();
+        },
+        inputBytesMax, m_input));
     m_input->setFixedHeight(inputHeightPx);
     m_input->installEventFilter(this);
     inputRow->addWidget(m_input, 1);
@@ -264,10 +271,10 @@ void ChatPanel::refresh()
         return;
     }
     if (room->isMain()) {
-        m_title->setText(fromWire(core::roomDescription(*room)));
+        m_title->setText(fromWire(*room, core::roomDescription(*room)));
     } else {
-        m_title->setText(fromWire(room->name()));
-        m_subtitle->setText(fromWire(core::roomDescription(room->port().mainRoom())));
+        m_title->setText(fromWire(*room, room->name()));
+        m_subtitle->setText(fromWire(*room, core::roomDescription(room->port().mainRoom())));
     }
     m_menu->setImage(icon(room->isMain() ? "veskar-tree-mainroom"
                                          : (room->privateChat ? "veskar-tree-network" : "veskar-tree-room")));

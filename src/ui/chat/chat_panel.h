@@ -46,7 +46,7 @@ public:
         MainRoomWindow, // a port's main room in a window of its own: Users/Rooms row, "Close"
         RoomWindow,     // another room or a private chat
     };
-    static constexpr int inputCharsMax = 350;
+    static constexpr std::size_t inputBytesMax = 350;
     static constexpr int treeWidthMinPx = 120;
     static constexpr int viewWidthMinPx = 172;
     static constexpr const char* noLanPortText =

@@ -38,7 +38,7 @@ std::vector<ChatTextView::ShownLine> ChatTextView::shownLines() const
                 continue; // scrolled out above the pane
             }
             const std::string plain = chattext::withoutColourCodes(m_store->text(placed->line));
-            shown.push_back({pane, placed->line.number, shownText(plain),
+            shown.push_back({pane, placed->line.number, drawnText(plain),
                              QRect(area.left(), area.top() + placed->topPx, area.width(), lineHeight)});
         }
     }
@@ -63,7 +63,7 @@ std::optional<std::pair<std::uint32_t, int>> ChatTextView::characterAt(QPoint at
         }
         const std::string_view text = m_store->text(m_store->line(hit->line));
         const std::string before = chattext::withoutColourCodes(text.substr(0, hit->character));
-        return std::pair{hit->line, static_cast<int>(shownText(before).size())};
+        return std::pair{hit->line, static_cast<int>(drawnText(before).size())};
     }
     return std::nullopt;
 }

@@ -156,7 +156,7 @@ void ChatTextView::mouseReleaseEvent(QMouseEvent* event)
     const auto [start, end] = chattext::ordered(m_selectionStart, m_selectionEnd);
     if (!(start == end)) {
         const auto copied = chattext::copiedText(*m_store, m_selectionPane, m_dock.docked(), start, end);
-        m_selectedText = copied ? fromWire(*copied) : QString();
+        m_selectedText = copied ? shownText(*copied) : QString();
         copySelection();
     }
     m_store->release();
@@ -180,7 +180,7 @@ void ChatTextView::selectAll()
     const chattext::TextPosition last{.line = m_store->count(),
                                       .character = m_store->text(m_store->newestLine()).size()};
     const auto copied = chattext::copiedText(*m_store, chattext::Pane::Main, m_dock.docked(), first, last);
-    m_selectedText = copied ? fromWire(*copied) : QString();
+    m_selectedText = copied ? shownText(*copied) : QString();
     copySelection();
 }
 

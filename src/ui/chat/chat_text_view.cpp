@@ -1,5 +1,6 @@
 #include "ui/chat/chat_text_view.h"
 
+#include "platform/utf8.h"
 #include "ui/desktop/wire_text.h"
 
 #include <QAction>
@@ -85,9 +86,9 @@ std::size_t paneIndex(chattext::Pane pane)
 
 } // namespace
 
-QString shownText(std::string_view wire)
+QString drawnText(std::string_view text)
 {
-    QString shown = fromWire(wire);
+    QString shown = shownText(text);
     for (QChar& c : shown) {
         if (hiddenControl(c.unicode())) {
             c = QLatin1Char(chattext::CharWidths::controlStandIn);
@@ -284,10 +285,16 @@ bool ChatTextView::paneOverflows(chattext::Pane pane) const
 void ChatTextView::measureFont()
 {
     const QFontMetrics metrics(font());
-    for (int c = chattext::CharWidths::firstChar; c < 256; ++c) {
+    for (int c = chattext::CharWidths::firstChar; c < chattext::CharWidths::asciiEnd; ++c) {
         const char byte = static_cast<char>(c);
-        m_widths.set(static_cast<unsigned char>(c), metrics.horizontalAdvance(shownText({&byte, 1})));
+        m_widths.set(static_cast<unsigned char>(c), metrics.horizontalAdvance(drawnText({&byte, 1})));
     }
+    // Every other character is measured when a line first holds it.
+    m_widths.setMeasure([metrics](char32_t c) {
+        std::string one;
+        platform::utf8::append(one, c);
+        return metrics.horizontalAdvance(drawnText(one));
+    });
     m_widths.setLineHeight(std::max(1, metrics.height()));
 }
 
@@ -498,7 +505,7 @@ void ChatTextView::paintSubLine(QPainter& painter, std::string_view text, core::
             painter.setPen(colour);
             painter.drawText(QRect(x, at.y(), width + lineHeight, lineHeight),
                              Qt::TextForceLeftToRight | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter,
-                             shownText(piece));
+                             drawnText(piece));
             x += width;
             from = to;
         }

@@ -148,8 +148,8 @@ private:
     QPointer<QMenu> m_menu;
 };
 
-// A wire text as the view draws it: through the code page, with control characters and the
-// characters that reorder text (bidirectional controls) replaced by a visible stand-in.
-QString shownText(std::string_view wire);
+// A line's text (UTF-8) as the view draws it, with control characters and the characters that
+// reorder text (bidirectional controls) replaced by a visible stand-in.
+QString drawnText(std::string_view text);
 
 } // namespace veskar::ui

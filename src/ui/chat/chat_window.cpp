@@ -37,7 +37,7 @@ ChatWindow::ChatWindow(Uses uses, core::Room& room)
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     setGeometry(chatWindowRect(options, area));
     setMinimumSize(chatWindowTrackWidthMinPx, chatWindowTrackHeightMinPx);
-    setWindowTitle(fromWire(core::roomDescription(room)));
+    setWindowTitle(fromWire(room, core::roomDescription(room)));
     setAccessibleName(windowTitle());
     setWindowIcon(icon(m_mainRoom ? "veskar-tree-mainroom" : "veskar-tree-room"));
     if (m_onTop) {

@@ -84,14 +84,14 @@ UserInfoWindow::UserInfoWindow(core::Serial port, const core::UserId& user, std:
     layout->addLayout(row);
 
     m_fields[InternalId]->setText(QString::fromStdString(user.toString()));
-    m_fields[Network]->setText(fromWire(portDescription));
+    m_fields[Network]->setText(shownText(portDescription));
     connect(ok, &QPushButton::clicked, this, &ProgramDialog::closeLater);
     connect(this, &ProgramDialog::dismissed, this, &ProgramDialog::closeLater);
     connect(add, &QPushButton::clicked, this, [this, addToBook = std::move(addToBook)] {
         if (addToBook) {
             app::BookEntry entry;
-            entry.fields = {toWire(fieldText(RealName)), toWire(fieldText(Nick)),
-                            toWire(fieldText(Workstation)), toWire(fieldText(Email))};
+            entry.fields = {typedText(fieldText(RealName)), typedText(fieldText(Nick)),
+                            typedText(fieldText(Workstation)), typedText(fieldText(Email))};
             addToBook(entry);
         }
     });
@@ -101,11 +101,11 @@ void UserInfoWindow::setPart(int part, const std::vector<std::string>& texts)
 {
     if (part == 0) {
         for (std::size_t i = 0; i < std::size(part0Fields); ++i) {
-            m_fields[part0Fields[i]]->setText(i < texts.size() ? fromWire(texts[i]) : QString());
+            m_fields[part0Fields[i]]->setText(i < texts.size() ? shownText(texts[i]) : QString());
         }
     } else if (part == 1) {
-        m_address->setPlainText(!texts.empty() ? fromWire(texts[0]) : QString());
-        m_notes->setPlainText(texts.size() > 1 ? fromWire(texts[1]) : QString());
+        m_address->setPlainText(!texts.empty() ? shownText(texts[0]) : QString());
+        m_notes->setPlainText(texts.size() > 1 ? shownText(texts[1]) : QString());
     }
 }
 

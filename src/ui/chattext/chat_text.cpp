@@ -1,5 +1,7 @@
 #include "ui/chattext/chat_text.h"
 
+#include "platform/utf8.h"
+
 #include <optional>
 
 namespace veskar::chattext {
@@ -43,29 +45,64 @@ CharWidths CharWidths::fixed(int widthPx, int lineHeightPx)
 
 void CharWidths::set(unsigned char c, int widthPx)
 {
-    if (c >= firstChar) {
+    if (c >= firstChar && c < asciiEnd) {
         m_widths[c - firstChar] = widthPx;
     }
 }
 
+void CharWidths::setMeasure(std::function<int(char32_t)> measure)
+{
+    m_measure = std::move(measure);
+    m_measured.clear();
+}
+
 int CharWidths::width(char c) const
 {
-    const auto byte = static_cast<unsigned char>(c);
-    const unsigned char shown = byte < firstChar ? static_cast<unsigned char>(controlStandIn) : byte;
-    return m_widths[shown - firstChar];
+    return width(static_cast<char32_t>(static_cast<unsigned char>(c)));
+}
+
+int CharWidths::width(char32_t c) const
+{
+    if (c < static_cast<char32_t>(firstChar) || c == static_cast<char32_t>(asciiEnd)) {
+        c = static_cast<char32_t>(controlStandIn);
+    }
+    if (c < static_cast<char32_t>(asciiEnd)) {
+        return m_widths[c - firstChar];
+    }
+    if (!m_measure) {
+        return m_widths['M' - firstChar];
+    }
+    if (const auto found = m_measured.find(c); found != m_measured.end()) {
+        return found->second;
+    }
+    if (m_measured.size() >= keptMeasuresMax) {
+        m_measured.clear(); // a peer sending every character there is costs measuring, not memory
+    }
+    return m_measured.emplace(c, m_measure(c)).first->second;
 }
 
 int CharWidths::width(std::string_view text) const
 {
     int sum = 0;
-    for (std::size_t i = 0, end = visibleEnd(text); i < end; ++i) {
+    for (std::size_t i = 0, end = visibleEnd(text); i < end; i = nextCharacter(text, i)) {
         if (colourCodeAt(text, i)) {
             i += colourCodeBytes - 1;
             continue;
         }
-        sum += width(text[i]);
+        sum += width(characterOf(text, i));
     }
     return sum;
+}
+
+std::size_t nextCharacter(std::string_view text, std::size_t i)
+{
+    platform::utf8::decode(text, i);
+    return i;
+}
+
+char32_t characterOf(std::string_view text, std::size_t i)
+{
+    return platform::utf8::decode(text, i);
 }
 
 int kindColourEntry(LineKind kind)
@@ -149,7 +186,7 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
     const std::size_t end = visibleEnd(text);
     if (widthPx <= narrowPaneMs * widths.width('M')) {
         std::size_t i = 0;
-        for (std::size_t shown = 0; i < end && shown < narrowPaneChars; ++i) {
+        for (std::size_t shown = 0; i < end && shown < narrowPaneChars; i = nextCharacter(text, i)) {
             if (colourCodeAt(text, i)) {
                 i += colourCodeBytes - 1;
             } else {
@@ -190,7 +227,8 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
                 x += pendingSpaces;
                 pendingSpaces = 0;
             }
-            const int w = widths.width(text[i]);
+            const int w = widths.width(characterOf(text, i));
+            const std::size_t after = nextCharacter(text, i);
             if (x + w > widthPx) {
                 if (breakAt != std::string_view::npos) {
                     subLines.push_back({start, breakAt});
@@ -198,7 +236,7 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
                 } else {
                     // One word wider than the pane breaks inside; a character wider than the pane
                     // still takes a sub-line of its own.
-                    const std::size_t cut = anyShown ? i : i + 1;
+                    const std::size_t cut = anyShown ? i : after;
                     subLines.push_back({start, cut});
                     next = cut;
                 }
@@ -207,7 +245,7 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
             }
             x += w;
             anyShown = true;
-            ++i;
+            i = after;
         }
         if (!broke) {
             subLines.push_back({start, end});
@@ -223,12 +261,12 @@ std::vector<SubLine> wrapLine(std::string_view text, const CharWidths& widths, i
 std::size_t characterAt(std::string_view text, SubLine sub, const CharWidths& widths, int startPx, int x)
 {
     int right = startPx;
-    for (std::size_t i = sub.begin; i < sub.end; ++i) {
+    for (std::size_t i = sub.begin; i < sub.end; i = nextCharacter(text, i)) {
         if (colourCodeAt(text, i)) {
             i += colourCodeBytes - 1;
             continue;
         }
-        right += widths.width(text[i]);
+        right += widths.width(characterOf(text, i));
         if (right > x) {
             return i;
         }

@@ -5,37 +5,54 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace veskar::chattext {
 
 using core::LineKind;
 
-// Character widths of one pane's font: the widths of characters 32-255 and the line height, measured
-// once and used for wrapping and hit testing. Bytes below 32 (a peer may send any) are measured as
-// a '?', which is what a view draws for them.
+// Character widths of one pane's font and its line height, used for wrapping and hit testing.
+// Lines are UTF-8: the printable ASCII characters are measured once; any other character when a
+// line first holds it, through the measure the view gives, and kept. Control characters (a peer
+// may send any) are measured as a '?', which is what a view draws for them.
 class CharWidths {
 public:
     static constexpr int firstChar = 32;
-    static constexpr std::size_t tableSize = 224;
+    static constexpr int asciiEnd = 127;
     static constexpr char controlStandIn = '?';
+    // Characters measured and kept, beyond which the oldest measures are forgotten.
+    static constexpr std::size_t keptMeasuresMax = 4096;
 
     CharWidths();
     // Every character the same width: for tests and for fixed-pitch fonts.
     static CharWidths fixed(int widthPx, int lineHeightPx);
 
     void set(unsigned char c, int widthPx);
+    // How a character outside ASCII is measured; without one it is as wide as an 'M'.
+    void setMeasure(std::function<int(char32_t)> measure);
     int width(char c) const;
+    int width(char32_t c) const;
+    // The drawn width of a text, colour sequences left out.
     int width(std::string_view text) const;
     int lineHeight() const { return m_lineHeight; }
     void setLineHeight(int px) { m_lineHeight = px; }
 
 private:
-    std::array<int, tableSize> m_widths{};
+    std::array<int, asciiEnd - firstChar> m_widths{};
+    std::function<int(char32_t)> m_measure;
+    mutable std::unordered_map<char32_t, int> m_measured;
     int m_lineHeight = 1;
 };
+
+// The byte after the character that starts at byte i of a line (one byte for a byte that starts
+// no character).
+std::size_t nextCharacter(std::string_view text, std::size_t i);
+// The character at byte i.
+char32_t characterOf(std::string_view text, std::size_t i);
 
 // Inline colour codes: "|K" + hexadecimal digit picks a chat colour table entry ("|KE" the line's
 // own), "|C" + digit one of the 16 code colours. Every "|" with two characters after it is a

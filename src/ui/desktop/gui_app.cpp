@@ -126,6 +126,8 @@ int runGui(const GuiOptions& options, int argc, char** argv)
             [&host](const core::Settings& settings) { host.store().saveMainWindowOptions(settings); },
         .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },
         .configStore = &host.store(),
+        .setTextEncoding = [&host](core::Network& network,
+                                   std::string_view name) { return host.setTextEncoding(network, name); },
     });
     window = &main;
     frontend.attach(program, main);

@@ -170,7 +170,7 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     }
     const chattext::LineStore& store = *found->second.first;
     for (chattext::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
-        lines.append(fromWire(store.text(line)));
+        lines.append(shownText(store.text(line)));
     }
     return lines;
 }
@@ -191,9 +191,9 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
     if (chattext::LineStore* second = storeOf(room.serial(), true)) {
         second->append(kind, text);
     }
-    const QString line = fromWire(text);
+    const QString line = shownText(text);
     if (m_noticeDue.erase(room.serial()) != 0) {
-        m_notifier.notify(fromWire(core::roomDescription(room)), line);
+        m_notifier.notify(fromWire(room, core::roomDescription(room)), line);
     }
 }
 
@@ -210,9 +210,9 @@ void QtFrontend::clearLines(core::Room& room)
 
 void QtFrontend::messageBox(std::string_view text)
 {
-    auto* box = new MessageBoxWindow(fromWire(text), parentWindow());
+    auto* box = new MessageBoxWindow(shownText(text), parentWindow());
     box->show();
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(text));
+    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(text));
 }
 
 void QtFrontend::confirmCloseOvixNetwork(core::Network& network)
@@ -253,7 +253,7 @@ void QtFrontend::promptText(std::string_view prompt, std::function<void(std::str
     const PromptDialog::Mode mode =
         prompt == portNumberPrompt ? PromptDialog::Mode::Digits : PromptDialog::Mode::Plain;
     auto* dialog = new PromptDialog(
-        fromWire(prompt), mode, [done = std::move(done)](const QString& text) { done(toWire(text)); },
+        shownText(prompt), mode, [done = std::move(done)](const QString& text) { done(typedText(text)); },
         parentWindow());
     dialog->show();
 }
@@ -317,7 +317,7 @@ void QtFrontend::userInfoReply(core::Port& port, const core::UserId& user, int p
     }
     if (window == nullptr) {
         window = new UserInfoWindow(
-            port.serial(), user, core::roomDescription(port.mainRoom()),
+            port.serial(), user, port.network().encoding().toUtf8(core::roomDescription(port.mainRoom())),
             [this](const app::BookEntry& entry) {
                 if (AddressBookWindow* book = openAddressBookWindow(app::BookKind::Users, {})) {
                     book->model().addFilled(entry);
@@ -341,7 +341,7 @@ AddressBookWindow* QtFrontend::openAddressBookWindow(app::BookKind kind, app::Ad
     window->show();
     window->raise();
     if (const std::string notice = window->model().notice(); !notice.empty()) {
-        (new MessageBoxWindow(fromWire(notice), window))->show();
+        (new MessageBoxWindow(shownText(notice), window))->show();
     }
     return window;
 }

@@ -91,16 +91,16 @@ ProgramDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
 
 template <> ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model)
 {
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
+    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(model.text()));
     return new QueryDialog(model, parentWindow());
 }
 
 template <> ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
 {
     auto* dialog = new PromptDialog(
-        fromWire(model.text()), PromptDialog::Mode::Masked,
+        shownText(model.text()), PromptDialog::Mode::Masked,
         [&model](const QString& text) {
-            model.setPassword(toWire(text));
+            model.setPassword(typedText(text));
             model.ok();
         },
         parentWindow());
@@ -126,9 +126,9 @@ template <> ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model
 
 template <> ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
 {
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(model.text()));
+    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(model.text()));
     auto* window = new QuestionBoxWindow(
-        fromWire(model.text()),
+        shownText(model.text()),
         [&model](QuestionBoxWindow::Answer answer) {
             switch (answer) {
             case QuestionBoxWindow::Answer::Yes:
@@ -165,13 +165,13 @@ template <> ProgramDialog* QtFrontend::windowFor(relay::OvixConnectModel& model)
 void QtFrontend::askKeepPartialFile(std::string_view text, std::function<void(bool keep)> answer)
 {
     // The box answers once and goes; "&No" or closing it deletes the partial file.
-    auto* box = new QuestionBoxWindow(fromWire(text), {}, parentWindow());
+    auto* box = new QuestionBoxWindow(shownText(text), {}, parentWindow());
     box->setAnswered([box, answer = std::move(answer)](QuestionBoxWindow::Answer given) {
         box->closeLater();
         answer(given == QuestionBoxWindow::Answer::Yes);
     });
     box->show();
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(text));
+    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(text));
 }
 
 void QtFrontend::chooseFilesToSend(std::string_view title,

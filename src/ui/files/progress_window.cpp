@@ -15,7 +15,7 @@
 namespace veskar::ui {
 
 ProgressWindow::ProgressWindow(files::ProgressModel& model)
-    : ProgramDialog(dialogFrame(fromWire(model.caption()), Hide, "veskar-files-received", true), nullptr),
+    : ProgramDialog(dialogFrame(shownText(model.caption()), Hide, "veskar-files-received", true), nullptr),
       m_model(model)
 {
     setHelpPlace(*this, app::help::transfers);
@@ -48,8 +48,8 @@ ProgressWindow::ProgressWindow(files::ProgressModel& model)
 
 void ProgressWindow::refresh()
 {
-    m_file->setText(fromWire(m_model.fileText()));
-    m_peer->setText(fromWire(m_model.peerText()));
+    m_file->setText(shownText(m_model.fileText()));
+    m_peer->setText(shownText(m_model.peerText()));
     m_progress->setText(QString::fromStdString(m_model.progressText()));
     m_rate->setText(QString::fromStdString(m_model.rateText()));
     m_timeLeft->setText(QString::fromStdString(m_model.timeLeftText()));

@@ -121,7 +121,7 @@ void ReceivedFilesWindow::fill()
         top->setData(0, groupRole, -1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto* item = new QTreeWidgetItem(top);
-            const QString name = fromWire(rows[i].name);
+            const QString name = shownText(rows[i].name);
             item->setText(0, name);
             item->setIcon(0, fileIcon(name, false));
             item->setData(0, groupRole, static_cast<int>(group));

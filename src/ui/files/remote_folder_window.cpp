@@ -39,7 +39,7 @@ QString attributesText(const files::ListingEntry& entry)
 } // namespace
 
 RemoteFolderWindow::RemoteFolderWindow(files::RemoteFolderModel& model)
-    : ProgramDialog(dialogFrame(fromWire(model.caption()), Hide | Close, "veskar-files-received", true),
+    : ProgramDialog(dialogFrame(shownText(model.caption()), Hide | Close, "veskar-files-received", true),
                     nullptr),
       m_model(model)
 {
@@ -169,8 +169,8 @@ bool RemoteFolderWindow::eventFilter(QObject* watched, QEvent* event)
 void RemoteFolderWindow::refresh()
 {
     m_refreshing = true;
-    m_header->setText(fromWire(m_model.header()));
-    m_status->setText(fromWire(m_model.statusText()));
+    m_header->setText(shownText(m_model.header()));
+    m_status->setText(shownText(m_model.statusText()));
     m_up->setEnabled(m_model.upEnabled());
     const std::optional<std::string_view> okText = m_model.activateText();
     m_ok->setText(literal(okText.value_or(files::RemoteFolderModel::openFolderText)));
@@ -180,7 +180,7 @@ void RemoteFolderWindow::refresh()
     m_rows->clear();
     for (const files::ListingEntry& entry : m_model.rows()) {
         auto* item = new QTreeWidgetItem(m_rows);
-        const QString name = fromWire(entry.name);
+        const QString name = shownLine(m_model.shownName(entry));
         item->setText(0, name);
         item->setIcon(0, fileIcon(name, entry.isFolder()));
         item->setText(1, entry.isFolder() ? QString()

@@ -5,7 +5,7 @@
 #include "core/port.h"
 #include "core/room.h"
 #include "core/settings.h"
-#include "platform/code_page.h"
+#include "platform/text_encoding.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/lists/tree_images.h"
 
@@ -197,15 +197,15 @@ QVariant NetworkModel::data(const QModelIndex& index, int role) const
         case Kind::Root:
             return {};
         case Kind::Network:
-            return fromWire(node->network().name);
+            return fromWire(node->network(), node->network().name);
         case Kind::Port:
-            return fromWire(node->port().mainRoom().displayName());
+            return fromWire(node->port(), node->port().mainRoom().displayName());
         case Kind::User:
         case Kind::Member:
-            return fromWire(node->user().displayName);
+            return fromWire(*node->user().port, node->user().displayName);
         case Kind::Room:
         case Kind::Membership:
-            return fromWire(node->room().displayName());
+            return fromWire(node->room(), node->room().displayName());
         }
     } else if (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole) {
         // The image, and for screen readers what it tells (rights, away, private, conference).
@@ -320,16 +320,16 @@ NetworkModel::Node* NetworkModel::childFor(const Node* parent, const void* objec
     return nullptr;
 }
 
-int NetworkModel::sortedRow(const Node& parent, int first, int end, const std::string& name, const Node* skip)
+int NetworkModel::sortedRow(const Node& parent, int first, int end, const std::string& name, const Node* skip,
+                            const platform::TextEncoding& encoding)
 {
-    const platform::CodePage& codePage = platform::CodePage::windows1252();
     int row = first;
     for (int at = first; at < end; ++at) {
         const Node& sibling = *parent.children[static_cast<std::size_t>(at)];
         if (&sibling == skip) {
             continue;
         }
-        if (codePage.compareNoCase(name, sortName(sibling.kind, sibling.object)) < 0) {
+        if (encoding.compareNoCase(name, sortName(sibling.kind, sibling.object)) < 0) {
             break;
         }
         ++row;
@@ -343,7 +343,8 @@ void NetworkModel::resort(Node& room)
     const int end = static_cast<int>(port.children.size());
     const int from = rowOf(&room);
     // Its place among the others, counted without it.
-    const int to = sortedRow(port, static_cast<int>(port.users), end, room.room().name(), &room);
+    const int to = sortedRow(port, static_cast<int>(port.users), end, room.room().name(), &room,
+                             room.room().port().network().encoding());
     if (to == from) {
         return;
     }
@@ -372,7 +373,19 @@ void NetworkModel::networkRemoved(core::Network& network)
 
 void NetworkModel::networkChanged(core::Network& network)
 {
-    changed(find(network.serial()));
+    // A new name, or a new encoding that every name below is read through.
+    changedBelow(find(network.serial()));
+}
+
+void NetworkModel::changedBelow(const Node* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    changed(node);
+    for (const auto& child : node->children) {
+        changedBelow(child.get());
+    }
 }
 
 void NetworkModel::portAdded(core::Port& port)
@@ -381,8 +394,8 @@ void NetworkModel::portAdded(core::Port& port)
     if (network == nullptr || find(port.serial()) != nullptr) {
         return;
     }
-    const int row =
-        sortedRow(*network, 0, static_cast<int>(network->children.size()), port.mainRoom().name(), nullptr);
+    const int row = sortedRow(*network, 0, static_cast<int>(network->children.size()), port.mainRoom().name(),
+                              nullptr, port.network().encoding());
     m_bySerial[port.serial()] = insert(*network, row, Node::make(Kind::Port, &port));
 }
 
@@ -437,7 +450,7 @@ void NetworkModel::roomAdded(core::Room& room)
         return;
     }
     const int row = sortedRow(*port, static_cast<int>(port->users), static_cast<int>(port->children.size()),
-                              room.name(), nullptr);
+                              room.name(), nullptr, room.port().network().encoding());
     m_bySerial[room.serial()] = insert(*port, row, Node::make(Kind::Room, &room));
 }
 

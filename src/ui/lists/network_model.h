@@ -14,6 +14,10 @@ namespace veskar::core {
 struct ChatColors;
 }
 
+namespace veskar::platform {
+class TextEncoding;
+}
+
 namespace veskar::ui {
 
 // Every network the program has joined as one tree: the networks in the order they were joined,
@@ -86,8 +90,11 @@ private:
     void remove(Node* node);
     void forget(const Node& node);
     void changed(const Node* node);
+    // The node and everything below it (a network's names read anew in another encoding).
+    void changedBelow(const Node* node);
     // The row a room or port goes to among its siblings of its kind, by name.
-    static int sortedRow(const Node& parent, int first, int end, const std::string& name, const Node* skip);
+    static int sortedRow(const Node& parent, int first, int end, const std::string& name, const Node* skip,
+                         const platform::TextEncoding& encoding);
     // A renamed room moves to its place by name.
     void resort(Node& room);
     Node* childFor(const Node* parent, const void* object) const;

@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "chat/rooms.h"
 #include "core/presence.h"
+#include "core/wire_text.h"
 #include "files/file_services.h"
 #include "messaging/messaging.h"
 #include "permissions/requests.h"
@@ -133,9 +134,19 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
                 QString::fromLatin1(alertPromptText), PromptDialog::Mode::Plain,
                 [&program, item](const QString& text) {
                     const Found again = find(program, item);
-                    if (again.port != nullptr && again.user != nullptr && again.room != nullptr) {
-                        program.messaging().sendAlert(*again.port, *again.user, *again.room, toWire(text));
+                    if (again.port == nullptr || again.user == nullptr || again.room == nullptr) {
+                        return;
                     }
+                    const platform::TextEncoding& encoding = again.port->network().encoding();
+                    const std::string typed = typedText(text);
+                    if (const auto missing = encoding.missingCharacters(typed); !missing.empty()) {
+                        program.frontend().messageBox(core::uncarriedText(encoding, missing) +
+                                                      ". The alert was not sent. To send it, " +
+                                                      std::string(core::encodingHintText) + ".");
+                        return;
+                    }
+                    program.messaging().sendAlert(*again.port, *again.user, *again.room,
+                                                  encoding.fromUtf8(typed));
                 },
                 owner.data());
             prompt->show();

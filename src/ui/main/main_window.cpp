@@ -394,7 +394,8 @@ void MainWindow::selectNetwork(core::Serial network)
 void MainWindow::networkAdded(core::Network& network)
 {
     const bool lan = network.isLan();
-    m_tabs->addTab(fromWire(network.name), icon(lan ? "veskar-lan" : "veskar-wan"), network.serial());
+    m_tabs->addTab(fromWire(network, network.name), icon(lan ? "veskar-lan" : "veskar-wan"),
+                   network.serial());
     m_shownPort.emplace(network.serial(), 0);
     if (m_currentNetwork == 0) {
         selectNetwork(network.serial());
@@ -414,7 +415,7 @@ void MainWindow::networkRemoved(core::Network& network)
 
 void MainWindow::networkRenamed(core::Network& network)
 {
-    m_tabs->rename(network.serial(), fromWire(network.name));
+    m_tabs->rename(network.serial(), fromWire(network, network.name));
     if (m_currentNetwork == network.serial()) {
         bindPanel(network.serial());
     }

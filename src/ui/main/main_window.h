@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/encoding_setting.h"
 #include "core/serial.h"
 #include "core/settings.h"
 #include "ui/lists/network_filter.h"
@@ -74,6 +75,8 @@ public:
         std::function<void(core::Room&)> detachRoom;
         // Where the setup sheet saves; without it "Setup" opens nothing.
         app::ConfigStore* configStore = nullptr;
+        // "Text encoding" of a network, chosen in its menu; without it the menu offers none.
+        std::function<app::EncodingChange(core::Network&, std::string_view name)> setTextEncoding;
     };
 
     // The window's actions: its buttons, its menus and its keys all trigger these.
@@ -184,6 +187,8 @@ private:
     core::Port* shownPortOf(core::Network& network) const;
     core::Network* findNetwork(core::Serial network) const;
     void askPortNumber(core::Serial network);
+    // The port menu's "Text encoding" for the network shown.
+    void addEncodingMenu(const core::Network& network);
     void openSetupAt(int page);
     void toggleList(ListWindow& list, ImageButton& button);
     ListWindow* makeList(NetworkFilter::PortItems items);

@@ -1,4 +1,5 @@
 // What the main window's actions do, one slot each.
+#include "app/encoding_setting.h"
 #include "app/help_places.h"
 #include "app/program.h"
 #include "chat/rooms.h"
@@ -9,7 +10,9 @@
 #include "core/presence.h"
 #include "core/room.h"
 #include "messaging/messaging.h"
+#include "platform/text_encoding.h"
 #include "relay/relay_service.h"
+#include "ui/boxes/message_box_window.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_text_view.h"
 #include "ui/desktop/icons.h"
@@ -29,6 +32,7 @@
 #include "ui/widgets/tab_row.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -138,7 +142,7 @@ void MainWindow::openPortMenu()
     connect(add, &QAction::triggered, this, [this, networkSerial] { askPortNumber(networkSerial); });
     m_portMenu->addSeparator();
     for (const auto& port : network->ports()) {
-        QAction* entry = m_portMenu->addAction(fromWire(port->mainRoom().name()));
+        QAction* entry = m_portMenu->addAction(fromWire(*port, port->mainRoom().name()));
         const core::Serial portSerial = port->serial();
         connect(entry, &QAction::triggered, this, [this, networkSerial, portSerial] {
             core::Network* still = findNetwork(networkSerial);
@@ -148,8 +152,40 @@ void MainWindow::openPortMenu()
             }
         });
     }
+    if (m_uses.setTextEncoding) {
+        m_portMenu->addSeparator();
+        addEncodingMenu(*network);
+    }
     const QWidget* anchor = m_panel->menuButton();
     m_portMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
+}
+
+void MainWindow::addEncodingMenu(const core::Network& network)
+{
+    QMenu* menu = m_portMenu->addMenu(QStringLiteral("Text &encoding"));
+    auto* group = new QActionGroup(menu);
+    std::vector<std::string> names = platform::TextEncoding::offered();
+    const std::string current = network.encoding().name();
+    if (std::find(names.begin(), names.end(), current) == names.end()) {
+        names.push_back(current); // one chosen on the console, by its iconv name
+    }
+    const core::Serial networkSerial = network.serial();
+    for (const std::string& name : names) {
+        QAction* choice = menu->addAction(QString::fromStdString(app::encodingCaption(name)));
+        choice->setCheckable(true);
+        choice->setChecked(name == current);
+        group->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, networkSerial, name] {
+            core::Network* still = findNetwork(networkSerial);
+            if (still == nullptr) {
+                return;
+            }
+            const app::EncodingChange change = m_uses.setTextEncoding(*still, name);
+            if (!change.ok || !change.notSaved.empty()) {
+                (new MessageBoxWindow(shownText(change.ok ? change.notSaved : change.error), this))->show();
+            }
+        });
+    }
 }
 
 void MainWindow::askPortNumber(core::Serial network)

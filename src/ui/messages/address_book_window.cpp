@@ -57,7 +57,7 @@ AddressBookWindow::AddressBookWindow(app::BookStore& store, app::AddressBookMode
         fields->addWidget(m_labels[i], static_cast<int>(2 * i), 0);
         fields->addWidget(m_edits[i], static_cast<int>(2 * i + 1), 0);
         connect(m_edits[i], &QLineEdit::textEdited, this,
-                [this, i](const QString& value) { m_model->setField(i, toWire(value)); });
+                [this, i](const QString& value) { m_model->setField(i, typedText(value)); });
     }
     right->addLayout(fields);
     right->addStretch(1);
@@ -113,13 +113,13 @@ void AddressBookWindow::refresh()
             item = new QTreeWidgetItem(m_tree);
             item->setIcon(0, image);
         }
-        item->setText(0, fromWire(m_model->rowText(row)));
+        item->setText(0, shownText(m_model->rowText(row)));
     }
     const std::optional<std::size_t> selected = m_model->selected();
     m_tree->setCurrentItem(selected ? m_tree->topLevelItem(static_cast<int>(*selected)) : nullptr);
     const bool enabled = m_model->editsEnabled();
     for (std::size_t i = 0; i < 4; ++i) {
-        const QString value = fromWire(m_model->field(i));
+        const QString value = shownText(m_model->field(i));
         if (m_edits[i]->text() != value) {
             m_edits[i]->setText(value);
         }

@@ -123,11 +123,11 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
         }
     });
     connect(m_nick, &QLineEdit::textEdited, this,
-            [this](const QString& value) { m_model.setNick(toWire(value)); });
+            [this](const QString& value) { m_model.setNick(typedText(value)); });
     connect(m_workstation, &QLineEdit::textEdited, this,
-            [this](const QString& value) { m_model.setWorkstation(toWire(value)); });
+            [this](const QString& value) { m_model.setWorkstation(typedText(value)); });
     connect(m_subject, &QLineEdit::textEdited, this,
-            [this](const QString& value) { m_model.setSubject(toWire(value)); });
+            [this](const QString& value) { m_model.setSubject(typedText(value)); });
     for (QLineEdit* field : {m_nick, m_workstation, m_subject}) {
         connect(field, &QLineEdit::returnPressed, this, [this] {
             m_model.enterInField();
@@ -136,7 +136,7 @@ ComposeWindow::ComposeWindow(messaging::ComposeModel& model)
     }
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_refreshing) {
-            m_model.setText(toWire(m_text->toPlainText()));
+            m_model.setText(typedText(m_text->toPlainText()));
         }
     });
     connect(m_receipt, &QCheckBox::toggled, this, [this](bool on) {
@@ -183,7 +183,8 @@ void ComposeWindow::refresh()
     auto* rows = qobject_cast<QStandardItemModel*>(m_network->model());
     for (const ComposeModel::NetworkRow& row : m_model.networkRows()) {
         const bool isPort = row.port != 0;
-        m_network->addItem(icon(isPort ? "veskar-tree-mainroom" : "veskar-tree-network"), fromWire(row.text));
+        m_network->addItem(icon(isPort ? "veskar-tree-mainroom" : "veskar-tree-network"),
+                           shownText(row.text));
         m_network->setItemData(m_network->count() - 1, isPort, portRole);
         if (!isPort && rows != nullptr) {
             // A network only groups its ports: messages go out on a port.
@@ -193,7 +194,7 @@ void ComposeWindow::refresh()
     m_network->setCurrentIndex(m_model.chosenRow() ? static_cast<int>(*m_model.chosenRow()) : -1);
     m_user->clear();
     for (const ComposeModel::UserRow& row : m_model.userRows()) {
-        m_user->addItem(icon("veskar-tree-user"), fromWire(row.text));
+        m_user->addItem(icon("veskar-tree-user"), shownText(row.text));
     }
     m_user->setCurrentIndex(m_model.chosenUser() ? static_cast<int>(*m_model.chosenUser()) : -1);
     const bool delayed = m_model.mode() == ComposeModel::Mode::Delayed;
@@ -203,17 +204,17 @@ void ComposeWindow::refresh()
                            static_cast<QWidget*>(m_workstationLabel), static_cast<QWidget*>(m_workstation)}) {
         shown->setVisible(delayed);
     }
-    if (m_nick->text() != fromWire(m_model.nick())) {
-        m_nick->setText(fromWire(m_model.nick()));
+    if (m_nick->text() != shownText(m_model.nick())) {
+        m_nick->setText(shownText(m_model.nick()));
     }
-    if (m_workstation->text() != fromWire(m_model.workstation())) {
-        m_workstation->setText(fromWire(m_model.workstation()));
+    if (m_workstation->text() != shownText(m_model.workstation())) {
+        m_workstation->setText(shownText(m_model.workstation()));
     }
-    if (m_subject->text() != fromWire(m_model.subject())) {
-        m_subject->setText(fromWire(m_model.subject()));
+    if (m_subject->text() != shownText(m_model.subject())) {
+        m_subject->setText(shownText(m_model.subject()));
     }
-    if (m_text->toPlainText() != fromWire(m_model.text())) {
-        m_text->setPlainText(fromWire(m_model.text()));
+    if (m_text->toPlainText() != shownText(m_model.text())) {
+        m_text->setPlainText(shownText(m_model.text()));
     }
     m_receipt->setChecked(m_model.wantsReceipt());
     m_mode->setText(literal(m_model.modeButtonText()));

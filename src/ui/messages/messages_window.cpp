@@ -130,8 +130,8 @@ void MessagesWindow::refresh()
     // A row: who wrote, the subject and when it came.
     for (std::size_t i = 0; i < m_model.messages().size(); ++i) {
         const messaging::ReceivedMessage& message = m_model.messages()[i];
-        const QString row = fromWire(message.senderNick) + QLatin1Char('\n') + fromWire(message.subject) +
-                            QLatin1Char('\n') + fromWire(message.arrivalText);
+        const QString row = shownText(message.senderNick) + QLatin1Char('\n') + shownText(message.subject) +
+                            QLatin1Char('\n') + shownText(message.arrivalText);
         if (QListWidgetItem* item = m_list->item(static_cast<int>(i))) {
             item->setText(row);
         } else {
@@ -140,13 +140,13 @@ void MessagesWindow::refresh()
     }
     const messaging::ReceivedMessage* selected = m_model.selected();
     m_list->setCurrentRow(selected ? static_cast<int>(*m_model.selection()) : -1);
-    m_from->setText(selected ? fromWire(selected->senderNick) + QStringLiteral(" (") +
-                                   fromWire(selected->senderWorkstation) + QStringLiteral(")")
+    m_from->setText(selected ? shownText(selected->senderNick) + QStringLiteral(" (") +
+                                   shownText(selected->senderWorkstation) + QStringLiteral(")")
                              : QString());
-    m_port->setText(selected ? fromWire(selected->portDescription) : QString());
-    m_arrival->setText(selected ? fromWire(selected->arrivalText) : QString());
-    m_subject->setText(selected ? fromWire(selected->subject) : QString());
-    m_text->setPlainText(selected ? fromWire(selected->messageText) : QString());
+    m_port->setText(selected ? shownText(selected->portDescription) : QString());
+    m_arrival->setText(selected ? shownText(selected->arrivalText) : QString());
+    m_subject->setText(selected ? shownText(selected->subject) : QString());
+    m_text->setPlainText(selected ? shownText(selected->messageText) : QString());
     for (QPushButton* button : m_needSelection) {
         button->setEnabled(selected != nullptr);
     }

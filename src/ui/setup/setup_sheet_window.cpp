@@ -1,16 +1,21 @@
 #include "ui/setup/setup_sheet_window.h"
 
+#include "app/encoding_setting.h"
 #include "app/help_places.h"
 #include "app/program.h"
 #include "app/program_host.h"
+#include "core/network.h"
+#include "platform/text_encoding.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/widgets/help_place.h"
+#include "ui/widgets/wire_length_validator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +64,9 @@ constexpr std::string_view savePortsCaption = "&Save ports for next startup";
 constexpr std::string_view advancedWarning =
     "WARNING: This section contains advanced setup options. Invalid settings may cause Veskar to stop "
     "working. Please refer to help file for more information.";
+constexpr std::string_view encodingNote =
+    "How the LAN sends text. Windows code pages are read by every peer; UTF-8 carries every script but "
+    "older peers show it garbled. What arrives in UTF-8 is read as such whatever is chosen here.";
 constexpr std::string_view addressWarning =
     "WARNING: Wrong IP setting may cause problems. Leave blank if you want auto configuration.";
 
@@ -83,33 +91,44 @@ QCheckBox* checkBox(QWidget* parent, std::string_view text, bool& value, QBoxLay
     return box;
 }
 
-QLineEdit* lineEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t charsMax)
+// What an edit's limit counts: bytes as the LAN sends the text (what travels to peers), or bytes
+// of UTF-8 (a path of this machine).
+const platform::TextEncoding& lanEncoding(const app::Program& program)
 {
-    auto* edit = new QLineEdit(fromWire(value), parent);
+    const core::Network* lan = program.lan();
+    return lan ? lan->encoding() : platform::TextEncoding::windows1252();
+}
+
+QLineEdit* lineEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t bytesMax,
+                    const platform::TextEncoding& measure)
+{
+    auto* edit = new QLineEdit(shownText(value), parent);
     edit->setAccessibleName(literal(name));
-    edit->setMaxLength(static_cast<int>(charsMax));
+    edit->setValidator(new WireLengthValidator(
+        [&measure]() -> const platform::TextEncoding& { return measure; }, bytesMax, edit));
     edit->setMinimumWidth(editWidthMinPx);
     QObject::connect(edit, &QLineEdit::textEdited, parent,
-                     [&value](const QString& text) { value = toWire(text); });
+                     [&value](const QString& text) { value = typedText(text); });
     return edit;
 }
 
-// An edit of several lines that never holds more than charsMax characters.
-QPlainTextEdit* longEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t charsMax)
+// An edit of several lines that never holds more than bytesMax bytes as the measure sends them.
+QPlainTextEdit* longEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t bytesMax,
+                         const platform::TextEncoding& measure)
 {
-    auto* edit = new QPlainTextEdit(fromWire(value), parent);
+    auto* edit = new QPlainTextEdit(shownText(value), parent);
     edit->setAccessibleName(literal(name));
     edit->setFixedHeight(longEditHeightPx);
     edit->setTabChangesFocus(true);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, parent, [edit, &value, charsMax] {
-        QString text = edit->toPlainText();
-        if (text.size() > static_cast<qsizetype>(charsMax)) {
-            text.truncate(static_cast<qsizetype>(charsMax));
+    QObject::connect(edit, &QPlainTextEdit::textChanged, parent, [edit, &value, bytesMax, &measure] {
+        std::string text = typedText(edit->toPlainText());
+        if (measure.wireBytes(text) > bytesMax) {
+            text = std::string(measure.fitting(text, bytesMax));
             const QSignalBlocker quiet(edit);
-            edit->setPlainText(text);
+            edit->setPlainText(QString::fromStdString(text));
             edit->moveCursor(QTextCursor::End);
         }
-        value = toWire(text);
+        value = text;
     });
     return edit;
 }
@@ -272,7 +291,7 @@ void SetupSheetWindow::confirm()
     // The page whose value was refused, and why, in a box that belongs to the sheet so that it
     // shows above it.
     showPage(m_model->page());
-    auto* box = new MessageBoxWindow(fromWire(outcome.refusal), this);
+    auto* box = new MessageBoxWindow(shownText(outcome.refusal), this);
     box->show();
 }
 
@@ -341,7 +360,8 @@ QWidget* SetupSheetWindow::buildGeneralPage()
     checkBox(options, "Popup Veskar on new chat line", general.popupWindow, optionList);
     checkBox(options, "Notify incoming alerts", general.showAlerts, optionList);
     checkBox(options, "Log session to file:", general.logChat, optionList);
-    optionList->addWidget(lineEdit(options, "Log file", general.logChatFile, SetupSheetModel::pathCharsMax));
+    optionList->addWidget(lineEdit(options, "Log file", general.logChatFile, SetupSheetModel::pathCharsMax,
+                                   platform::TextEncoding::utf8()));
     left->addWidget(options);
     left->addStretch();
 
@@ -379,7 +399,7 @@ QWidget* SetupSheetWindow::buildGeneralPage()
     savedPorts->setWordWrap(true);
     right->addWidget(savedPorts);
     connect(savePorts, &QPushButton::clicked, this,
-            [this, savedPorts] { savedPorts->setText(fromWire(m_model->saveOpenPorts())); });
+            [this, savedPorts] { savedPorts->setText(shownText(m_model->saveOpenPorts())); });
     right->addStretch();
     return page;
 }
@@ -433,7 +453,7 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
             group->setTitle(QString());
             return;
         }
-        group->setTitle(fromWire(model.groupLabel()));
+        group->setTitle(shownText(model.groupLabel()));
         group->setAccessibleName(group->title());
         for (QAbstractButton* radio : modes->buttons()) {
             radio->setEnabled(model.radioEnabled(static_cast<PrivacyMode>(modes->id(radio))));
@@ -441,7 +461,7 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
         if (const auto mode = model.checkedMode()) {
             modes->button(permissions::code(*mode))->setChecked(true);
         }
-        password->setText(fromWire(model.passwordText()));
+        password->setText(shownText(model.passwordText()));
     };
     connect(list, &QTreeWidget::currentItemChanged, this, [list, show, &model](QTreeWidgetItem* item) {
         const int row = item != nullptr ? list->indexOfTopLevelItem(item) : -1;
@@ -455,7 +475,7 @@ QWidget* SetupSheetWindow::buildPermissionsPage()
         }
     });
     connect(password, &QLineEdit::textEdited, this,
-            [&model](const QString& text) { model.editPassword(toWire(text)); });
+            [&model](const QString& text) { model.editPassword(typedText(text)); });
     list->setCurrentItem(list->topLevelItem(0));
     show();
     // "Action" takes what "Permission" leaves.
@@ -487,7 +507,8 @@ QWidget* SetupSheetWindow::buildUserPage()
     int row = 0;
     for (const auto& line : lines) {
         grid->addWidget(label(page, line.text, Wrap::None), row, 0);
-        grid->addWidget(lineEdit(page, line.text, *line.value, line.charsMax), row, 1);
+        grid->addWidget(lineEdit(page, line.text, *line.value, line.charsMax, lanEncoding(m_uses.program)),
+                        row, 1);
         if (row == 0) {
             grid->addWidget(label(page, nickNote), row + 1, 1);
             ++row;
@@ -495,10 +516,13 @@ QWidget* SetupSheetWindow::buildUserPage()
         ++row;
     }
     grid->addWidget(label(page, "Contact address", Wrap::None), row, 0, Qt::AlignTop);
-    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheetModel::longUserTextCharsMax),
+    grid->addWidget(longEdit(page, "Contact address", user.address, SetupSheetModel::longUserTextCharsMax,
+                             lanEncoding(m_uses.program)),
                     row++, 1);
     grid->addWidget(label(page, "Notes", Wrap::None), row, 0, Qt::AlignTop);
-    grid->addWidget(longEdit(page, "Notes", user.notes, SetupSheetModel::longUserTextCharsMax), row++, 1);
+    grid->addWidget(longEdit(page, "Notes", user.notes, SetupSheetModel::longUserTextCharsMax,
+                             lanEncoding(m_uses.program)),
+                    row++, 1);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -548,10 +572,32 @@ QWidget* SetupSheetWindow::buildAdvancedPage()
     int row = 0;
     for (const auto& edit : edits) {
         grid->addWidget(label(page, edit.text, Wrap::None), row, 0);
-        grid->addWidget(lineEdit(page, edit.text, *edit.value, edit.charsMax), row, 1);
+        grid->addWidget(lineEdit(page, edit.text, *edit.value, edit.charsMax, platform::TextEncoding::utf8()),
+                        row, 1);
         ++row;
     }
     grid->addWidget(label(page, addressWarning), row, 1);
+    ++row;
+    // The LAN's text encoding; an Ovix network's is in its own menu.
+    grid->addWidget(label(page, "Text encoding", Wrap::None), row, 0);
+    auto* encoding = new QComboBox(page);
+    encoding->setAccessibleName(QStringLiteral("Text encoding"));
+    std::vector<std::string> names = platform::TextEncoding::offered();
+    if (std::find(names.begin(), names.end(), advanced.lanEncoding) == names.end()) {
+        names.push_back(advanced.lanEncoding); // one chosen on the console, by its iconv name
+    }
+    for (const std::string& name : names) {
+        encoding->addItem(QString::fromStdString(app::encodingCaption(name)), QString::fromStdString(name));
+        if (name == advanced.lanEncoding) {
+            encoding->setCurrentIndex(encoding->count() - 1);
+        }
+    }
+    connect(encoding, &QComboBox::currentIndexChanged, page, [encoding, &advanced](int index) {
+        advanced.lanEncoding = encoding->itemData(index).toString().toStdString();
+    });
+    grid->addWidget(encoding, row, 1);
+    ++row;
+    grid->addWidget(label(page, encodingNote), row, 1);
     layout->addLayout(grid);
     layout->addStretch();
     return page;

@@ -58,6 +58,11 @@ TEST(WordWrap, SplitsLinesAsThePaneWidthAllows)
          53,
          {"\x01", "\x02"}},
         {"an empty line is one empty sub-line", "", tenPx, 53, {""}},
+        {"a word of characters of three bytes breaks between characters, never inside one",
+         "\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5",
+         tenPx,
+         53,
+         {"\u65E5\u672C\u8A9E\u65E5\u672C", "\u8A9E\u65E5"}},
         {"a pane too narrow to wrap shows the first four characters", "|C1abcdefg", tenPx, 20, {"abcd"}},
         {"a pipe cut short ends what is shown", "abc|K", tenPx, 53, {"abc"}},
     };
@@ -94,16 +99,22 @@ TEST(ColourCodes, SplitALineIntoColouredRuns)
     }
 }
 
-TEST(CharWidths, EveryByteHasAWidth)
+TEST(CharWidths, EveryCharacterHasAWidth)
 {
     CharWidths widths = CharWidths::fixed(7, 12);
     widths.set('?', 9);
-    widths.set(0xFF, 11);
     EXPECT_EQ(widths.width('\0'), 9);
     EXPECT_EQ(widths.width('\x1f'), 9);
     EXPECT_EQ(widths.width(' '), 7);
-    EXPECT_EQ(widths.width('\xff'), 11);
     EXPECT_EQ(widths.width("|K8ab\x01"), 7 + 7 + 9);
+    // Beyond ASCII a character is measured once, whatever its length in bytes.
+    int measured = 0;
+    widths.setMeasure([&measured](char32_t c) {
+        ++measured;
+        return c == 0x65E5 ? 14 : 8;
+    });
+    EXPECT_EQ(widths.width("\u65E5\u65E5\u00E9a"), 14 + 14 + 8 + 7);
+    EXPECT_EQ(measured, 2);
 }
 
 TEST(HitCharacter, IsTheFirstWhoseRightEdgePassesX)
@@ -118,6 +129,10 @@ TEST(HitCharacter, IsTheFirstWhoseRightEdgePassesX)
     for (const Case& c : cases) {
         EXPECT_EQ(characterAt(text, sub, tenPx, textLeftPx, c.x), c.character) << c.x;
     }
+    // A character of several bytes is hit at its first byte.
+    const std::string utf8 = "a\u65E5b";
+    EXPECT_EQ(characterAt(utf8, {0, utf8.size()}, tenPx, textLeftPx, 15), 1u);
+    EXPECT_EQ(characterAt(utf8, {0, utf8.size()}, tenPx, textLeftPx, 25), 4u);
 }
 
 } // namespace

@@ -250,10 +250,11 @@ TEST_F(ChatViewFixture, TheDockSlidesAndTheSplitterDrags)
     EXPECT_EQ(view.dockState().paneHeightPx, 141);
 }
 
-TEST(ShownText, ControlCharactersBecomeVisibleStandIns)
+TEST(DrawnText, ControlCharactersBecomeVisibleStandIns)
 {
-    EXPECT_EQ(shownText("a\x01\x1b[2Jb"), QStringLiteral("a\u2401\u241b[2Jb"));
-    EXPECT_EQ(shownText("\x80 5"), QStringLiteral("\u20ac 5")) << "through the code page";
+    EXPECT_EQ(drawnText("a\x01\x1b[2Jb"), QStringLiteral("a\u2401\u241b[2Jb"));
+    EXPECT_EQ(drawnText("\u65E5\u672C \u20ac"), QStringLiteral("\u65E5\u672C \u20ac")) << "lines are UTF-8";
+    EXPECT_EQ(drawnText("\x80 5"), QStringLiteral("\u20ac 5")) << "bytes that are not UTF-8: the code page";
 }
 
 } // namespace

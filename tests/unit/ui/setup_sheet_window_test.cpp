@@ -159,6 +159,10 @@ TEST_F(DamagedSettingsAtStart, TheDesktopSaysSoInABox)
         .saveWindowOptions = [](const core::Settings&) {},
         .detachRoom = [&frontend](core::Room& room) { frontend.detachRoom(room); },
         .configStore = &programHost.store(),
+        .setTextEncoding =
+            [&programHost](core::Network& network, std::string_view name) {
+                return programHost.setTextEncoding(network, name);
+            },
     });
     frontend.attach(programHost.program(), window);
     programHost.start();
