@@ -139,6 +139,9 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "libcap2-bin")
 if(Qt6Svg_FOUND)
   string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", libqt6svg6")
 endif()
+# Fonts that draw what arrives from peers writing other scripts: Cyrillic and Greek (Noto's core),
+# Chinese, Japanese and Korean, and emoji.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_CONTROL_EXTRA ${veskar_debian_dir}/veskar/postinst
     ${veskar_debian_dir}/veskar/postrm)
 

@@ -858,6 +858,11 @@ void ConsoleFrontend::closeRoom(core::Room& room)
     }
 }
 
+void ConsoleFrontend::networkAdded(core::Network& network)
+{
+    m_networkNames[network.serial()] = network.name;
+}
+
 void ConsoleFrontend::networkChanged(core::Network& network)
 {
     // Told for a new name and for a new text encoding; only a new name is news here (the

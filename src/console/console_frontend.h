@@ -79,6 +79,7 @@ public:
     void openAddressBook(messaging::ComposeModel& window) override;
     void closeRoom(core::Room& room) override;
     bool otherProgramInForeground() const override { return false; }
+    void networkAdded(core::Network& network) override;
     void networkChanged(core::Network& network) override;
     void chooseFilesToSend(std::string_view title,
                            std::function<void(std::vector<std::string>)> chosen) override;

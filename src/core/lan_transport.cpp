@@ -119,21 +119,22 @@ void LanTransport::sendProbe()
     probe.setTarget(Ipv4Address::allOnes(), probeSlot);
     probe.setSenderSlot(probeSlot);
     probe.setRoomKey(RoomKey{Ipv4Address::allOnes(), probeSlot, probeSlot});
+    // Known again by the names it went out with: the user may change the nick before it is back.
+    m_probeNick = own.wireNick(probeEncoding());
+    m_probeComputerName = own.wireComputerName(probeEncoding());
     platform::ByteWriter writer(probe.bytes());
     writer.seek(nickOffset);
-    writer.fixedText(own.wireNick(probeEncoding()), nameFieldBytes);
+    writer.fixedText(m_probeNick, nameFieldBytes);
     writer.seek(computerNameOffset);
-    writer.fixedText(own.wireComputerName(probeEncoding()), nameFieldBytes);
+    writer.fixedText(m_probeComputerName, nameFieldBytes);
     send(probe);
 }
 
 bool LanTransport::isOwnProbe(const Packet& packet) const
 {
-    const OwnIdentity& own = m_registry->own();
     return packet.type() == PacketType::Announce && packet.targetAddress() == Ipv4Address::allOnes() &&
-           packet.targetSlot() == probeSlot &&
-           fieldText(packet, nickOffset, nameFieldBytes) == own.wireNick(probeEncoding()) &&
-           fieldText(packet, computerNameOffset, nameFieldBytes) == own.wireComputerName(probeEncoding());
+           packet.targetSlot() == probeSlot && fieldText(packet, nickOffset, nameFieldBytes) == m_probeNick &&
+           fieldText(packet, computerNameOffset, nameFieldBytes) == m_probeComputerName;
 }
 
 void LanTransport::adoptDetectedAddress(Ipv4Address address)

@@ -108,6 +108,9 @@ private:
     std::uint16_t m_sequence = 0;
     std::array<PortLink*, slotCount> m_slots{};
     platform::Ipv4Address m_ownAddress;
+    // The names the address probe went out with.
+    std::string m_probeNick;
+    std::string m_probeComputerName;
     platform::Ipv4Address m_broadcast; // zero: 255.255.255.255 (or each interface's, see transmit)
     bool m_addressFixed = false;
     bool m_openFailed = false;

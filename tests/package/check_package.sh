@@ -116,6 +116,13 @@ if [ "$desktop" = 1 ]; then
   done
 fi
 grep -qiE 'qt|libx|libgl|libxcb|icu' <<<"$server_depends" && fail "veskar-server depends on a desktop library"
+# The desktop recommends fonts for the scripts peers may write in; the server draws nothing.
+recommends=$(dpkg-deb -f "$desktop_deb" Recommends)
+echo "veskar Recommends: $recommends"
+for font in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+  grep -qE "(^|, )$font([ ,]|$)" <<<"$recommends" || fail "veskar does not recommend $font"
+done
+[ -z "$(dpkg-deb -f "$server_deb" Recommends)" ] || fail "veskar-server recommends something"
 grep -qE '(^|, )systemd-sysusers([ ,]|$)' <<<"$server_depends" || fail "veskar-server's Depends lacks systemd-sysusers"
 
 dpkg-deb -e "$desktop_deb" "$work/desktop.control"

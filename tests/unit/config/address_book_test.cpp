@@ -99,6 +99,24 @@ TEST(BookEncode, CutsLongTextsToTheirFieldsAndPadsWithZeros)
     EXPECT_EQ(bookFileName(BookKind::Servers), "VESKAR.WAB");
 }
 
+// A field is written in Windows-1252 where that carries it, as books always were, and in UTF-8
+// otherwise, cut between two characters; both read back as the text that was written.
+TEST(BookEncode, TextsBeyondWindows1252AreKeptInUtf8)
+{
+    const std::string japanese = "\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E"; // 18 bytes in UTF-8
+    const std::vector<std::uint8_t> bytes =
+        encodeBook(BookKind::Users, {entry("Jos\u00E9", "\u0414\u0438\u043C\u0430", japanese, "")});
+    EXPECT_EQ(bytes, hex("55 41 42 01  4A 6F 73 E9 00*47  D0 94 D0 B8 D0 BC D0 B0 00*8"
+                         "  E6 97 A5 E6 9C AC E8 AA 9E E6 97 A5 E6 9C AC 00  00*81"));
+    const DecodedBook book = decodeBook(BookKind::Users, bytes);
+    ASSERT_EQ(book.entries.size(), 1u);
+    EXPECT_EQ(book.entries[0],
+              entry("Jos\u00E9", "\u0414\u0438\u043C\u0430", "\u65E5\u672C\u8A9E\u65E5\u672C", ""));
+    EXPECT_EQ(fitBookField(japanese, 15), "\u65E5\u672C\u8A9E\u65E5\u672C");
+    EXPECT_EQ(fitBookField("Jos\u00E9 Mar\u00EDa Garc\u00EDa", 15), "Jos\u00E9 Mar\u00EDa Garc")
+        << "one byte each";
+}
+
 // ---------------------------------------------------------------- the dialog on its file
 
 class AddressBookFile : public test::ConfigEnv {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -94,6 +95,22 @@ TEST_F(ConfigStoreTest, ReadingRules)
              EXPECT_EQ(s.chatBeep, 3);
              EXPECT_EQ(s.firstExecution, 1);
              EXPECT_FALSE(s.acceptOvix || s.acceptOvixProxy || s.acceptOvixToLan) << "no Ovix service";
+         }},
+        {"a text an earlier version kept in Windows-1252 is taken as UTF-8; one kept in UTF-8 stays",
+         hexLine("NickName", textBytes("Jos\xE9")) +
+             hexLine("RealName", textBytes("\u0414\u043C\u0438\u0442\u0440\u0438\u0439")),
+         "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.nickName, "Jos\u00E9");
+             EXPECT_EQ(s.realName, "\u0414\u043C\u0438\u0442\u0440\u0438\u0439");
+         }},
+        {"each network's text encoding; one this machine does not know is left out",
+         "\n[Software\\Brannock Software\\Veskar\\TextEncodings]\n\"LAN\"=\"cp1251\"\n"
+         "\"ovix.example.org\"=\"UTF-8\"\n\"old.example.org\"=\"klingon\"\n",
+         "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.textEncodings, (std::map<std::string, std::string>{{"LAN", "WINDOWS-1251"},
+                                                                            {"ovix.example.org", "UTF-8"}}));
          }},
         {"a text of 600 characters is not used", "\"WebURL\"=\"" + longUrl + "\"\n", "",
          [](const Settings& s) { EXPECT_EQ(s.webUrl, "http://www."); }},

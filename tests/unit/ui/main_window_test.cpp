@@ -142,6 +142,40 @@ TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
     EXPECT_TRUE(entries.contains(QStringLiteral("Port 05")));
 }
 
+// Ann chooses UTF-8 for the LAN in the port menu: Bob, still on Windows-1252, reads her Japanese
+// as she typed it; her input line holds 350 bytes, which is 175 letters of two bytes.
+TEST_F(DesktopFixture, TheNetworksTextEncodingIsChosenInItsMenu)
+{
+    bothOnPort5();
+    window().actions().portMenu->trigger();
+    QMenu* encodings = nullptr;
+    for (QMenu* menu : window().findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("Text &encoding")) {
+            encodings = menu;
+        }
+    }
+    ASSERT_NE(encodings, nullptr);
+    QAction* utf8 = nullptr;
+    for (QAction* action : encodings->actions()) {
+        EXPECT_EQ(action->isChecked(), action->text().contains(QStringLiteral("(WINDOWS-1252)")))
+            << action->text().toStdString();
+        if (action->text().contains(QStringLiteral("(UTF-8)"))) {
+            utf8 = action;
+        }
+    }
+    ASSERT_NE(utf8, nullptr);
+    utf8->trigger();
+    EXPECT_EQ(ann->instance.core.lan()->encoding().name(), "UTF-8");
+
+    QLineEdit* input = window().panel()->input();
+    input->insert(QString(200, QChar(0x00E9))); // as typed or pasted
+    EXPECT_EQ(input->text().size(), 175);
+    input->setText(QStringLiteral("\u65E5\u672C"));
+    QTest::keyClick(input, Qt::Key_Return);
+    world.advance(500);
+    EXPECT_TRUE(bob.saw("|K8<Ann> |KE \u65E5\u672C"));
+}
+
 TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
 {
     bothOnPort5();
