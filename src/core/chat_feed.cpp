@@ -70,6 +70,11 @@ void ChatFeed::closeWindow(Room& room)
 
 void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
 {
+    putLine(room, kind, text, 0, 0);
+}
+
+void ChatFeed::putLine(Room& room, LineKind kind, std::string_view text, LineTag tag, LineTag replaced)
+{
     if (!hasWindow(room)) {
         return;
     }
@@ -78,7 +83,13 @@ void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
         line = timeStamp();
     }
     line += text;
-    m_uses.view.showLine(room, kind, line);
+    if (tag != 0) {
+        m_uses.view.showTaggedLine(room, tag, kind, line);
+    } else if (replaced != 0) {
+        m_uses.view.replaceLine(room, replaced, kind, line);
+    } else {
+        m_uses.view.showLine(room, kind, line);
+    }
 }
 
 void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup)
@@ -96,6 +107,33 @@ void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup
 void ChatFeed::systemNotice(Room& room, std::string_view text, bool popupBox)
 {
     notice(room, text, true);
+    if (popupBox && !m_uses.view.isInForeground(room)) {
+        m_uses.view.messageBox(text);
+    }
+}
+
+LineTag ChatFeed::replaceableNotice(Room& room, std::string_view text)
+{
+    if (!hasWindow(room)) {
+        return 0;
+    }
+    const LineTag tag = ++m_lastTag;
+    putLine(room, LineKind::System, text, tag, 0);
+    log(room, std::string(text));
+    return tag;
+}
+
+void ChatFeed::replacingNotice(Room& room, LineTag replaced, std::string_view text, bool popupBox)
+{
+    if (replaced == 0) {
+        systemNotice(room, text, popupBox);
+        return;
+    }
+    if (!hasWindow(room)) {
+        return;
+    }
+    putLine(room, LineKind::System, text, 0, replaced);
+    log(room, std::string(text));
     if (popupBox && !m_uses.view.isInForeground(room)) {
         m_uses.view.messageBox(text);
     }

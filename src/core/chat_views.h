@@ -13,6 +13,9 @@
 
 namespace veskar::core {
 
+// Names a line a later one replaces (see replaceLine); 0 names none. Unique for the program's run.
+using LineTag = std::uint64_t;
+
 // What the chat side of the program shows or asks: room windows and their lines, the program's
 // OK box and one-line prompt. Every front end draws each of these; none is optional, so a dialog a
 // front end forgets does not vanish silently. The model's changes arrive through the
@@ -21,6 +24,13 @@ class ChatViews : public ModelListener, public virtual ModelWindows {
 public:
     // A line in a room's chat view.
     virtual void showLine(Room& room, LineKind kind, std::string_view text) = 0;
+    // A line a later one will take the place of (a request's "Waiting for user confirmation..."),
+    // shown as any line and known afterwards by its tag.
+    virtual void showTaggedLine(Room& room, LineTag tag, LineKind kind, std::string_view text) = 0;
+    // The tagged line leaves the room's chat and this one is added at the end, so the chat keeps
+    // one line per request, its latest state. A front end that cannot take back what it showed
+    // (a terminal) shows this line only; an unknown tag (the line already went) takes nothing.
+    virtual void replaceLine(Room& room, LineTag replaced, LineKind kind, std::string_view text) = 0;
     // Empties the room's chat view ("/clear"); the lines kept so far go.
     virtual void clearLines(Room& room) = 0;
     // The program's OK box, captioned "Veskar alert".

@@ -38,6 +38,7 @@ public:
         std::string room;
         core::LineKind kind;
         std::string text;
+        core::LineTag tag = 0;
     };
 
     // --- chat ---
@@ -46,6 +47,21 @@ public:
         if (recordLines) {
             lines.push_back(Line{room.name(), kind, std::string(text)});
         }
+    }
+    void showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                        std::string_view text) override
+    {
+        if (recordLines) {
+            lines.push_back(Line{room.name(), kind, std::string(text), tag});
+        }
+    }
+    // As the desktop does: the tagged line goes, the new one comes last.
+    void replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                     std::string_view text) override
+    {
+        std::erase_if(lines,
+                      [&](const Line& line) { return line.tag == replaced && line.room == room.name(); });
+        showLine(room, kind, text);
     }
     void clearLines(core::Room& room) override { cleared.push_back(room.name()); }
     void messageBox(std::string_view text) override

@@ -397,6 +397,12 @@ void ChatTextView::holdBroken()
     }
 }
 
+void ChatTextView::lineHidden()
+{
+    refreshScrollBar();
+    update();
+}
+
 void ChatTextView::detached()
 {
     m_store = nullptr;

@@ -100,6 +100,7 @@ private:
     void lineAdded(core::LineKind kind) override;
     void cleared() override;
     void holdBroken() override;
+    void lineHidden() override;
     void detached() override;
 
     chattext::PaneView paneView(chattext::Pane pane) const;

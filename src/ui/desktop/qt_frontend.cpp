@@ -122,9 +122,14 @@ void QtFrontend::closeChatWindow(core::Serial room)
         found->second->closeQuietly();
     }
     m_chatWindows.erase(found);
-    // A main room's own window takes its second store with it.
+    // A main room's own window takes its second store with it, and its lines' marks.
     if (auto stores = m_stores.find(room); stores != m_stores.end()) {
         stores->second.second.reset();
+    }
+    for (auto& [tag, tagged] : m_taggedLines) {
+        if (tagged.room == room) {
+            tagged.second = {};
+        }
     }
 }
 
@@ -170,7 +175,9 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     }
     const chattext::LineStore& store = *found->second.first;
     for (chattext::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
-        lines.append(fromWire(store.text(line)));
+        if (!store.hidden(line)) {
+            lines.append(fromWire(store.text(line)));
+        }
     }
     return lines;
 }
@@ -195,6 +202,32 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
     if (m_noticeDue.erase(room.serial()) != 0) {
         m_notifier.notify(fromWire(core::roomDescription(room)), line);
     }
+}
+
+void QtFrontend::showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                                std::string_view text)
+{
+    TaggedLine& tagged = m_taggedLines[tag];
+    tagged.room = room.serial();
+    tagged.first = storeOf(room.serial(), false)->append(kind, text);
+    if (chattext::LineStore* second = storeOf(room.serial(), true)) {
+        tagged.second = second->append(kind, text);
+    }
+}
+
+void QtFrontend::replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                             std::string_view text)
+{
+    if (auto found = m_taggedLines.find(replaced); found != m_taggedLines.end()) {
+        if (found->second.room == room.serial()) {
+            storeOf(room.serial(), false)->hide(found->second.first);
+            if (chattext::LineStore* second = storeOf(room.serial(), true)) {
+                second->hide(found->second.second);
+            }
+        }
+        m_taggedLines.erase(found);
+    }
+    showLine(room, kind, text);
 }
 
 void QtFrontend::clearLines(core::Room& room)
@@ -387,6 +420,8 @@ void QtFrontend::portAdded(core::Port& port)
 void QtFrontend::portRemoved(core::Port& port)
 {
     closeChatWindow(port.mainRoom().serial());
+    std::erase_if(m_taggedLines,
+                  [&](const auto& tagged) { return tagged.second.room == port.mainRoom().serial(); });
     if (m_main != nullptr) {
         m_main->portRemoved(port);
     }
@@ -426,6 +461,7 @@ void QtFrontend::roomRemoved(core::Room& room)
     closeChatWindow(room.serial());
     m_network.roomRemoved(room);
     m_stores.erase(room.serial()); // after its windows, whose views let go of the stores
+    std::erase_if(m_taggedLines, [&](const auto& tagged) { return tagged.second.room == room.serial(); });
     m_noticeDue.erase(room.serial());
 }
 

@@ -58,6 +58,10 @@ public:
 
     // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    void showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                        std::string_view text) override;
+    void replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                     std::string_view text) override;
     void clearLines(core::Room& room) override;
     void messageBox(std::string_view text) override;
     void confirmCloseOvixNetwork(core::Network& network) override;
@@ -131,6 +135,13 @@ private:
         std::unique_ptr<chattext::LineStore> second;
     };
     std::map<core::Serial, RoomStores> m_stores;
+    // Where each tagged line went, in the room's first and second store, until it is replaced.
+    struct TaggedLine {
+        core::Serial room = 0;
+        chattext::LineMark first;
+        chattext::LineMark second;
+    };
+    std::map<core::LineTag, TaggedLine> m_taggedLines;
     // The open "close the Ovix network?" question of each network.
     std::map<core::Serial, QPointer<ProgramDialog>> m_ovixQuestions;
     // The windows of rooms and private chats, and of main rooms shown on their own.

@@ -121,11 +121,16 @@ TEST_F(RoomFixture, APrivateChatSentWhileTheQuestionIsOpenWaitsForTheAnswer)
     exchange();
     EXPECT_EQ(privateChats(bob), 0u) << "before the owner answers";
 
+    EXPECT_EQ(ann.linesIn("Port 05").back(), "Waiting for user confirmation...");
+
     bob.frontend.queries[0]->allow();
     exchange();
     ASSERT_NE(bob.room("Chat with ann"), nullptr);
     EXPECT_TRUE(bob.room("Chat with ann")->joined);
     EXPECT_TRUE(ann.room("Chat with bob")->joined);
+    // The answer took the waiting line's place and says who allowed what.
+    EXPECT_FALSE(ann.saw("Waiting for user confirmation..."));
+    EXPECT_EQ(ann.linesIn("Port 05").back(), "bob allowed you to open a private chat");
     // The grant opened one chat; the same packet once more opens none.
     ann.inviteUnasked(bob, 201);
     exchange();
