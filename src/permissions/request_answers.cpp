@@ -141,6 +141,13 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
         if (!link) {
             return;
         }
+        if (!record.inner.roomKey().ownerAddress.isZero()) {
+            // A chat that goes on with a partner who came back keeps the key it has.
+            if (actions.openPrivateChat) {
+                actions.openPrivateChat(port, record.inner);
+            }
+            return;
+        }
         const std::uint8_t start = port.roomNumberCounter;
         std::optional<std::uint8_t> number;
         for (std::uint16_t step = 0; step < roomNumbersCount && !number; ++step) {

@@ -58,7 +58,9 @@ RequestOutcome::RequestOutcome(const core::Port& port, const PendingRequest& rec
         m_what = "talk in " + roomOfRecord(port, record);
         break;
     case 23:
-        m_what = "open a private chat";
+        // A chat that already has its key is one whose partner came back.
+        m_what = record.inner.roomKey().ownerAddress.isZero() ? "open a private chat"
+                                                              : "go on with this private chat";
         break;
     case 11:
         m_fileName = lastComponent(extraText(record, 0));
