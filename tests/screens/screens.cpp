@@ -21,6 +21,7 @@
 #include "ui/boxes/query_dialog.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/boxes/room_rights_dialog.h"
+#include "ui/chat/chat_find_bar.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/user_info_window.h"
@@ -312,6 +313,18 @@ int main(int argc, char** argv)
     world.advance(500);
     ann->window.panel()->input()->setText(QStringLiteral("Sure, see you there"));
     shoot(ann->window, QStringLiteral("main-window-chat"));
+
+    // Looking back through the chat with the find bar.
+    bob.type("The room on the third floor is free");
+    bob.type("Or we eat at the lunch place on the corner");
+    world.advance(500);
+    ann->window.panel()->input()->clear();
+    ann->window.panel()->openFind();
+    if (ui::ChatFindBar* find = ann->window.panel()->findBar()) {
+        find->input()->setText(QStringLiteral("lunch"));
+        shoot(ann->window, QStringLiteral("main-window-find"));
+        find->closeBar();
+    }
 
     // A room of Bob's that Ann joined, in its own window, with its member tree.
     bob.type("/create Design");

@@ -90,6 +90,8 @@ public:
     LineStoreListener* listener() const { return m_listener; }
 
     bool empty() const { return m_newest == LineRef::noRecord; }
+    // Counts the clears: marks and matches of an earlier filling name other lines.
+    std::uint32_t filling() const { return m_filling; }
     // The number of the newest line (0 while nothing was ever appended since the last clear).
     std::uint32_t count() const { return m_count; }
     // The number of the oldest line still kept.
