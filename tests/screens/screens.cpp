@@ -20,6 +20,7 @@
 #include "ui/boxes/ovix_connect_dialog.h"
 #include "ui/boxes/query_dialog.h"
 #include "ui/boxes/question_box_window.h"
+#include "ui/boxes/recipient_dialog.h"
 #include "ui/boxes/room_rights_dialog.h"
 #include "ui/chat/chat_find_bar.h"
 #include "ui/chat/chat_panel.h"
@@ -386,6 +387,13 @@ int main(int argc, char** argv)
                        "left out; the file as it was is kept as /home/ann/.config/veskar/user.reg.damaged."));
     shoot(damaged, QStringLiteral("message-box-damaged-settings"));
     damaged.hide();
+
+    // Files dropped on a chat of several users: whom they go to.
+    ui::RecipientDialog whom(
+        QStringLiteral("Send plan.txt to whom?"),
+        {{1, QStringLiteral("Bob")}, {2, QStringLiteral("Carl")}, {3, QStringLiteral("Dora")}}, {});
+    shoot(whom, QStringLiteral("send-to-whom"));
+    whom.hide();
 
     ui::QuestionBoxWindow question(QStringLiteral("Close port 05 @ LAN?"), {});
     shoot(question, QStringLiteral("question-box"));

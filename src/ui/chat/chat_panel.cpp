@@ -10,12 +10,14 @@
 #include "ui/boxes/question_box_window.h"
 #include "ui/chat/chat_find_bar.h"
 #include "ui/chat/chat_text_view.h"
+#include "ui/chat/file_drop.h"
 #include "ui/chattext/line_store.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/lists/network_model.h"
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_images.h"
+#include "ui/widgets/dropped_files.h"
 #include "ui/widgets/image_button.h"
 
 #include <QAction>
@@ -203,6 +205,11 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
         connect(action, &QAction::triggered, this, slot);
     }
     connect(m_view, &ChatTextView::findRequested, this, &ChatPanel::openFind);
+    // Files dropped on the chat are offered; their paths never land in the input line.
+    auto* drops =
+        new FileDropFilter([this](std::vector<std::string> paths) { dropFiles(std::move(paths)); }, this);
+    drops->watch(*m_view);
+    drops->watch(*m_input);
     // Rights, memberships, modes, names and the away flag on the panel's port show in its header
     // and buttons.
     auto refreshOnPort = [this](const QModelIndex& changed) {
@@ -397,6 +404,13 @@ void ChatPanel::findPrevious()
         return;
     }
     m_findBar->findPrevious();
+}
+
+void ChatPanel::dropFiles(std::vector<std::string> paths)
+{
+    if (core::Room* room = boundRoom()) {
+        offerDroppedFiles(m_uses.program, *room, std::move(paths), window());
+    }
 }
 
 void ChatPanel::send()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -105,6 +107,8 @@ public slots:
     void openFind();
     void findNext();
     void findPrevious();
+    // Local files dropped on the chat text or the input line: offered to whom the room says.
+    void dropFiles(std::vector<std::string> paths);
 
 signals:
     void minimizeRequested();                // Esc in the input line
