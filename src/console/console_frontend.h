@@ -69,6 +69,8 @@ public:
     {
         showLine(room, kind, text);
     }
+    // What calls for attention was printed with its line already.
+    void callAttention(const core::Attention&) override {}
     // A terminal keeps what it printed: nothing to empty.
     void clearLines(core::Room&) override {}
     void messageBox(std::string_view text) override;

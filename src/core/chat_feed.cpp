@@ -1,5 +1,6 @@
 #include "core/chat_feed.h"
 
+#include "core/network.h"
 #include "core/peer_user.h"
 #include "core/port.h"
 #include "core/room.h"
@@ -160,6 +161,9 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
                               "> " + std::string(othersTextMark) + std::string(text);
     addLine(room, core::LineKind::Others, shown);
     m_uses.outputs.chatLineShown(room, core::LineKind::Others, shown);
+    if (room.privateChat) {
+        callAttention(room, roomDescription(room), plain);
+    }
 
     ChatViews& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);
@@ -174,6 +178,17 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
         frontend.showRoom(room);
     }
     log(room, plain);
+}
+
+void ChatFeed::callAttention(const Room& room, std::string title, std::string text)
+{
+    const Port& port = room.port();
+    m_uses.view.callAttention(Attention{.opens = Attention::Opens::Room,
+                                        .network = port.network().serial(),
+                                        .port = port.serial(),
+                                        .room = room.serial(),
+                                        .title = std::move(title),
+                                        .text = std::move(text)});
 }
 
 void ChatFeed::markRead(Room& room)

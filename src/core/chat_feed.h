@@ -86,6 +86,9 @@ public:
     // count, the sound, the window pop-up and the log line that go with it.
     void chatText(Room& room, const PeerUser& sender, std::string_view text);
 
+    // The user's attention for something that happened in a room, opening that room.
+    void callAttention(const Room& room, std::string title, std::string text);
+
     // The room's panel got the keyboard focus.
     void markRead(Room& room);
     // The room is going away (its port closing included).

@@ -3,6 +3,7 @@
 #include "core/line_kind.h"
 #include "core/model_listener.h"
 #include "core/model_windows.h"
+#include "core/serial.h"
 #include "core/user_id.h"
 
 #include <cstdint>
@@ -15,6 +16,19 @@ namespace veskar::core {
 
 // Names a line a later one replaces (see replaceLine); 0 names none. Unique for the program's run.
 using LineTag = std::uint64_t;
+
+// Something that came for the user and deserves a word while they are away from the program (a
+// private chat line, a message, an alert, a finished transfer), and what answering it opens.
+struct Attention {
+    enum class Opens : std::uint8_t { Room, Messages, ReceivedFiles };
+    Opens opens = Opens::Room;
+    // The room it happened in (Opens::Room).
+    Serial network = 0;
+    Serial port = 0;
+    Serial room = 0;
+    std::string title; // wire texts
+    std::string text;
+};
 
 // What the chat side of the program shows or asks: room windows and their lines, the program's
 // OK box and one-line prompt. Every front end draws each of these; none is optional, so a dialog a
@@ -33,6 +47,9 @@ public:
     virtual void replaceLine(Room& room, LineTag replaced, LineKind kind, std::string_view text) = 0;
     // Empties the room's chat view ("/clear"); the lines kept so far go.
     virtual void clearLines(Room& room) = 0;
+    // Tells the user of something that came: a desktop raises a notification while none of its
+    // windows is in front (a front end that printed it already, a terminal, has nothing to add).
+    virtual void callAttention(const Attention& attention) = 0;
     // The program's OK box, captioned "Veskar alert".
     virtual void messageBox(std::string_view text) = 0;
     // Asks "Closing this Ovix port will close entire network. Proceed anyway?"; a yes closes the

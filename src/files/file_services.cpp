@@ -285,7 +285,21 @@ void FileServices::receptionFinished(const Transfer& transfer)
 {
     filesChanged();
     if (core::Port* port = portOf(transfer)) {
-        m_uses.feed.systemNotice(port->mainRoom(), transferCompletedText + transfer.fileName());
+        const std::string text = transferCompletedText + transfer.fileName();
+        m_uses.feed.systemNotice(port->mainRoom(), text);
+        // Answering it shows the received files.
+        m_uses.chatView.callAttention(core::Attention{.opens = core::Attention::Opens::ReceivedFiles,
+                                                      .title = core::roomDescription(port->mainRoom()),
+                                                      .text = text});
+    }
+}
+
+void FileServices::sendingFinished(const Transfer& transfer)
+{
+    if (core::Port* port = portOf(transfer)) {
+        const std::string text = transferCompletedText + transfer.fileName();
+        m_uses.feed.systemNotice(port->mainRoom(), text);
+        m_uses.feed.callAttention(port->mainRoom(), core::roomDescription(port->mainRoom()), text);
     }
 }
 

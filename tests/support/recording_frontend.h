@@ -64,6 +64,7 @@ public:
         showLine(room, kind, text);
     }
     void clearLines(core::Room& room) override { cleared.push_back(room.name()); }
+    void callAttention(const core::Attention& attention) override { attentions.push_back(attention); }
     void messageBox(std::string_view text) override
     {
         if (recordLines) {
@@ -118,7 +119,8 @@ public:
     bool recordLines = true;
     std::vector<Line> lines;
     std::vector<std::string> boxes;
-    std::vector<std::string> cleared; // rooms whose chat text was emptied
+    std::vector<core::Attention> attentions; // what a desktop would raise notifications for
+    std::vector<std::string> cleared;        // rooms whose chat text was emptied
     std::vector<std::string> textPrompts;
     std::function<void(std::string)> pendingPrompt;
     std::vector<std::string> shown;  // rooms brought forward

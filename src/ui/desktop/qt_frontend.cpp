@@ -10,6 +10,7 @@
 #include "files/remote_folder_model.h"
 #include "messaging/compose_model.h"
 #include "messaging/messages_model.h"
+#include "messaging/messaging.h"
 #include "messaging/question_model.h"
 #include "permissions/password_prompt_model.h"
 #include "permissions/query_model.h"
@@ -37,6 +38,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
+#include <QWindow>
 
 namespace veskar::ui {
 
@@ -64,6 +67,9 @@ void QtFrontend::attach(app::Program& program, MainWindow& window)
     m_program = &program;
     m_main = &window;
     m_network.setColors(&program.settings().chatColors);
+    m_started = m_started || QGuiApplication::focusWindow() != nullptr;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &window,
+                     [this](QWindow* focused) { m_started = m_started || focused != nullptr; });
 }
 
 void QtFrontend::detach()
@@ -182,10 +188,61 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     return lines;
 }
 
-void QtFrontend::notifyIfHidden(const QString& summary, const QString& body)
+bool QtFrontend::userAway() const
 {
-    if (m_main == nullptr || !m_main->isVisible() || m_main->isMinimized()) {
-        m_notifier.notify(summary, body);
+    if (m_main == nullptr || !m_started) {
+        return false;
+    }
+    return !m_main->isVisible() || m_main->isMinimized() || QApplication::activeWindow() == nullptr;
+}
+
+void QtFrontend::notifyIfAway(const QString& summary, const QString& body, QWidget* popUp)
+{
+    if (!userAway()) {
+        return;
+    }
+    m_notifier.notify(summary, body, [popUp = QPointer<QWidget>(popUp)] {
+        if (popUp != nullptr) {
+            popUp->showNormal();
+            popUp->raise();
+            popUp->activateWindow();
+        }
+    });
+}
+
+void QtFrontend::callAttention(const core::Attention& attention)
+{
+    if (!userAway()) {
+        return;
+    }
+    if (attention.opens == core::Attention::Opens::Room && m_program != nullptr) {
+        // Nothing to tell about the chat the user has in front.
+        const core::Room* room = m_program->findRoom(attention.network, attention.port, attention.room);
+        if (room != nullptr && isInForeground(*room)) {
+            return;
+        }
+    }
+    m_notifier.notify(fromWireLine(attention.title), fromWire(attention.text),
+                      [this, attention] { openAttended(attention); });
+}
+
+void QtFrontend::openAttended(const core::Attention& attention)
+{
+    if (m_program == nullptr || m_main == nullptr) {
+        return;
+    }
+    switch (attention.opens) {
+    case core::Attention::Opens::Room:
+        if (core::Room* room = m_program->findRoom(attention.network, attention.port, attention.room)) {
+            showRoom(*room);
+        }
+        break;
+    case core::Attention::Opens::Messages:
+        m_program->messaging().messagesWindow().view();
+        break;
+    case core::Attention::Opens::ReceivedFiles:
+        m_main->openReceivedFiles();
+        break;
     }
 }
 
@@ -197,10 +254,6 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
     storeOf(room.serial(), false)->append(kind, text);
     if (chattext::LineStore* second = storeOf(room.serial(), true)) {
         second->append(kind, text);
-    }
-    const QString line = fromWire(text);
-    if (m_noticeDue.erase(room.serial()) != 0) {
-        m_notifier.notify(fromWire(core::roomDescription(room)), line);
     }
 }
 
@@ -245,7 +298,7 @@ void QtFrontend::messageBox(std::string_view text)
 {
     auto* box = new MessageBoxWindow(fromWire(text), parentWindow());
     box->show();
-    notifyIfHidden(QString::fromLatin1(alertCaption), fromWire(text));
+    notifyIfAway(QString::fromLatin1(alertCaption), fromWire(text), box);
 }
 
 void QtFrontend::confirmCloseOvixNetwork(core::Network& network)
@@ -297,11 +350,6 @@ void QtFrontend::showRoom(core::Room& room)
         return;
     }
     ChatWindow* window = chatWindowOf(room.serial());
-    const bool hidden = room.isMain() && window == nullptr ? (!m_main->isVisible() || m_main->isMinimized())
-                                                           : (window == nullptr || window->isMinimized());
-    if (hidden) {
-        m_noticeDue.insert(room.serial());
-    }
     if (room.isMain()) {
         m_main->showRoom(room);
         if (window == nullptr) {
@@ -462,7 +510,6 @@ void QtFrontend::roomRemoved(core::Room& room)
     m_network.roomRemoved(room);
     m_stores.erase(room.serial()); // after its windows, whose views let go of the stores
     std::erase_if(m_taggedLines, [&](const auto& tagged) { return tagged.second.room == room.serial(); });
-    m_noticeDue.erase(room.serial());
 }
 
 void QtFrontend::memberAdded(core::Room& room, core::PeerUser& user)

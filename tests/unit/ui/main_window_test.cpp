@@ -178,7 +178,8 @@ TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
     EXPECT_EQ(findWindow<MessageBoxWindow>(), nullptr);
 
     window().show();
-    ann->frontend.messageBox("Shown while visible");
+    QApplication::setActiveWindow(&window());
+    ann->frontend.messageBox("Shown while in front");
     EXPECT_EQ(ann->notifier.shown.size(), 1u);
 }
 
