@@ -41,10 +41,10 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
         }
     }
     save();
-    m_owner.uses().chatView.callAttention(
-        core::Attention{.opens = core::Attention::Opens::Messages,
-                        .title = "Message from " + message.senderNick,
-                        .text = message.subject + "\n" + message.messageText});
+    m_owner.uses().chatView.callAttention(core::Attention{
+        .opens = core::Attention::Opens::Messages,
+        .title = "Message from " + message.senderNick,
+        .text = subject.empty() ? message.messageText : message.subject + "\n" + message.messageText});
     m_visible = true;
     // The window shows the message that just came.
     m_selection = m_messages.size() - 1;
