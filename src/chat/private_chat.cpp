@@ -168,7 +168,10 @@ void Rooms::userAdded(PeerUser& user)
 void Rooms::resumePrivateChat(Room& room, PeerUser& inviter, PeerUser& invited, bool inviting)
 {
     PeerUser& partner = inviting ? invited : inviter;
-    if (!awayPartner(room, partner)) {
+    // Both sides may have asked at once: the partner's own question can come after this side's was
+    // answered.
+    const bool resumedHere = room.privatePeer == &partner;
+    if (!resumedHere && !awayPartner(room, partner)) {
         return; // not the user this chat was with
     }
     if (!inviting && !admitInvitation(room.port(), inviter)) {

@@ -1,4 +1,5 @@
 #include "chat/peer_chat_budget.h"
+#include "core/presence.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
 #include "messaging/messaging.h"
@@ -261,6 +262,37 @@ TEST_F(RoomFixture, AChatOpenedByThePartnerWhoLeftGoesOnToo)
     bob.rooms().sayText(*bob.room("Chat with ann"), "back again");
     exchange();
     EXPECT_EQ(ann.linesIn("Chat with bob").back(), "|K8<bob> |KE back again");
+}
+
+// The LAN between them fails for minutes: each side keeps the chat and loses the other, and when
+// they meet again the chat goes on on both sides.
+TEST_F(RoomFixture, AChatBothSidesKeptThroughALostNetworkGoesOn)
+{
+    Instance& ann = add("ann", 1, acceptingChats());
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    ASSERT_NE(bob.room("Chat with ann"), nullptr);
+    sim::SegmentFaults cut;
+    cut.lossProbability = 1.0;
+    world.setSegmentFaults(lan, cut);
+    world.advance(6 * core::Presence::keepAliveIntervalMs);
+    ASSERT_EQ(ann.user("bob"), nullptr);
+    ASSERT_EQ(bob.user("ann"), nullptr);
+    world.setSegmentFaults(lan, {});
+    world.advance(2 * core::Presence::keepAliveIntervalMs);
+    Room* annSide = ann.room("Chat with bob");
+    Room* bobSide = bob.room("Chat with ann");
+    ASSERT_NE(annSide, nullptr);
+    ASSERT_NE(bobSide, nullptr);
+    EXPECT_EQ(annSide->members().size(), 2u);
+    EXPECT_EQ(bobSide->members().size(), 2u);
+    ann.rooms().sayText(*annSide, "there you are");
+    bob.rooms().sayText(*bobSide, "the network was down");
+    exchange();
+    EXPECT_EQ(bob.linesIn("Chat with ann").back(), "|K8<ann> |KE there you are");
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), "|K8<bob> |KE the network was down");
 }
 
 // A partner who comes back but asks their user first: the answer says how it ended in the chat.
