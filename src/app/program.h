@@ -132,7 +132,11 @@ private:
     void networkChanged(core::Network& n) override { frontend().networkChanged(n); }
     void portAdded(core::Port& p) override;
     void portRemoved(core::Port& p) override;
-    void userAdded(core::PeerUser& u) override { frontend().userAdded(u); }
+    void userAdded(core::PeerUser& u) override
+    {
+        frontend().userAdded(u);
+        m_rooms.userAdded(u);
+    }
     void userChanged(core::PeerUser& u) override;
     void userRemoved(core::PeerUser& u) override { frontend().userRemoved(u); }
     void roomAdded(core::Room& r) override { frontend().roomAdded(r); }

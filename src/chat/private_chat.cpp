@@ -11,6 +11,7 @@
 #include "core/presence.h"
 #include "core/room_bodies.h"
 #include "core/settings.h"
+#include "core/wire_text.h"
 #include "permissions/port_permissions.h"
 #include "permissions/privacy_mode.h"
 #include "permissions/request_actions.h"
@@ -91,7 +92,13 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
         return;
     }
     const RoomKey key = packet.roomKey();
-    if (key.ownerAddress.isZero() || port.findRoom(key) || port.rooms().size() >= portRoomsMax) {
+    if (Room* known = key.ownerAddress.isZero() ? nullptr : port.findRoom(key)) {
+        if (known->privateChat && !partnerPresent(*known)) {
+            resumePrivateChat(*known, *inviter, *invited, inviting);
+        }
+        return;
+    }
+    if (key.ownerAddress.isZero() || port.rooms().size() >= portRoomsMax) {
         return;
     }
     if (!inviting && !admitInvitation(port, *inviter)) {
@@ -115,6 +122,89 @@ void Rooms::onPrivateChat(Port& port, const Packet& packet)
         m_peerChats.opened(port.serial(), room.serial(), inviter->id);
         joinRoom(room); // the room has no owner: the RoomJoin goes out at once
     }
+}
+
+// ---- a partner back on the port ----
+
+const Rooms::AwayPartner* Rooms::awayPartner(const Room& room, const PeerUser& user) const
+{
+    auto found = m_awayPartners.find(room.serial());
+    if (found == m_awayPartners.end() || !sameName(room.port(), found->second.nick, user.nick) ||
+        !sameName(room.port(), found->second.computerName, user.computerName)) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void Rooms::userAdded(PeerUser& user)
+{
+    Port* port = user.port;
+    if (!port || isMe(*port, user) || !active(*port)) {
+        return;
+    }
+    for (const auto& room : port->rooms()) {
+        if (!room->privateChat || !room->joined || partnerPresent(*room)) {
+            continue;
+        }
+        auto found = m_awayPartners.find(room->serial());
+        if (found == m_awayPartners.end() || found->second.asked || !awayPartner(*room, user)) {
+            continue;
+        }
+        // The partner's new instance knows nothing of the chat: it is offered again, as any private
+        // chat is, with its own key so both sides go on in the same room.
+        found->second.asked = true;
+        m_feed.notice(*room, user.displayName + std::string(partnerBackText), true);
+        Packet invitation(PacketType::PrivateChat);
+        invitation.setTarget(user.id.address, user.id.slot);
+        invitation.setRoomKey(room->key());
+        BodyWriter body(invitation);
+        body.address(privateChat::invitedAddressOffset, user.id.address);
+        body.u8(privateChat::invitedSlotOffset, user.id.slot);
+        m_uses.requestSender.send(*port, invitation, user.id, code(PacketType::PrivateChat),
+                                  permissions::requestTimeoutMs, false, {});
+    }
+}
+
+void Rooms::resumePrivateChat(Room& room, PeerUser& inviter, PeerUser& invited, bool inviting)
+{
+    PeerUser& partner = inviting ? invited : inviter;
+    // Both sides may have asked at once: the partner's own question can come after this side's was
+    // answered.
+    const bool resumedHere = room.privatePeer == &partner;
+    if (!resumedHere && !awayPartner(room, partner)) {
+        return; // not the user this chat was with
+    }
+    if (!inviting && !admitInvitation(room.port(), inviter)) {
+        return;
+    }
+    m_awayPartners.erase(room.serial());
+    room.privatePeer = &partner;
+    m_uses.listener.roomChanged(room);
+    if (!inviting) {
+        // Both kept the chat (each lost the other for a while): the inviter is taken back in, and
+        // hears of this instance again.
+        room.port().addMember(room, inviter, 0, 1);
+        sendJoin(room);
+    }
+}
+
+void Rooms::sendJoin(Room& room)
+{
+    Packet join(PacketType::RoomJoin);
+    join.setRoomKey(room.key());
+    BodyWriter body(join);
+    body.u8(roomJoin::ownerOffset, 0);
+    body.u8(roomJoin::talkOffset, 1);
+    send(room.port(), join);
+}
+
+std::string_view Rooms::partnerAbsentText(const Room& room) const
+{
+    auto found = m_awayPartners.find(room.serial());
+    if (found == m_awayPartners.end()) {
+        return partnerGoneText;
+    }
+    return found->second.asked ? partnerAskedText : partnerAwayText;
 }
 
 bool Rooms::admitInvitation(Port& port, const PeerUser& inviter)

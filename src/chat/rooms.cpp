@@ -115,12 +115,16 @@ bool Rooms::mayTalk(const Room& room, const PeerUser& user)
 void Rooms::roomRemoved(Room& room)
 {
     m_peerChats.closed(room.serial());
+    m_awayPartners.erase(room.serial());
     m_feed.forget(room);
 }
 
 void Rooms::portRemoved(Port& port)
 {
     m_peerChats.portClosed(port.serial());
+    for (const auto& room : port.rooms()) {
+        m_awayPartners.erase(room->serial());
+    }
     m_feed.forget(port.mainRoom());
 }
 
@@ -144,7 +148,14 @@ void Rooms::userChanged(PeerUser& user)
 
 void Rooms::memberRemoved(Room& room, PeerUser& user)
 {
-    if (room.privateChat && room.joined && &user != room.port().me && !partnerPresent(room, &user)) {
+    if (!room.privateChat || !room.joined || &user == room.port().me || partnerPresent(room, &user)) {
+        return;
+    }
+    if (room.port().leavingPort() == &user) {
+        m_awayPartners[room.serial()] = AwayPartner{std::string(user.nick), std::string(user.computerName)};
+        m_feed.notice(room, partnerAwayText, true);
+    } else {
+        m_awayPartners.erase(room.serial());
         m_feed.notice(room, partnerGoneText, true);
     }
 }
@@ -349,7 +360,7 @@ void Rooms::sayText(Room& room, std::string_view text)
         return;
     }
     if (room.privateChat && !partnerPresent(room)) {
-        m_feed.notice(room, partnerGoneText, true);
+        m_feed.notice(room, partnerAbsentText(room), true);
         return;
     }
     if (!room.myTalk) {
@@ -384,7 +395,7 @@ void Rooms::sayAction(Room& room, std::string_view text)
         return;
     }
     if (room.privateChat && !partnerPresent(room)) {
-        m_feed.notice(room, partnerGoneText, true);
+        m_feed.notice(room, partnerAbsentText(room), true);
         return;
     }
     if (text.empty()) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -50,8 +51,17 @@ public:
 
     static constexpr std::string_view notConnectedText = "You are not connected!";
     // A private chat whose partner has gone: said when it happens and to every line typed then.
+    // Closing the chat is for good; leaving the port is not, and the chat asks them to go on with
+    // it when they come back.
     static constexpr std::string_view partnerGoneText =
         "Your partner has left this private chat: nothing you type here reaches them.";
+    static constexpr std::string_view partnerAwayText =
+        "Your partner has left the port: nothing you type is sent until they are back.";
+    static constexpr std::string_view partnerAskedText =
+        "Your partner is back and was asked to go on with this chat: nothing you type is sent until "
+        "they agree.";
+    // After the partner's display name: they came back to the port and are asked to go on.
+    static constexpr std::string_view partnerBackText = " is back: asking them to go on with this chat";
     static constexpr std::string_view parameterRequiredText = "Parameter required";
     static constexpr std::string_view unknownUserText = "Unknown user name";
     static constexpr std::string_view permissionDeniedText = "Permission denied";
@@ -128,6 +138,8 @@ public:
     void userChanged(core::PeerUser& user);
     // Told before a member leaves a room: a private chat left without its partner says so.
     void memberRemoved(core::Room& room, core::PeerUser& user);
+    // A user came to a port: a private chat whose partner left the port asks them to go on with it.
+    void userAdded(core::PeerUser& user);
     // A private chat's partner is in it (another member than this instance).
     static bool partnerPresent(const core::Room& room, const core::PeerUser* leaving = nullptr);
 
@@ -164,10 +176,27 @@ private:
     // Whether a PrivateChat from the inviter may open a chat here: granted (or all users are
     // allowed) and within the budget of windows that peers open.
     bool admitInvitation(core::Port& port, const core::PeerUser& inviter);
+    // A PrivateChat for a chat this instance still has, whose partner left the port and came back:
+    // the chat goes on with the partner's new record (both sides keep its key).
+    void resumePrivateChat(core::Room& room, core::PeerUser& inviter, core::PeerUser& invited, bool inviting);
+    // This instance's RoomJoin for a room that has no owner to ask.
+    void sendJoin(core::Room& room);
+    // What a line typed into a private chat without its partner is told.
+    std::string_view partnerAbsentText(const core::Room& room) const;
+
+    // A private chat's partner who left the port with the chat open, as they were known, so the
+    // chat knows them when they come back.
+    struct AwayPartner {
+        std::string nick;
+        std::string computerName;
+        bool asked = false; // back, and asked to go on
+    };
+    const AwayPartner* awayPartner(const core::Room& room, const core::PeerUser& user) const;
 
     Uses m_uses;
     core::ChatFeed& m_feed;
     PeerChatBudget m_peerChats;
+    std::map<core::Serial, AwayPartner> m_awayPartners; // by room
 };
 
 } // namespace veskar::chat

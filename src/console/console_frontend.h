@@ -59,6 +59,18 @@ public:
 
     // ---- app::Frontend ----
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    // A terminal cannot take back a printed line: a tagged line prints as any, and its
+    // replacement after it.
+    void showTaggedLine(core::Room& room, core::LineTag, core::LineKind kind, std::string_view text) override
+    {
+        showLine(room, kind, text);
+    }
+    void replaceLine(core::Room& room, core::LineTag, core::LineKind kind, std::string_view text) override
+    {
+        showLine(room, kind, text);
+    }
+    // What calls for attention was printed with its line already.
+    void callAttention(const core::Attention&) override {}
     // A terminal keeps what it printed: nothing to empty.
     void clearLines(core::Room&) override {}
     void messageBox(std::string_view text) override;

@@ -77,6 +77,11 @@ void ChatFeed::closeWindow(Room& room)
 
 void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
 {
+    putLine(room, kind, text, 0, 0);
+}
+
+void ChatFeed::putLine(Room& room, LineKind kind, std::string_view text, LineTag tag, LineTag replaced)
+{
     if (!hasWindow(room)) {
         return;
     }
@@ -85,7 +90,13 @@ void ChatFeed::addLine(Room& room, core::LineKind kind, std::string_view text)
         line = timeStamp();
     }
     line += readable(room, text);
-    m_uses.view.showLine(room, kind, line);
+    if (tag != 0) {
+        m_uses.view.showTaggedLine(room, tag, kind, line);
+    } else if (replaced != 0) {
+        m_uses.view.replaceLine(room, replaced, kind, line);
+    } else {
+        m_uses.view.showLine(room, kind, line);
+    }
 }
 
 void ChatFeed::notice(Room& room, std::string_view text, bool system, bool popup)
@@ -105,6 +116,33 @@ void ChatFeed::systemNotice(Room& room, std::string_view text, bool popupBox)
     notice(room, text, true);
     if (popupBox && !m_uses.view.isInForeground(room)) {
         m_uses.view.messageBox(readable(room, text));
+    }
+}
+
+LineTag ChatFeed::replaceableNotice(Room& room, std::string_view text)
+{
+    if (!hasWindow(room)) {
+        return 0;
+    }
+    const LineTag tag = ++m_lastTag;
+    putLine(room, LineKind::System, text, tag, 0);
+    log(room, std::string(text));
+    return tag;
+}
+
+void ChatFeed::replacingNotice(Room& room, LineTag replaced, std::string_view text, bool popupBox)
+{
+    if (replaced == 0) {
+        systemNotice(room, text, popupBox);
+        return;
+    }
+    if (!hasWindow(room)) {
+        return;
+    }
+    putLine(room, LineKind::System, text, 0, replaced);
+    log(room, std::string(text));
+    if (popupBox && !m_uses.view.isInForeground(room)) {
+        m_uses.view.messageBox(text);
     }
 }
 
@@ -129,6 +167,9 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
                               "> " + std::string(othersTextMark) + std::string(text);
     addLine(room, core::LineKind::Others, shown);
     m_uses.outputs.chatLineShown(room, core::LineKind::Others, readable(room, shown));
+    if (room.privateChat) {
+        callAttention(room, roomDescription(room), plain);
+    }
 
     ChatViews& frontend = m_uses.view;
     const bool inFront = frontend.isInForeground(room);
@@ -143,6 +184,17 @@ void ChatFeed::chatText(Room& room, const PeerUser& sender, std::string_view tex
         frontend.showRoom(room);
     }
     log(room, plain);
+}
+
+void ChatFeed::callAttention(const Room& room, std::string title, std::string text)
+{
+    const Port& port = room.port();
+    m_uses.view.callAttention(Attention{.opens = Attention::Opens::Room,
+                                        .network = port.network().serial(),
+                                        .port = port.serial(),
+                                        .room = room.serial(),
+                                        .title = readable(room, title),
+                                        .text = readable(room, text)});
 }
 
 void ChatFeed::markRead(Room& room)

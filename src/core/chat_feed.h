@@ -73,6 +73,12 @@ public:
     // A system notice about something this instance did or saw (a refused command, a request's
     // answer); with popupBox it also comes up as the program's OK box unless the room is in front.
     void systemNotice(Room& room, std::string_view text, bool popupBox = false);
+    // A system notice that a later one replaces (a request that waits for its owner's click): its
+    // tag, 0 when the room has no window and nothing was shown.
+    LineTag replaceableNotice(Room& room, std::string_view text);
+    // A system notice in place of the tagged one (that request's outcome), or simply a system
+    // notice when the tag is 0; popupBox as for systemNotice.
+    void replacingNotice(Room& room, LineTag replaced, std::string_view text, bool popupBox = false);
     void playSound(std::string_view eventName) { m_uses.outputs.playSound(eventName); }
     // A notice: only while the room has a window. System notices are drawn as system lines, the
     // others as plain lines. With popup a message box shows the room's description and the text
@@ -84,18 +90,24 @@ public:
     // count, the sound, the window pop-up and the log line that go with it.
     void chatText(Room& room, const PeerUser& sender, std::string_view text);
 
+    // The user's attention for something that happened in a room, opening that room.
+    void callAttention(const Room& room, std::string title, std::string text);
+
     // The room's panel got the keyboard focus.
     void markRead(Room& room);
     // The room is going away (its port closing included).
     void forget(Room& room);
 
 private:
+    // The line with its time stamp, shown plainly, tagged or in place of a tagged one.
+    void putLine(Room& room, LineKind kind, std::string_view text, LineTag tag, LineTag replaced);
     void setUnread(Room& room, int count);
     void log(const Room& room, const std::string& text);
     std::string localTimeStamp() const;
 
     Uses m_uses;
     std::set<Serial> m_windows;
+    LineTag m_lastTag = 0;
 };
 
 } // namespace veskar::core

@@ -281,9 +281,11 @@ void Port::removeMember(Room& room, PeerUser& user, std::optional<std::string_vi
                 others.push_back(other.get());
             }
         }
+        m_leavingPort = &user;
         for (Room* other : others) {
             removeMember(*other, user, std::nullopt);
         }
+        m_leavingPort = nullptr;
     }
 
     std::string line = std::string(user.displayName) + " leaves chat room";

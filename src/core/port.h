@@ -168,6 +168,9 @@ public:
     // every room of the port and is deleted. A room other than the main room that loses its last
     // member is deleted.
     void removeMember(Room& room, PeerUser& user, std::optional<std::string_view> reason = std::nullopt);
+    // The user whose leaving the port takes them out of its rooms right now (while those removals
+    // are told), so a room can tell leaving the port from leaving the room.
+    const PeerUser* leavingPort() const { return m_leavingPort; }
     void setMemberRights(Room& room, PeerUser& user, std::uint8_t owner, std::uint8_t talk);
     void setAway(PeerUser& user, std::uint8_t away);
     // A user's new nick, with the display-name announcements.
@@ -198,6 +201,7 @@ private:
     ModelListener* m_listener;
     std::unique_ptr<Room> m_mainRoom;
     UserStore m_users; // in the order they came: m_mainRoom's members
+    const PeerUser* m_leavingPort = nullptr;
     std::unordered_map<Serial, std::string> m_sharedDisplayNames; // by user, while its nick is shared
     std::vector<std::unique_ptr<Room>> m_rooms;
     std::unique_ptr<PortLink> m_link;

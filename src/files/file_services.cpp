@@ -285,7 +285,23 @@ void FileServices::receptionFinished(const Transfer& transfer)
 {
     filesChanged();
     if (core::Port* port = portOf(transfer)) {
-        m_uses.feed.systemNotice(port->mainRoom(), transferCompletedText + transfer.fileName());
+        const std::string text = transferCompletedText + transfer.fileName();
+        m_uses.feed.systemNotice(port->mainRoom(), text);
+        // Answering it shows the received files.
+        const platform::TextEncoding& encoding = port->network().encoding();
+        m_uses.chatView.callAttention(
+            core::Attention{.opens = core::Attention::Opens::ReceivedFiles,
+                            .title = encoding.toUtf8(core::roomDescription(port->mainRoom())),
+                            .text = encoding.toUtf8(text)});
+    }
+}
+
+void FileServices::sendingFinished(const Transfer& transfer)
+{
+    if (core::Port* port = portOf(transfer)) {
+        const std::string text = transferCompletedText + transfer.fileName();
+        m_uses.feed.systemNotice(port->mainRoom(), text);
+        m_uses.feed.callAttention(port->mainRoom(), core::roomDescription(port->mainRoom()), text);
     }
 }
 

@@ -139,6 +139,8 @@ public:
     bool partialInUse(const std::string& path) const;
     // The partial file was copied out as savedName (local) and deleted.
     void receptionFinished(const Transfer& transfer);
+    // The receiver has the whole file this instance sent.
+    void sendingFinished(const Transfer& transfer);
     // A line about the transfer in its port's main room, while the port is there.
     void transferNotice(const Transfer& transfer, const std::string& text);
     // The loop the transfers' retry timers run on.

@@ -3,7 +3,6 @@
 #include "core/fragment.h"
 #include "core/packet_body.h"
 #include "files/local_names.h"
-#include "platform/code_page.h"
 
 #include <algorithm>
 #include <dirent.h>

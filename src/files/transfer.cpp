@@ -156,7 +156,7 @@ void Transfer::tellCompleted()
 {
     if (!m_completionTold) {
         m_completionTold = true;
-        m_services.transferNotice(*this, transferCompletedText + m_fileName);
+        m_services.sendingFinished(*this);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "messaging/messages_model.h"
 
 #include "chat/rooms.h"
+#include "core/chat_views.h"
 #include "core/network.h"
 #include "core/networks.h"
 #include "core/own_identity.h"
@@ -48,6 +49,10 @@ void MessagesModel::addMessage(core::Port& port, const core::PeerUser* sender, s
         }
     }
     save();
+    m_owner.uses().chatView.callAttention(core::Attention{
+        .opens = core::Attention::Opens::Messages,
+        .title = "Message from " + message.senderNick,
+        .text = subject.empty() ? message.messageText : message.subject + "\n" + message.messageText});
     m_visible = true;
     // The window shows the message that just came.
     m_selection = m_messages.size() - 1;

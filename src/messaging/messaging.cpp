@@ -147,6 +147,9 @@ void Messaging::onAlert(core::Port& port, const core::Packet& packet)
         port.link()->send(receipt);
     }
     m_uses.feed.systemNotice(*room, line);
+    if (shown) {
+        m_uses.feed.callAttention(*room, core::roomDescription(*room), line);
+    }
 }
 
 // ---------------------------------------------------------------- messages

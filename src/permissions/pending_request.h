@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chat_views.h"
 #include "core/large_packet.h"
 #include "core/packet.h"
 #include "core/user_id.h"
@@ -24,6 +25,8 @@ struct PendingRequest {
     bool closeForced = false;               // kind 32: how the port was being closed
     std::string closeReason;
     std::uint32_t token = 0; // set when the record enters the pending list
+    // The "Waiting for user confirmation..." line shown for it, which its outcome replaces.
+    core::LineTag waitingLine = 0;
 
     bool targetsOneUser() const { return !target.address.isZero() || target.slot != 0; }
 };

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "permissions/permission_views.h"
 #include "permissions/port_permissions.h"
+#include "permissions/request_outcome.h"
 #include "permissions/requests.h"
 
 namespace veskar::permissions {
@@ -80,7 +81,10 @@ void Requests::onRequestAnswer(core::Port& port, const core::Packet& answer)
     }
     core::Room* room = roomOf(port, pending->inner);
     if (room && view.reason() == core::RefusalReason::AwaitingConfirmation) {
-        m_uses.feed.systemNotice(*room, "Waiting for user confirmation...");
+        // One line per request however often its owner says it is still asking.
+        if (pending->waitingLine == 0) {
+            pending->waitingLine = m_uses.feed.replaceableNotice(*room, waitingText);
+        }
         m_uses.requestSender.send(port, *pending, {}, confirmationTimeoutMs, true);
         return; // still pending: the owner has yet to click
     }
@@ -88,16 +92,17 @@ void Requests::onRequestAnswer(core::Port& port, const core::Packet& answer)
     if (!room) {
         return;
     }
+    const core::LineTag waiting = record.waitingLine;
+    record.waitingLine = 0;
+    const RequestOutcome outcome(port, record, answering);
     switch (view.reason().value_or(core::RefusalReason::AwaitingConfirmation)) {
     case core::RefusalReason::InvalidPassword:
-        m_uses.feed.systemNotice(*room, "Invalid password");
+        m_uses.feed.replacingNotice(*room, waiting, outcome.refused(core::RefusalReason::InvalidPassword));
         openPasswordPrompt(port, *room, record, answering);
         break;
     case core::RefusalReason::PermissionDenied:
-        m_uses.feed.systemNotice(*room, "Permission denied", true);
-        break;
     case core::RefusalReason::NoSuchFile:
-        m_uses.feed.systemNotice(*room, "No such file", true);
+        m_uses.feed.replacingNotice(*room, waiting, outcome.refused(*view.reason()), true);
         break;
     case core::RefusalReason::AwaitingConfirmation:
         break; // reasons we do not know are ignored
@@ -111,6 +116,13 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
     core::PeerUser* answering = port.findUser(sender);
     core::PortLink* link = port.link();
     core::Room& main = port.mainRoom();
+    const RequestOutcome outcome(port, record, answering);
+    // A request that waited for its owner's click says how it ended where it said it waits.
+    if (record.waitingLine != 0 && record.kind != 13) {
+        if (core::Room* waitedIn = roomOf(port, record.inner)) {
+            m_uses.feed.replacingNotice(*waitedIn, record.waitingLine, outcome.granted());
+        }
+    }
     switch (record.kind) {
     case 0:
         main.owned = flag(view.mayOwn());
@@ -127,6 +139,13 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
     }
     case 23: {
         if (!link) {
+            return;
+        }
+        if (!record.inner.roomKey().ownerAddress.isZero()) {
+            // A chat that goes on with a partner who came back keeps the key it has.
+            if (actions.openPrivateChat) {
+                actions.openPrivateChat(port, record.inner);
+            }
             return;
         }
         const std::uint8_t start = port.roomNumberCounter;
@@ -164,7 +183,7 @@ void Requests::actOnGrant(core::Port& port, PendingRequest record, const core::P
         }
         return;
     case 13:
-        m_uses.feed.systemNotice(main, "Execution completed");
+        m_uses.feed.replacingNotice(main, record.waitingLine, outcome.ran());
         return;
     case 30:
         if (answering) {
@@ -218,7 +237,8 @@ void Requests::onRequestTimeout(core::Port& port, std::uint32_t token)
         m_uses.feed.systemNotice(where, "Delayed message was not delivered. No server found in this port.",
                                  true);
     } else {
-        m_uses.feed.systemNotice(where, "Request timed out");
+        m_uses.feed.replacingNotice(where, record->waitingLine,
+                                    RequestOutcome(port, *record, nullptr).timedOut());
     }
 }
 

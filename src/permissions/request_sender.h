@@ -23,6 +23,8 @@ constexpr std::uint32_t requestTimeoutMs = 5000;
 constexpr std::uint32_t serverQueryTimeoutMs = 2000; // kind 32, while a port closes
 // How long a request waits once its owner was asked to confirm.
 constexpr std::uint32_t confirmationTimeoutMs = 300000;
+// Shown while a request's owner is being asked; the request's outcome takes its place.
+constexpr std::string_view waitingText = "Waiting for user confirmation...";
 
 // Notices for requests that never leave this machine.
 constexpr std::string_view pathTooLongText = "Request not sent: the path is too long";

@@ -20,7 +20,9 @@
 #include "ui/boxes/ovix_connect_dialog.h"
 #include "ui/boxes/query_dialog.h"
 #include "ui/boxes/question_box_window.h"
+#include "ui/boxes/recipient_dialog.h"
 #include "ui/boxes/room_rights_dialog.h"
+#include "ui/chat/chat_find_bar.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_window.h"
 #include "ui/chat/user_info_window.h"
@@ -313,6 +315,18 @@ int main(int argc, char** argv)
     ann->window.panel()->input()->setText(QStringLiteral("Sure, see you there"));
     shoot(ann->window, QStringLiteral("main-window-chat"));
 
+    // Looking back through the chat with the find bar.
+    bob.type("The room on the third floor is free");
+    bob.type("Or we eat at the lunch place on the corner");
+    world.advance(500);
+    ann->window.panel()->input()->clear();
+    ann->window.panel()->openFind();
+    if (ui::ChatFindBar* find = ann->window.panel()->findBar()) {
+        find->input()->setText(QStringLiteral("lunch"));
+        shoot(ann->window, QStringLiteral("main-window-find"));
+        find->closeBar();
+    }
+
     // A room of Bob's that Ann joined, in its own window, with its member tree.
     bob.type("/create Design");
     world.advance(1000);
@@ -373,6 +387,13 @@ int main(int argc, char** argv)
                        "left out; the file as it was is kept as /home/ann/.config/veskar/user.reg.damaged."));
     shoot(damaged, QStringLiteral("message-box-damaged-settings"));
     damaged.hide();
+
+    // Files dropped on a chat of several users: whom they go to.
+    ui::RecipientDialog whom(
+        QStringLiteral("Send plan.txt to whom?"),
+        {{1, QStringLiteral("Bob")}, {2, QStringLiteral("Carl")}, {3, QStringLiteral("Dora")}}, {});
+    shoot(whom, QStringLiteral("send-to-whom"));
+    whom.hide();
 
     ui::QuestionBoxWindow question(QStringLiteral("Close port 05 @ LAN?"), {});
     shoot(question, QStringLiteral("question-box"));

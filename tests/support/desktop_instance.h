@@ -11,17 +11,30 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace veskar::testing {
 
-// Writes down the desktop notifications instead of showing them.
+// Writes down the desktop notifications instead of showing them; click() answers one as a click
+// on it would.
 class RecordingNotifier final : public ui::Notifier {
 public:
-    void notify(const QString& summary, const QString& body) override { shown.emplace_back(summary, body); }
+    void notify(const QString& summary, const QString& body, std::function<void()> clicked) override
+    {
+        shown.emplace_back(summary, body);
+        clicks.push_back(std::move(clicked));
+    }
+    void click(std::size_t index)
+    {
+        if (index < clicks.size() && clicks[index]) {
+            clicks[index]();
+        }
+    }
     std::vector<std::pair<QString, QString>> shown;
+    std::vector<std::function<void()>> clicks;
 };
 
 // One simulated instance shown on the desktop front end: its main window, tray icons and dialogs,

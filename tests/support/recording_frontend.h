@@ -38,6 +38,7 @@ public:
         std::string room;
         core::LineKind kind;
         std::string text;
+        core::LineTag tag = 0;
     };
 
     // --- chat ---
@@ -47,7 +48,23 @@ public:
             lines.push_back(Line{room.name(), kind, std::string(text)});
         }
     }
+    void showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                        std::string_view text) override
+    {
+        if (recordLines) {
+            lines.push_back(Line{room.name(), kind, std::string(text), tag});
+        }
+    }
+    // As the desktop does: the tagged line goes, the new one comes last.
+    void replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                     std::string_view text) override
+    {
+        std::erase_if(lines,
+                      [&](const Line& line) { return line.tag == replaced && line.room == room.name(); });
+        showLine(room, kind, text);
+    }
     void clearLines(core::Room& room) override { cleared.push_back(room.name()); }
+    void callAttention(const core::Attention& attention) override { attentions.push_back(attention); }
     void messageBox(std::string_view text) override
     {
         if (recordLines) {
@@ -102,7 +119,8 @@ public:
     bool recordLines = true;
     std::vector<Line> lines;
     std::vector<std::string> boxes;
-    std::vector<std::string> cleared; // rooms whose chat text was emptied
+    std::vector<core::Attention> attentions; // what a desktop would raise notifications for
+    std::vector<std::string> cleared;        // rooms whose chat text was emptied
     std::vector<std::string> textPrompts;
     std::function<void(std::string)> pendingPrompt;
     std::vector<std::string> shown;  // rooms brought forward

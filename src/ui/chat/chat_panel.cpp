@@ -8,16 +8,20 @@
 #include "permissions/room_rights_model.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
+#include "ui/chat/chat_find_bar.h"
 #include "ui/chat/chat_text_view.h"
+#include "ui/chat/file_drop.h"
 #include "ui/chattext/line_store.h"
 #include "ui/desktop/icons.h"
 #include "ui/desktop/wire_text.h"
 #include "ui/lists/network_model.h"
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_images.h"
+#include "ui/widgets/dropped_files.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/wire_length_validator.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -194,6 +198,25 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     connect(m_leave, &QAbstractButton::clicked, this, &ChatPanel::leave);
     connect(m_away, &QAbstractButton::clicked, this, &ChatPanel::toggleAway);
     connect(m_input, &QLineEdit::returnPressed, this, &ChatPanel::send);
+    // The find keys work wherever the keyboard is in the panel.
+    const std::pair<QKeySequence, void (ChatPanel::*)()> findKeys[] = {
+        {QKeySequence::Find, &ChatPanel::openFind},
+        {QKeySequence::FindNext, &ChatPanel::findNext},
+        {QKeySequence::FindPrevious, &ChatPanel::findPrevious},
+    };
+    for (const auto& [key, slot] : findKeys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+    }
+    connect(m_view, &ChatTextView::findRequested, this, &ChatPanel::openFind);
+    // Files dropped on the chat are offered; their paths never land in the input line.
+    auto* drops =
+        new FileDropFilter([this](std::vector<std::string> paths) { dropFiles(std::move(paths)); }, this);
+    drops->watch(*m_view);
+    drops->watch(*m_input);
     // Rights, memberships, modes, names and the away flag on the panel's port show in its header
     // and buttons.
     auto refreshOnPort = [this](const QModelIndex& changed) {
@@ -218,6 +241,9 @@ void ChatPanel::bind(core::Room* room)
     m_port = room != nullptr ? room->port().serial() : 0;
     m_room = room != nullptr ? room->serial() : 0;
     scopeTree();
+    if (m_findBar != nullptr && m_findBar->isVisible()) {
+        m_findBar->closeBar(); // it found in the lines of the room shown before
+    }
     chattext::LineStore* store = room != nullptr && m_uses.storeOf
                                      ? m_uses.storeOf(room->serial(), m_mode == Mode::MainRoomWindow)
                                      : nullptr;
@@ -354,6 +380,43 @@ void ChatPanel::detach()
 {
     if (core::Room* room = boundRoom(); room != nullptr && m_mode == Mode::MainWindow) {
         emit detachRequested(room->serial());
+    }
+}
+
+void ChatPanel::openFind()
+{
+    if (m_findBar == nullptr) {
+        m_findBar = new ChatFindBar(*m_view, this);
+        // Between the chat text and the input line, which is the panel's last row.
+        auto* rows = static_cast<QVBoxLayout*>(layout());
+        rows->insertWidget(rows->count() - 1, m_findBar);
+        connect(m_findBar, &ChatFindBar::closed, this, &ChatPanel::focusInput);
+    }
+    m_findBar->open();
+}
+
+void ChatPanel::findNext()
+{
+    if (m_findBar == nullptr || !m_findBar->isVisible()) {
+        openFind();
+        return;
+    }
+    m_findBar->findNext();
+}
+
+void ChatPanel::findPrevious()
+{
+    if (m_findBar == nullptr || !m_findBar->isVisible()) {
+        openFind();
+        return;
+    }
+    m_findBar->findPrevious();
+}
+
+void ChatPanel::dropFiles(std::vector<std::string> paths)
+{
+    if (core::Room* room = boundRoom()) {
+        offerDroppedFiles(m_uses.program, *room, std::move(paths), window());
     }
 }
 

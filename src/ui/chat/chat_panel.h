@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,7 @@ struct PeerUser;
 
 namespace veskar::ui {
 
+class ChatFindBar;
 class ChatTextView;
 class ImageButton;
 class NetworkModel;
@@ -81,6 +84,8 @@ public:
     NetworkView* memberTree() const { return m_tree; }
     QLineEdit* input() const { return m_input; }
     ChatTextView* view() const { return m_view; }
+    // The find bar under the chat text, made when first opened.
+    ChatFindBar* findBar() const { return m_findBar; }
     ImageButton* menuButton() const { return m_menu; }
     QString title() const;
     bool showsUsers() const { return m_showUsers; }
@@ -98,6 +103,12 @@ public slots:
     void leave();
     // Shows the port's chat in a window of its own (the main window's panel).
     void detach();
+    // Ctrl+F: the find bar, with the keyboard in it; F3 and Shift+F3 find again either way.
+    void openFind();
+    void findNext();
+    void findPrevious();
+    // Local files dropped on the chat text or the input line: offered to whom the room says.
+    void dropFiles(std::vector<std::string> paths);
 
 signals:
     void minimizeRequested();                // Esc in the input line
@@ -134,6 +145,7 @@ private:
     QSplitter* m_splitter = nullptr;
     NetworkView* m_tree = nullptr;
     ChatTextView* m_view = nullptr;
+    ChatFindBar* m_findBar = nullptr;
     QLabel* m_role = nullptr;
     QLineEdit* m_input = nullptr;
     ImageButton* m_away = nullptr;

@@ -253,6 +253,7 @@ void ChatTextView::openMenu(QPoint at)
     m_selectAllAction->setEnabled(m_store != nullptr && !m_store->empty());
     m_menu->addAction(m_copyAction);
     m_menu->addAction(m_selectAllAction);
+    m_menu->addAction(m_findAction);
     m_menu->addSeparator();
     m_menu->addAction(m_clearAction);
     m_menu->addAction(m_dockAction);

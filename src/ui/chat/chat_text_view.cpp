@@ -24,6 +24,8 @@ namespace {
 
 // Pane edges: a one-pixel sunken frame around each pane's text.
 constexpr int paneEdgePx = 1;
+// Matches other than the current one: the highlight colour this opaque, so any text stays readable.
+constexpr int findTintAlpha = 90;
 
 bool hiddenControl(char16_t c)
 {
@@ -122,6 +124,9 @@ ChatTextView::ChatTextView(QWidget* parent) : QWidget(parent)
     connect(m_copyAction, &QAction::triggered, this, &ChatTextView::copySelection);
     m_selectAllAction = new QAction(QStringLiteral("Select all"), this);
     connect(m_selectAllAction, &QAction::triggered, this, &ChatTextView::selectAll);
+    m_findAction = new QAction(QStringLiteral("Find..."), this);
+    m_findAction->setShortcut(QKeySequence::Find); // shown in the menu; the panel holds the key
+    connect(m_findAction, &QAction::triggered, this, &ChatTextView::findRequested);
     m_dockAction = new QAction(QStringLiteral("Dock system messages"), this);
     m_dockAction->setCheckable(true);
     connect(m_dockAction, &QAction::triggered, this, &ChatTextView::toggleDock);
@@ -149,6 +154,7 @@ void ChatTextView::bind(chattext::LineStore* store)
         return;
     }
     unbind();
+    m_find.clear();
     if (store == nullptr) {
         return;
     }
@@ -404,6 +410,12 @@ void ChatTextView::holdBroken()
     }
 }
 
+void ChatTextView::lineHidden()
+{
+    refreshScrollBar();
+    update();
+}
+
 void ChatTextView::detached()
 {
     m_store = nullptr;
@@ -472,11 +484,27 @@ void ChatTextView::paintSubLine(QPainter& painter, std::string_view text, core::
 {
     std::size_t selectedFrom = 0;
     std::size_t selectedTo = 0;
+    const int lineHeight = m_widths.lineHeight();
     if (m_selecting && m_selectionPane == pane) {
         const auto [start, end] = chattext::ordered(m_selectionStart, m_selectionEnd);
         std::tie(selectedFrom, selectedTo) = chattext::selectedCharacters(number, text.size(), start, end);
+    } else if (m_find.active()) {
+        // The current match shows as a selection does; the others are tinted beneath the text.
+        const Marks marks = findMarks(number, text);
+        selectedFrom = marks.current.begin;
+        selectedTo = marks.current.end;
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlpha(findTintAlpha);
+        for (const chattext::TextSpan& other : marks.others) {
+            const std::size_t from = std::clamp(other.begin, sub.begin, sub.end);
+            const std::size_t to = std::clamp(other.end, sub.begin, sub.end);
+            if (from < to) {
+                const int left = at.x() + m_widths.width(text.substr(sub.begin, from - sub.begin));
+                const int width = m_widths.width(text.substr(from, to - from));
+                painter.fillRect(QRect(left, at.y(), width, lineHeight), tint);
+            }
+        }
     }
-    const int lineHeight = m_widths.lineHeight();
     const QColor selectionBackground =
         entryColour(pane == chattext::Pane::System ? chattext::systemSelectionBackgroundEntry
                                                    : chattext::mainSelectionBackgroundEntry);

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "ui/chattext/chat_dock.h"
+#include "ui/chattext/chat_find.h"
 #include "ui/chattext/chat_pane.h"
 #include "ui/chattext/chat_text.h"
 #include "ui/chattext/line_store.h"
@@ -67,6 +68,20 @@ public:
     // "Copy": the last selection to the clipboard again.
     void copySelection();
 
+    // Find (the panel's find bar): the text to look for, the next match either way, and the end
+    // of finding. A match comes into view; every match in view is marked, the current one as a
+    // selection is.
+    struct FindResult {
+        bool found = false;
+        std::size_t position = 0; // the current match among all, counted from the newest
+        std::size_t total = 0;
+    };
+    FindResult setFindText(const QString& text);
+    FindResult findAgain(chattext::ChatFind::Direction direction);
+    // Marks no match any more and goes back to the newest line.
+    void endFind();
+    bool finding() const { return m_find.active(); }
+
     // A line as a screen reader reads it: where it shows and its text without colour codes.
     struct ShownLine {
         chattext::Pane pane = chattext::Pane::Main;
@@ -79,6 +94,10 @@ public:
     std::vector<ShownLine> shownLines() const;
     // The shown line and its character (in the text of shownLines) under a point.
     std::optional<std::pair<std::uint32_t, int>> characterAt(QPoint at) const;
+
+signals:
+    // "Find..." in the text menu.
+    void findRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +119,7 @@ private:
     void lineAdded(core::LineKind kind) override;
     void cleared() override;
     void holdBroken() override;
+    void lineHidden() override;
     void detached() override;
 
     chattext::PaneView paneView(chattext::Pane pane) const;
@@ -121,6 +141,15 @@ private:
     void openMenu(QPoint at);
     // Tells screen readers of the newest line, which the main or system pane just drew.
     void announceNewestLine();
+    // Brings the current match into view and reports it.
+    FindResult showMatch(const std::optional<chattext::FoundText>& found);
+    // The matches of a line to mark: the current one (empty span when it is elsewhere) and the
+    // others.
+    struct Marks {
+        chattext::TextSpan current;
+        std::vector<chattext::TextSpan> others;
+    };
+    Marks findMarks(std::uint32_t number, std::string_view text) const;
 
     chattext::LineStore* m_store = nullptr;
     chattext::ChatDock m_dock;
@@ -134,6 +163,8 @@ private:
     QAction* m_dockAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_selectAllAction = nullptr;
+    QAction* m_findAction = nullptr;
+    chattext::ChatFind m_find;
     QString m_selectedText;
     QTimer m_slideTimer;
     QTimer m_autoScrollTimer;

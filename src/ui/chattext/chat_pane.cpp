@@ -13,6 +13,11 @@ bool passesFilter(LineKind kind, Pane pane, bool docked)
     return !docked || !system;
 }
 
+bool shownIn(const LineStore& store, LineRef line, Pane pane, bool docked)
+{
+    return !store.hidden(line) && passesFilter(store.kind(line), pane, docked);
+}
+
 PaneLayout layoutPane(const LineStore& store, const PaneView& view)
 {
     PaneLayout layout;
@@ -24,10 +29,10 @@ PaneLayout layoutPane(const LineStore& store, const PaneView& view)
     layout.newerUnseen = anchor.valid() && !store.following();
     int y = view.heightPx;
     for (LineRef at = anchor; at.valid(); at = store.older(at)) {
-        const LineKind kind = store.kind(at);
-        if (!passesFilter(kind, view.pane, view.docked)) {
+        if (!shownIn(store, at, view.pane, view.docked)) {
             continue;
         }
+        const LineKind kind = store.kind(at);
         if (y <= 0) {
             layout.olderUnseen = true;
             break;
@@ -95,7 +100,7 @@ std::optional<std::string> copiedText(const LineStore& store, Pane pane, bool do
     // A start above every kept line counts as the oldest line.
     for (LineRef at = store.line(std::max(start.line, store.oldest())); at.valid() && at.number <= end.line;
          at = store.newer(at)) {
-        if (!passesFilter(store.kind(at), pane, docked)) {
+        if (!shownIn(store, at, pane, docked)) {
             continue;
         }
         const std::string_view text = store.text(at);
@@ -130,7 +135,7 @@ std::uint32_t pageLines(const LineStore& store, const PaneView& view, bool up)
     int filled = 0;
     std::uint32_t lines = 0;
     for (LineRef at = store.newer(anchor); at.valid(); at = store.newer(at)) {
-        if (passesFilter(store.kind(at), view.pane, view.docked)) {
+        if (shownIn(store, at, view.pane, view.docked)) {
             filled +=
                 static_cast<int>(wrapLine(store.text(at), *view.widths, view.widthPx).size()) * lineHeight;
             if (filled > view.heightPx) {

@@ -21,6 +21,8 @@ enum class Pane : std::uint8_t { Main, System };
 // Which lines a pane shows: the system pane only system lines; the main pane all lines, or all
 // but system lines while docked.
 bool passesFilter(LineKind kind, Pane pane, bool docked);
+// Whether a kept line shows in a pane: it passes the pane's filter and is not hidden.
+bool shownIn(const LineStore& store, LineRef line, Pane pane, bool docked);
 
 // What one pane shows and how it measures its text.
 struct PaneView {

@@ -73,7 +73,35 @@ LineRef LineStore::line(std::uint32_t number) const
 
 LineKind LineStore::kind(LineRef line) const
 {
-    return static_cast<LineKind>(m_buffer[line.record + 4u]);
+    return static_cast<LineKind>(m_buffer[line.record + 4u] & ~hiddenBit);
+}
+
+bool LineStore::hidden(LineRef line) const
+{
+    return (m_buffer[line.record + 4u] & hiddenBit) != 0;
+}
+
+void LineStore::hide(LineMark mark)
+{
+    if (mark.filling != m_filling || mark.number == 0) {
+        return;
+    }
+    if (mark.number > m_count) {
+        // Still held back: it comes out of the hold hidden.
+        const std::size_t held = mark.number - m_count - 1;
+        if (held < m_held.size()) {
+            m_held[held].kind |= hiddenBit;
+        }
+        return;
+    }
+    const LineRef at = line(mark.number);
+    if (!at.valid() || hidden(at)) {
+        return;
+    }
+    m_buffer[at.record + 4u] |= hiddenBit;
+    if (m_listener != nullptr) {
+        m_listener->lineHidden();
+    }
 }
 
 std::string_view LineStore::text(LineRef line) const
@@ -82,21 +110,23 @@ std::string_view LineStore::text(LineRef line) const
     return {start, std::strlen(start)};
 }
 
-void LineStore::append(LineKind kind, std::string_view text)
+LineMark LineStore::append(LineKind kind, std::string_view text)
 {
     text = text.substr(0, std::min({text.find('\0'), text.size(), lineTextBytesMax}));
+    const auto byte = static_cast<std::uint8_t>(kind);
     if (m_holding) {
         if (m_heldBytes + text.size() + heldLineOverheadBytes <= heldBytesMax) {
             m_heldBytes += text.size() + heldLineOverheadBytes;
-            m_held.push_back({kind, std::string(text)});
-            return;
+            m_held.push_back({byte, std::string(text)});
+            return {static_cast<std::uint32_t>(m_count + m_held.size()), m_filling};
         }
         release();
         if (m_listener != nullptr) {
             m_listener->holdBroken();
         }
     }
-    store(kind, text);
+    store(byte, text);
+    return {m_count, m_filling};
 }
 
 void LineStore::dropOldest()
@@ -114,7 +144,7 @@ void LineStore::dropOldest()
     writeOffset(m_oldest, LineRef::noRecord);
 }
 
-void LineStore::store(LineKind kind, std::string_view text)
+void LineStore::store(std::uint8_t kind, std::string_view text)
 {
     const bool follow = following();
     ++m_count;
@@ -146,7 +176,7 @@ void LineStore::store(LineKind kind, std::string_view text)
     const auto at = static_cast<std::uint16_t>(m_write);
     writeOffset(at, m_newest);
     writeOffset(at + 2u, static_cast<std::uint16_t>(end));
-    m_buffer[at + 4u] = static_cast<std::uint8_t>(kind);
+    m_buffer[at + 4u] = kind;
     std::memcpy(m_buffer.data() + at + recordHeaderBytes, text.data(), text.size());
     m_buffer[at + recordHeaderBytes + text.size()] = 0;
     m_newest = at;
@@ -158,8 +188,8 @@ void LineStore::store(LineKind kind, std::string_view text)
     }
     if (m_listener != nullptr) {
         m_listener->rangeChanged();
-        if (moved) {
-            m_listener->lineAdded(kind);
+        if (moved && (kind & hiddenBit) == 0) {
+            m_listener->lineAdded(static_cast<LineKind>(kind));
         }
     }
 }
@@ -172,6 +202,7 @@ void LineStore::clear()
     m_wrapped = false;
     m_count = 0;
     m_oldestNumber = 1;
+    ++m_filling;
     m_anchor = {};
     m_holding = false;
     m_held.clear();

@@ -23,6 +23,14 @@ struct LineRef {
     bool operator==(const LineRef&) const = default;
 };
 
+// Where an appended line is, or will be while the store holds lines back: its number, and which
+// filling of the store it belongs to (clearing starts numbering anew).
+struct LineMark {
+    std::uint32_t number = 0;
+    std::uint32_t filling = 0;
+    bool operator==(const LineMark&) const = default;
+};
+
 // What a bound view hears from its store.
 class LineStoreListener {
 public:
@@ -35,6 +43,8 @@ public:
     virtual void cleared() = 0;
     // Held lines passed their limit and were let through: a selection drag in progress ends.
     virtual void holdBroken() = 0;
+    // A kept line was taken out of view (a later line replaced it).
+    virtual void lineHidden() = 0;
     // The store no longer shows in this view: it is going away, or another view took it.
     virtual void detached() = 0;
 };
@@ -60,8 +70,12 @@ public:
     LineStore& operator=(const LineStore&) = delete;
 
     // Appends a line (cut at its first zero byte and at lineTextBytesMax); while holding, keeps it
-    // back until the hold ends.
-    void append(LineKind kind, std::string_view text);
+    // back until the hold ends. Where it is (or will be) goes back.
+    LineMark append(LineKind kind, std::string_view text);
+    // Takes a line out of view: it stays in the ring and keeps its number, but no pane shows it and
+    // nothing copies it. A line that went (dropped or cleared) is left as it is.
+    void hide(LineMark mark);
+    bool hidden(LineRef line) const;
     // Empties the store: no lines, count 0, nothing held, no anchor.
     void clear();
     // Keeps new lines back (a selection drag). False when already holding.
@@ -76,6 +90,8 @@ public:
     LineStoreListener* listener() const { return m_listener; }
 
     bool empty() const { return m_newest == LineRef::noRecord; }
+    // Counts the clears: marks and matches of an earlier filling name other lines.
+    std::uint32_t filling() const { return m_filling; }
     // The number of the newest line (0 while nothing was ever appended since the last clear).
     std::uint32_t count() const { return m_count; }
     // The number of the oldest line still kept.
@@ -102,8 +118,11 @@ public:
     bool wrapped() const { return m_wrapped; }
 
 private:
+    // Kinds take the low bits of a record's kind byte; this bit marks a hidden line.
+    static constexpr std::uint8_t hiddenBit = 0x80;
+
     struct HeldLine {
-        LineKind kind;
+        std::uint8_t kind;
         std::string text;
     };
     std::uint16_t readOffset(std::size_t at) const;
@@ -111,7 +130,7 @@ private:
     std::uint16_t nextOf(std::uint16_t record) const { return readOffset(record + 2); }
     std::uint16_t prevOf(std::uint16_t record) const { return readOffset(record); }
     void dropOldest();
-    void store(LineKind kind, std::string_view text);
+    void store(std::uint8_t kind, std::string_view text);
     void moveAnchor(LineRef to);
 
     std::array<std::uint8_t, bufferBytes> m_buffer{};
@@ -121,6 +140,7 @@ private:
     bool m_wrapped = false;
     std::uint32_t m_count = 0;
     std::uint32_t m_oldestNumber = 1;
+    std::uint32_t m_filling = 0;
     LineRef m_anchor;
     LineStoreListener* m_listener = nullptr;
     bool m_holding = false;

@@ -159,6 +159,9 @@ int runGui(const GuiOptions& options, int argc, char** argv)
     const char* quitAfterFrame = std::getenv("VESKAR_QUIT_AFTER_FIRST_FRAME");
     FirstFrameWatch firstFrame(main, quitAfterFrame != nullptr && *quitAfterFrame != '\0');
 
+    if (options.hidden) {
+        frontend.startHidden(); // what comes before the user opens the window goes to notifications
+    }
     host.start();
     if (!options.hidden) {
         main.show();

@@ -10,6 +10,7 @@
 #include "files/remote_folder_model.h"
 #include "messaging/compose_model.h"
 #include "messaging/messages_model.h"
+#include "messaging/messaging.h"
 #include "messaging/question_model.h"
 #include "permissions/password_prompt_model.h"
 #include "permissions/query_model.h"
@@ -37,6 +38,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
+#include <QWindow>
 
 namespace veskar::ui {
 
@@ -64,6 +67,9 @@ void QtFrontend::attach(app::Program& program, MainWindow& window)
     m_program = &program;
     m_main = &window;
     m_network.setColors(&program.settings().chatColors);
+    m_started = m_started || QGuiApplication::focusWindow() != nullptr;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &window,
+                     [this](QWindow* focused) { m_started = m_started || focused != nullptr; });
 }
 
 void QtFrontend::detach()
@@ -122,9 +128,14 @@ void QtFrontend::closeChatWindow(core::Serial room)
         found->second->closeQuietly();
     }
     m_chatWindows.erase(found);
-    // A main room's own window takes its second store with it.
+    // A main room's own window takes its second store with it, and its lines' marks.
     if (auto stores = m_stores.find(room); stores != m_stores.end()) {
         stores->second.second.reset();
+    }
+    for (auto& [tag, tagged] : m_taggedLines) {
+        if (tagged.room == room) {
+            tagged.second = {};
+        }
     }
 }
 
@@ -170,15 +181,68 @@ QStringList QtFrontend::linesOf(core::Serial room) const
     }
     const chattext::LineStore& store = *found->second.first;
     for (chattext::LineRef line = store.oldestLine(); line.valid(); line = store.newer(line)) {
-        lines.append(shownText(store.text(line)));
+        if (!store.hidden(line)) {
+            lines.append(shownText(store.text(line)));
+        }
     }
     return lines;
 }
 
-void QtFrontend::notifyIfHidden(const QString& summary, const QString& body)
+bool QtFrontend::userAway() const
 {
-    if (m_main == nullptr || !m_main->isVisible() || m_main->isMinimized()) {
-        m_notifier.notify(summary, body);
+    if (m_main == nullptr || !m_started) {
+        return false;
+    }
+    return !m_main->isVisible() || m_main->isMinimized() || QApplication::activeWindow() == nullptr;
+}
+
+void QtFrontend::notifyIfAway(const QString& summary, const QString& body, QWidget* popUp)
+{
+    if (!userAway()) {
+        return;
+    }
+    m_notifier.notify(summary, body, [popUp = QPointer<QWidget>(popUp)] {
+        if (popUp != nullptr) {
+            popUp->showNormal();
+            popUp->raise();
+            popUp->activateWindow();
+        }
+    });
+}
+
+void QtFrontend::callAttention(const core::Attention& attention)
+{
+    if (!userAway()) {
+        return;
+    }
+    if (attention.opens == core::Attention::Opens::Room && m_program != nullptr) {
+        // Nothing to tell about the chat the user has in front.
+        const core::Room* room = m_program->findRoom(attention.network, attention.port, attention.room);
+        if (room != nullptr && isInForeground(*room)) {
+            return;
+        }
+    }
+    m_notifier.notify(shownLine(attention.title), shownText(attention.text),
+                      [this, attention] { openAttended(attention); });
+}
+
+void QtFrontend::openAttended(const core::Attention& attention)
+{
+    if (m_program == nullptr || m_main == nullptr) {
+        return;
+    }
+    switch (attention.opens) {
+    case core::Attention::Opens::Room:
+        if (core::Room* room = m_program->findRoom(attention.network, attention.port, attention.room)) {
+            showRoom(*room);
+        }
+        break;
+    case core::Attention::Opens::Messages:
+        m_program->messaging().messagesWindow().view();
+        break;
+    case core::Attention::Opens::ReceivedFiles:
+        m_main->openReceivedFiles();
+        break;
     }
 }
 
@@ -191,10 +255,32 @@ void QtFrontend::showLine(core::Room& room, core::LineKind kind, std::string_vie
     if (chattext::LineStore* second = storeOf(room.serial(), true)) {
         second->append(kind, text);
     }
-    const QString line = shownText(text);
-    if (m_noticeDue.erase(room.serial()) != 0) {
-        m_notifier.notify(fromWire(room, core::roomDescription(room)), line);
+}
+
+void QtFrontend::showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                                std::string_view text)
+{
+    TaggedLine& tagged = m_taggedLines[tag];
+    tagged.room = room.serial();
+    tagged.first = storeOf(room.serial(), false)->append(kind, text);
+    if (chattext::LineStore* second = storeOf(room.serial(), true)) {
+        tagged.second = second->append(kind, text);
     }
+}
+
+void QtFrontend::replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                             std::string_view text)
+{
+    if (auto found = m_taggedLines.find(replaced); found != m_taggedLines.end()) {
+        if (found->second.room == room.serial()) {
+            storeOf(room.serial(), false)->hide(found->second.first);
+            if (chattext::LineStore* second = storeOf(room.serial(), true)) {
+                second->hide(found->second.second);
+            }
+        }
+        m_taggedLines.erase(found);
+    }
+    showLine(room, kind, text);
 }
 
 void QtFrontend::clearLines(core::Room& room)
@@ -212,7 +298,7 @@ void QtFrontend::messageBox(std::string_view text)
 {
     auto* box = new MessageBoxWindow(shownText(text), parentWindow());
     box->show();
-    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(text));
+    notifyIfAway(QString::fromLatin1(alertCaption), shownText(text), box);
 }
 
 void QtFrontend::confirmCloseOvixNetwork(core::Network& network)
@@ -264,11 +350,6 @@ void QtFrontend::showRoom(core::Room& room)
         return;
     }
     ChatWindow* window = chatWindowOf(room.serial());
-    const bool hidden = room.isMain() && window == nullptr ? (!m_main->isVisible() || m_main->isMinimized())
-                                                           : (window == nullptr || window->isMinimized());
-    if (hidden) {
-        m_noticeDue.insert(room.serial());
-    }
     if (room.isMain()) {
         m_main->showRoom(room);
         if (window == nullptr) {
@@ -387,6 +468,8 @@ void QtFrontend::portAdded(core::Port& port)
 void QtFrontend::portRemoved(core::Port& port)
 {
     closeChatWindow(port.mainRoom().serial());
+    std::erase_if(m_taggedLines,
+                  [&](const auto& tagged) { return tagged.second.room == port.mainRoom().serial(); });
     if (m_main != nullptr) {
         m_main->portRemoved(port);
     }
@@ -426,7 +509,7 @@ void QtFrontend::roomRemoved(core::Room& room)
     closeChatWindow(room.serial());
     m_network.roomRemoved(room);
     m_stores.erase(room.serial()); // after its windows, whose views let go of the stores
-    m_noticeDue.erase(room.serial());
+    std::erase_if(m_taggedLines, [&](const auto& tagged) { return tagged.second.room == room.serial(); });
 }
 
 void QtFrontend::memberAdded(core::Room& room, core::PeerUser& user)

@@ -44,6 +44,13 @@ public:
     // The program and its main window, once both exist; the front end is built before them.
     void attach(app::Program& program, MainWindow& window);
     void detach();
+    // The program starts without showing its window (/HIDE): the user is away from the start.
+    // Otherwise nothing is notified until one of the program's windows was first in front, so the
+    // boxes of a start in view do not come twice.
+    void startHidden() { m_started = true; }
+    // Whether the user is away from the program: its main window hidden or minimised, or none of its
+    // windows in front (once the program was in front at all).
+    bool userAway() const;
 
     // The networks, ports, rooms and users every list of the desktop shows.
     NetworkModel& networkModel() { return m_network; }
@@ -58,7 +65,12 @@ public:
 
     // core::ChatViews
     void showLine(core::Room& room, core::LineKind kind, std::string_view text) override;
+    void showTaggedLine(core::Room& room, core::LineTag tag, core::LineKind kind,
+                        std::string_view text) override;
+    void replaceLine(core::Room& room, core::LineTag replaced, core::LineKind kind,
+                     std::string_view text) override;
     void clearLines(core::Room& room) override;
+    void callAttention(const core::Attention& attention) override;
     void messageBox(std::string_view text) override;
     void confirmCloseOvixNetwork(core::Network& network) override;
     void promptText(std::string_view prompt, std::function<void(std::string)> done) override;
@@ -116,8 +128,11 @@ private:
     void closeOvixQuestion(core::Serial network);
     // An address book in the given mode; a confirmed entry goes to the opener, if any.
     AddressBookWindow* openAddressBookWindow(app::BookKind kind, app::AddressBookModel::Opener opener);
-    // A pop-up while the program's windows are hidden also goes to the desktop's notifications.
-    void notifyIfHidden(const QString& summary, const QString& body);
+    // A pop-up while the user is away also goes to the desktop's notifications; clicking it brings
+    // the pop-up forward.
+    void notifyIfAway(const QString& summary, const QString& body, QWidget* popUp);
+    // What answering a notification opens.
+    void openAttended(const core::Attention& attention);
     ChatWindow* openChatWindow(core::Room& room);
     void closeChatWindow(core::Serial room);
 
@@ -131,14 +146,20 @@ private:
         std::unique_ptr<chattext::LineStore> second;
     };
     std::map<core::Serial, RoomStores> m_stores;
+    // Where each tagged line went, in the room's first and second store, until it is replaced.
+    struct TaggedLine {
+        core::Serial room = 0;
+        chattext::LineMark first;
+        chattext::LineMark second;
+    };
+    std::map<core::LineTag, TaggedLine> m_taggedLines;
     // The open "close the Ovix network?" question of each network.
     std::map<core::Serial, QPointer<ProgramDialog>> m_ovixQuestions;
     // The windows of rooms and private chats, and of main rooms shown on their own.
     std::map<core::Serial, QPointer<ChatWindow>> m_chatWindows;
     // The user-information windows open now, each bound to the user it shows.
     std::vector<QPointer<UserInfoWindow>> m_userInfo;
-    // Rooms shown while the program was hidden: their next line goes to the notifications.
-    std::set<core::Serial> m_noticeDue;
+    bool m_started = false;
 };
 
 } // namespace veskar::ui

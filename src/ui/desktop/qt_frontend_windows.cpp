@@ -91,8 +91,9 @@ ProgramDialog* QtFrontend::windowOf(const core::PresentationModel& model) const
 
 template <> ProgramDialog* QtFrontend::windowFor(permissions::QueryModel& model)
 {
-    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(model.text()));
-    return new QueryDialog(model, parentWindow());
+    auto* dialog = new QueryDialog(model, parentWindow());
+    notifyIfAway(QString::fromLatin1(alertCaption), shownText(model.text()), dialog);
+    return dialog;
 }
 
 template <> ProgramDialog* QtFrontend::windowFor(permissions::PasswordPromptModel& model)
@@ -126,7 +127,6 @@ template <> ProgramDialog* QtFrontend::windowFor(files::RemoteFolderModel& model
 
 template <> ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model)
 {
-    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(model.text()));
     auto* window = new QuestionBoxWindow(
         shownText(model.text()),
         [&model](QuestionBoxWindow::Answer answer) {
@@ -144,6 +144,7 @@ template <> ProgramDialog* QtFrontend::windowFor(messaging::QuestionModel& model
         },
         parentWindow());
     window->showModel(model);
+    notifyIfAway(QString::fromLatin1(alertCaption), shownText(model.text()), window);
     return window;
 }
 
@@ -171,7 +172,7 @@ void QtFrontend::askKeepPartialFile(std::string_view text, std::function<void(bo
         answer(given == QuestionBoxWindow::Answer::Yes);
     });
     box->show();
-    notifyIfHidden(QString::fromLatin1(alertCaption), shownText(text));
+    notifyIfAway(QString::fromLatin1(alertCaption), shownText(text), box);
 }
 
 void QtFrontend::chooseFilesToSend(std::string_view title,

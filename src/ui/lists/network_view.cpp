@@ -2,8 +2,11 @@
 
 #include "ui/lists/network_model.h"
 #include "ui/lists/tree_menus.h"
+#include "ui/widgets/dropped_files.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -22,6 +25,9 @@ NetworkView::NetworkView(NetworkModel& model, const NetworkFilter::Scope& scope,
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setMouseTracking(true);
     setIconSize(QSize(19, 22));
     setUniformRowHeights(true);
@@ -156,6 +162,50 @@ void NetworkView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+QModelIndex NetworkView::fileDropRow(const QDropEvent& event) const
+{
+    if (droppedLocalFiles(event.mimeData()).empty()) {
+        return {};
+    }
+    const QModelIndex row = indexAt(event.position().toPoint());
+    return row.isValid() && m_menus.takesFiles(refOf(row)) ? row : QModelIndex();
+}
+
+void NetworkView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Taken in whole: a drag may pass over rows that take nothing on its way to one that does.
+    if (droppedLocalFiles(event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NetworkView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QModelIndex row = fileDropRow(*event);
+    if (!row.isValid()) {
+        event->ignore();
+        return;
+    }
+    setCurrentIndex(row); // shows whom the files would go to
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NetworkView::dropEvent(QDropEvent* event)
+{
+    const QModelIndex row = fileDropRow(*event);
+    if (!row.isValid()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_menus.sendFiles(refOf(row), droppedLocalFiles(event->mimeData()));
 }
 
 } // namespace veskar::ui

@@ -39,9 +39,15 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Local files dropped on another user's row are offered to that user.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool flat() const;
+    // The row under a drag, when it takes the files the drag carries.
+    QModelIndex fileDropRow(const QDropEvent& event) const;
     void openMenu(const QModelIndex& index, const QPoint& globalPos);
     void rootAtScope();
     void expandNew(const QModelIndex& parent, int first, int last);

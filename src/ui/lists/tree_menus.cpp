@@ -182,6 +182,26 @@ void TreeMenus::fill(QMenu& menu, const ItemRef& item) const
     }
 }
 
+bool TreeMenus::takesFiles(const ItemRef& item) const
+{
+    if (item.kind != ItemRef::Kind::User) {
+        return false;
+    }
+    const Found found = find(m_uses.program, item);
+    return found.user != nullptr && !found.port->isMe(*found.user);
+}
+
+void TreeMenus::sendFiles(const ItemRef& item, const std::vector<std::string>& paths) const
+{
+    if (!takesFiles(item)) {
+        return;
+    }
+    const Found found = find(m_uses.program, item);
+    for (const std::string& path : paths) {
+        m_uses.program.files().offerFile(*found.user, path, {}, found.room);
+    }
+}
+
 void TreeMenus::runFirst(const ItemRef& item) const
 {
     if (item.kind == ItemRef::Kind::User) {

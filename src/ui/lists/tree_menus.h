@@ -4,6 +4,8 @@
 #include "ui/lists/item_ref.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -38,6 +40,9 @@ public:
     void fill(QMenu& menu, const ItemRef& item) const;
     // Double-click or Enter: the first entry of the item's menu, without the menu.
     void runFirst(const ItemRef& item) const;
+    // Files dropped on an item: another user takes them as "Send file..." offers one.
+    bool takesFiles(const ItemRef& item) const;
+    void sendFiles(const ItemRef& item, const std::vector<std::string>& paths) const;
 
 private:
     Uses m_uses;

@@ -68,6 +68,9 @@ TEST_F(ConsoleAnswers, AskingForUserInformationLeavesTheQueryOpen)
     world.advance(1000);
     EXPECT_EQ(ann.frontend.openQuestions(), 0u);
     EXPECT_TRUE(bob.printedPart("[Chat with ann (Port 05 @ LAN)]"));
+    // A terminal cannot take the waiting line back: the answer after it names what and who.
+    EXPECT_TRUE(bob.printedPart("Waiting for user confirmation..."));
+    EXPECT_TRUE(bob.printedPart("ann allowed you to open a private chat"));
 }
 
 // Every line typed gets an answer: a result, a numbered question or the reason nothing happened.

@@ -123,7 +123,7 @@ TEST_F(RemoteFolderFixture, RemoteRunPassesPathAndParametersAndReportsCompletion
     ASSERT_EQ(ann->runs.size(), 1u);
     EXPECT_EQ(ann->runs[0].first, (guests(*ann) / "docs" / "report.txt").string());
     EXPECT_EQ(ann->runs[0].second, "-x \"a b\"");
-    EXPECT_TRUE(bob->saw("Execution completed"));
+    EXPECT_TRUE(bob->saw("Execution completed: ann ran docs\\report.txt"));
 }
 
 } // namespace

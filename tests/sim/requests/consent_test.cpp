@@ -110,7 +110,9 @@ TEST_F(ConsentFixture, RequestsAboutRoomsThisInstanceDoesNotOwnAreNotAnswered)
     exchange();
     EXPECT_TRUE(ann.answers.empty());
     world.advance(requestTimeoutMs);
-    EXPECT_EQ(ann.count("Request timed out"), 2u);
+    // Each says what went unanswered, and by whom.
+    EXPECT_TRUE(ann.saw("Request timed out: bob did not answer your request to enter Port 30 @ LAN"));
+    EXPECT_TRUE(ann.saw("Request timed out: bob did not answer your request to talk in Port 30 @ LAN"));
 }
 
 TEST_F(ConsentFixture, UnansweredQueryTimesOutAfterFiveMinutesAndALateAllowIsIgnored)
@@ -127,18 +129,20 @@ TEST_F(ConsentFixture, UnansweredQueryTimesOutAfterFiveMinutesAndALateAllowIsIgn
     EXPECT_TRUE(bob.saw("Waiting for user confirmation..."));
     EXPECT_EQ(bob.lastAnswer().reason(), RefusalReason::AwaitingConfirmation);
 
+    const std::string timedOut = "Request timed out: ann did not answer your request to open a private chat";
     world.advance(confirmationTimeoutMs - 2000);
     EXPECT_EQ(bob.pending(30), 1u);
-    EXPECT_FALSE(bob.saw("Request timed out"));
+    EXPECT_FALSE(bob.saw(timedOut));
     world.advance(2000);
     EXPECT_EQ(bob.pending(30), 0u);
-    EXPECT_EQ(bob.count("Request timed out"), 1u);
+    EXPECT_EQ(bob.count(timedOut), 1u);
+    EXPECT_FALSE(bob.saw("Waiting for user confirmation...")) << "the outcome took the waiting line's place";
 
     ann.frontend.queries[0]->allow();
     exchange();
     EXPECT_TRUE(bob.lastAnswer().granted());
     EXPECT_EQ(chatsOpened, 0);
-    EXPECT_EQ(bob.count("Request timed out"), 1u);
+    EXPECT_EQ(bob.count(timedOut), 1u);
 }
 
 TEST_F(ConsentFixture, OnlyTheAskedUserMayAnswer)
@@ -197,8 +201,10 @@ TEST_F(ConsentFixture, DenyingAQueryRefusesAndGetUserInfoAsksTheRequester)
     ann.frontend.queries[0]->deny();
     exchange();
     EXPECT_TRUE(ann.frontend.queries.empty());
-    EXPECT_TRUE(bob.saw("Permission denied"));
-    EXPECT_EQ(bob.frontend.boxes, std::vector<std::string>{"Permission denied"});
+    const std::string denied = "Permission denied: ann does not let you open a private chat";
+    EXPECT_TRUE(bob.saw(denied));
+    EXPECT_FALSE(bob.saw("Waiting for user confirmation..."));
+    EXPECT_EQ(bob.frontend.boxes, std::vector<std::string>{denied});
 }
 
 TEST_F(ConsentFixture, QueryWhoseRoomHasGoneSendsNothing)
@@ -253,7 +259,7 @@ TEST_F(RequestFixture, WrongPasswordPromptsAndTheChatPasswordAdmitsWithTheRightT
     bob.open(30);
     exchange();
     EXPECT_FALSE(bob.active(30));
-    EXPECT_TRUE(bob.saw("Invalid password"));
+    EXPECT_TRUE(bob.saw("Invalid password: the owner wants a password to let you enter Port 30 @ LAN"));
     ASSERT_EQ(bob.frontend.prompts.size(), 1u);
     EXPECT_EQ(bob.frontend.prompts[0]->text(), "Please enter password for Port 30 @ LAN");
 

@@ -93,11 +93,18 @@ TEST_F(FileRequestFixture, FetchingFindsTheFileInAnySpellingAndNothingOutsideThe
     EXPECT_EQ(received[0].size, 5u);
     EXPECT_EQ(received[0].handle, 77u);
 
-    for (const char* path : {"..\\private.txt", "Docs", "Docs\\missing.txt", "C:\\private.txt"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"..\\private.txt", "private.txt"},
+        {"Docs", "Docs"},
+        {"Docs\\missing.txt", "missing.txt"},
+        {"C:\\private.txt", "private.txt"},
+    };
+    for (const auto& [path, name] : refused) {
         SCOPED_TRACE(path);
-        const std::size_t before = bob->count("No such file");
+        const std::string noSuchFile = std::string("No such file: ann has no ") + name;
+        const std::size_t before = bob->count(noSuchFile);
         ask(11, pathExtra(path));
-        EXPECT_EQ(bob->count("No such file"), before + 1);
+        EXPECT_EQ(bob->count(noSuchFile), before + 1);
     }
     EXPECT_EQ(received.size(), 1u);
 }
@@ -105,18 +112,18 @@ TEST_F(FileRequestFixture, FetchingFindsTheFileInAnySpellingAndNothingOutsideThe
 TEST_F(FileRequestFixture, RunningInsideTheRootOnlyAndAFailedRunIsNoSuchFile)
 {
     ask(13, pathExtra("..\\private.txt", "-x"));
-    EXPECT_TRUE(bob->saw("Permission denied"));
+    EXPECT_TRUE(bob->saw("Permission denied: ann does not let you run ..\\private.txt"));
     EXPECT_TRUE(runs.empty());
 
     ask(13, pathExtra("DOCS\\Report.txt", "--print now"));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, (base / "guests" / "Docs" / "Report.TXT").string());
     EXPECT_EQ(runs[0].second, "--print now");
-    EXPECT_TRUE(bob->saw("Execution completed"));
+    EXPECT_TRUE(bob->saw("Execution completed: ann ran DOCS\\Report.txt"));
 
     runSucceeds = false;
     ask(13, pathExtra("Docs\\Report.TXT"));
-    EXPECT_TRUE(bob->saw("No such file"));
+    EXPECT_TRUE(bob->saw("No such file: ann could not run Docs\\Report.TXT"));
 }
 
 TEST_F(FileRequestFixture, ABrowsingGrantAdmitsThatUserUntilItLeaves)

@@ -1,4 +1,5 @@
 #include "chat/peer_chat_budget.h"
+#include "core/presence.h"
 #include "core/presence_bodies.h"
 #include "core/room_bodies.h"
 #include "messaging/messaging.h"
@@ -121,11 +122,16 @@ TEST_F(RoomFixture, APrivateChatSentWhileTheQuestionIsOpenWaitsForTheAnswer)
     exchange();
     EXPECT_EQ(privateChats(bob), 0u) << "before the owner answers";
 
+    EXPECT_EQ(ann.linesIn("Port 05").back(), "Waiting for user confirmation...");
+
     bob.frontend.queries[0]->allow();
     exchange();
     ASSERT_NE(bob.room("Chat with ann"), nullptr);
     EXPECT_TRUE(bob.room("Chat with ann")->joined);
     EXPECT_TRUE(ann.room("Chat with bob")->joined);
+    // The answer took the waiting line's place and says who allowed what.
+    EXPECT_FALSE(ann.saw("Waiting for user confirmation..."));
+    EXPECT_EQ(ann.linesIn("Port 05").back(), "bob allowed you to open a private chat");
     // The grant opened one chat; the same packet once more opens none.
     ann.inviteUnasked(bob, 201);
     exchange();
@@ -178,8 +184,17 @@ TEST_F(RoomFixture, ChatWindowsThatPeersOpenAreBudgeted)
     EXPECT_EQ(bob.count("Private chat with late refused: too many chat windows are open"), 1u);
 }
 
-// A private chat whose partner left says so and sends nothing.
-TEST_F(RoomFixture, APrivateChatWithoutItsPartnerRefusesLines)
+std::size_t linesWith(const Instance& who, const std::string& room, std::string_view text)
+{
+    const auto lines = who.linesIn(room);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
+// A private chat whose partner left the port says so and sends nothing until they are back; then
+// it asks them, as any private chat is asked for, and goes on in the same room.
+TEST_F(RoomFixture, APrivateChatWaitsForItsPartnerToComeBack)
 {
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2, acceptingChats());
@@ -188,19 +203,124 @@ TEST_F(RoomFixture, APrivateChatWithoutItsPartnerRefusesLines)
     exchange();
     Room* annSide = ann.room("Chat with bob");
     ASSERT_NE(annSide, nullptr);
-    auto partnerGoneLines = [&] {
-        const auto lines = ann.linesIn(annSide->name());
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find(chat::Rooms::partnerGoneText) != std::string::npos;
-        });
-    };
+    const RoomKey key = annSide->key();
 
     bob.core.presence().closePort(*bob.port(5), false);
     exchange();
-    EXPECT_EQ(partnerGoneLines(), 1) << "said when the partner left";
+    EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerAwayText), 1u) << "said when they left";
     ann.rooms().sayText(*annSide, "still there?");
     ann.rooms().sayAction(*annSide, "waves");
-    EXPECT_EQ(partnerGoneLines(), 3) << "and to each line typed";
+    EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerAwayText), 3u) << "and to each line typed";
+
+    bob.open(5);
+    timeOut();
+    EXPECT_EQ(ann.room("Chat with bob"), annSide) << "no second chat";
+    EXPECT_TRUE(ann.saw("bob is back: asking them to go on with this chat"));
+    Room* bobSide = bob.room("Chat with ann");
+    ASSERT_NE(bobSide, nullptr);
+    EXPECT_EQ(bobSide->key(), key);
+    EXPECT_TRUE(bobSide->joined);
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), "bob joins chat room");
+    ann.rooms().sayText(*annSide, "welcome back");
+    exchange();
+    EXPECT_EQ(bob.linesIn("Chat with ann").back(), "|K8<ann> |KE welcome back");
+    EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerAwayText), 3u);
+
+    // Closing the chat is for good: coming back later asks nothing.
+    bob.rooms().leaveRoom(*bobSide);
+    exchange();
+    EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerGoneText), 1u);
+    bob.core.presence().closePort(*bob.port(5), false);
+    exchange();
+    bob.open(5);
+    timeOut();
+    EXPECT_EQ(bob.room("Chat with ann"), nullptr);
+    EXPECT_EQ(linesWith(ann, "Chat with bob", "is back"), 1u);
+    ann.rooms().sayText(*annSide, "hello?");
+    EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerGoneText), 2u);
+}
+
+// The key of a chat is its inviter's: a chat the partner who left had opened goes on under their key.
+TEST_F(RoomFixture, AChatOpenedByThePartnerWhoLeftGoesOnToo)
+{
+    Instance& ann = add("ann", 1, acceptingChats());
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    bob.rooms().chatWith(bob.port(5)->mainRoom(), "ann");
+    exchange();
+    Room* annSide = ann.room("Chat with bob");
+    ASSERT_NE(annSide, nullptr);
+    EXPECT_EQ(annSide->key().ownerAddress, bob.id().address);
+    const RoomKey key = annSide->key();
+
+    bob.core.presence().closePort(*bob.port(5), false);
+    exchange();
+    bob.open(5);
+    timeOut();
+    ASSERT_NE(bob.room("Chat with ann"), nullptr);
+    EXPECT_EQ(bob.room("Chat with ann")->key(), key);
+    bob.rooms().sayText(*bob.room("Chat with ann"), "back again");
+    exchange();
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), "|K8<bob> |KE back again");
+}
+
+// The LAN between them fails for minutes: each side keeps the chat and loses the other, and when
+// they meet again the chat goes on on both sides.
+TEST_F(RoomFixture, AChatBothSidesKeptThroughALostNetworkGoesOn)
+{
+    Instance& ann = add("ann", 1, acceptingChats());
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    ASSERT_NE(bob.room("Chat with ann"), nullptr);
+    sim::SegmentFaults cut;
+    cut.lossProbability = 1.0;
+    world.setSegmentFaults(lan, cut);
+    world.advance(6 * core::Presence::keepAliveIntervalMs);
+    ASSERT_EQ(ann.user("bob"), nullptr);
+    ASSERT_EQ(bob.user("ann"), nullptr);
+    world.setSegmentFaults(lan, {});
+    world.advance(2 * core::Presence::keepAliveIntervalMs);
+    Room* annSide = ann.room("Chat with bob");
+    Room* bobSide = bob.room("Chat with ann");
+    ASSERT_NE(annSide, nullptr);
+    ASSERT_NE(bobSide, nullptr);
+    EXPECT_EQ(annSide->members().size(), 2u);
+    EXPECT_EQ(bobSide->members().size(), 2u);
+    ann.rooms().sayText(*annSide, "there you are");
+    bob.rooms().sayText(*bobSide, "the network was down");
+    exchange();
+    EXPECT_EQ(bob.linesIn("Chat with ann").back(), "|K8<ann> |KE there you are");
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), "|K8<bob> |KE the network was down");
+}
+
+// A partner who comes back but asks their user first: the answer says how it ended in the chat.
+TEST_F(RoomFixture, APartnerWhoComesBackMayDeclineToGoOn)
+{
+    Instance& ann = add("ann", 1);
+    Instance& bob = add("bob", 2, acceptingChats());
+    meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    exchange();
+    Room* annSide = ann.room("Chat with bob");
+    ASSERT_NE(annSide, nullptr);
+    bob.core.presence().closePort(*bob.port(5), false);
+    exchange();
+    bob.core.settings().chatPrivacy = 2; // from now on bob is asked
+    bob.open(5);
+    timeOut();
+    ASSERT_EQ(bob.frontend.queries.size(), 1u);
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), "Waiting for user confirmation...");
+    ann.rooms().sayText(*annSide, "please");
+    EXPECT_EQ(ann.linesIn("Chat with bob").back(), chat::Rooms::partnerAskedText);
+
+    bob.frontend.queries[0]->deny();
+    exchange();
+    EXPECT_FALSE(ann.saw("Waiting for user confirmation..."));
+    EXPECT_TRUE(ann.saw("Permission denied: bob does not let you go on with this private chat"));
+    EXPECT_EQ(bob.room("Chat with ann"), nullptr);
+    EXPECT_EQ(annSide->members().size(), 1u);
 }
 
 TEST_F(RoomFixture, PrivateChatRequestsThatGoNowhere)

@@ -203,8 +203,8 @@ TEST_F(RoomFixture, JoiningAnOwnedRoomFollowsItsAccessMode)
         std::size_t queriesAtAnn;
     };
     const Case cases[] = {
-        {2, "Waiting for user confirmation...", 1}, // query me
-        {3, "Permission denied", 0},                // do not allow
+        {2, "Waiting for user confirmation...", 1},                                      // query me
+        {3, "Permission denied: ann does not let you enter Private (Port 05 @ LAN)", 0}, // do not allow
     };
     std::uint8_t octet = 1;
     for (const Case& c : cases) {

@@ -39,11 +39,13 @@ struct RecordingListener final : LineStoreListener {
     std::vector<LineKind> added;
     int clears = 0;
     int broken = 0;
+    int hides = 0;
     int detaches = 0;
     void rangeChanged() override { ++ranges; }
     void lineAdded(LineKind kind) override { added.push_back(kind); }
     void cleared() override { ++clears; }
     void holdBroken() override { ++broken; }
+    void lineHidden() override { ++hides; }
     void detached() override { ++detaches; }
 };
 
@@ -230,6 +232,49 @@ TEST(LineStore, ClearEmptiesEverythingAndDisablesScrolling)
     store.append(LineKind::Own, "after");
     EXPECT_EQ(keptLines(store), (std::vector<Kept>{{LineKind::Own, "after"}}));
     EXPECT_EQ(store.anchor().number, 1u);
+}
+
+// A request's waiting line leaves the view when its outcome comes: a kept line, one still held
+// back by a drag, never a line of an earlier filling that happens to have the same number.
+TEST(LineStore, AHiddenLineKeepsItsNumberButNoPaneShowsOrCopiesIt)
+{
+    RecordingListener view;
+    LineStore store;
+    store.setListener(&view);
+    store.append(LineKind::Others, "hello");
+    const LineMark waiting = store.append(LineKind::System, "Waiting for user confirmation...");
+    store.append(LineKind::Others, "later");
+    EXPECT_EQ(waiting, (LineMark{2, 0}));
+    store.hide(waiting);
+    store.hide(waiting);
+    EXPECT_EQ(view.hides, 1);
+    EXPECT_TRUE(store.hidden(store.line(2)));
+    EXPECT_EQ(store.count(), 3u);
+    const CharWidths widths = CharWidths::fixed(7, 10);
+    for (const bool docked : {false, true}) {
+        for (const Pane pane : {Pane::Main, Pane::System}) {
+            for (const PlacedLine& placed : layoutPane(store, {pane, docked, &widths, 300, 200}).lines) {
+                EXPECT_NE(placed.line.number, 2u);
+            }
+        }
+    }
+    EXPECT_EQ(copiedText(store, Pane::Main, false, {.line = 1}, {.line = 3, .character = 5}), "hello\nlater");
+
+    ASSERT_TRUE(store.hold());
+    const LineMark held = store.append(LineKind::System, "Waiting for user confirmation...");
+    EXPECT_EQ(held.number, 4u);
+    store.hide(held);
+    store.append(LineKind::Own, "typed during the drag");
+    store.release();
+    EXPECT_TRUE(store.hidden(store.line(4)));
+    EXPECT_FALSE(store.hidden(store.line(5)));
+    EXPECT_EQ(view.added.back(), LineKind::Own) << "a hidden line is not announced";
+
+    store.clear();
+    store.append(LineKind::Others, "one");
+    store.append(LineKind::Others, "two");
+    store.hide(waiting);
+    EXPECT_FALSE(store.hidden(store.line(2))) << "the mark was of the lines before the clear";
 }
 
 TEST(LineStore, TellsItsViewWhenItGoes)

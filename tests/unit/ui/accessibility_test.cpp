@@ -160,7 +160,8 @@ TEST_F(KeyboardFixture, OpenAPortChatOpenAUsersMenuAndLeaveWithKeysAlone)
     press(Qt::Key_F10, Qt::ShiftModifier);
     QMenu* textMenu = openMenu(QStringLiteral("Chat text menu"));
     ASSERT_NE(textMenu, nullptr);
-    EXPECT_EQ(entries(*textMenu), (QStringList{"Copy", "Select all", "Clear text", "Dock system messages"}));
+    EXPECT_EQ(entries(*textMenu),
+              (QStringList{"Copy", "Select all", "Find...", "Clear text", "Dock system messages"}));
     press(Qt::Key_Escape);
 
     // Leave: Alt+L closes the port the panel shows.

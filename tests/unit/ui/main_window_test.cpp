@@ -1,4 +1,5 @@
 #include "app/notify_state.h"
+#include "chat/rooms.h"
 #include "core/presence.h"
 #include "messaging/messaging.h"
 #include "messaging/question_model.h"
@@ -197,6 +198,22 @@ TEST_F(DesktopFixture, AQuestionBoxAnswersThroughItsModel)
     EXPECT_EQ(countWindows<ProgramDialog>(), 0);
 }
 
+// The chat keeps one line per request: Bob's answer takes the place of the waiting line.
+TEST_F(DesktopFixture, AnAnswerTakesThePlaceOfItsWaitingLine)
+{
+    bothOnPort5();
+    ann->instance.rooms().chatWith(ann->instance.port(5)->mainRoom(), "Bob");
+    world.advance(1000);
+    ASSERT_EQ(bob.frontend.queries.size(), 1u);
+    EXPECT_TRUE(shownText().endsWith(QStringLiteral("Waiting for user confirmation...")));
+    bob.frontend.queries[0]->deny();
+    world.advance(1000);
+    veskar::testing::DesktopInstance::settle();
+    EXPECT_FALSE(shownText().contains(QStringLiteral("Waiting for user confirmation...")));
+    EXPECT_TRUE(
+        shownText().endsWith(QStringLiteral("Permission denied: Bob does not let you open a private chat")));
+}
+
 TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
 {
     window().hide();
@@ -212,7 +229,8 @@ TEST_F(DesktopFixture, PopUpsWhileHiddenAlsoGoToTheDesktopNotifications)
     EXPECT_EQ(findWindow<MessageBoxWindow>(), nullptr);
 
     window().show();
-    ann->frontend.messageBox("Shown while visible");
+    QApplication::setActiveWindow(&window());
+    ann->frontend.messageBox("Shown while in front");
     EXPECT_EQ(ann->notifier.shown.size(), 1u);
 }
 
