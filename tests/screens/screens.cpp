@@ -14,6 +14,7 @@
 #include "permissions/requests.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
+#include "platform/text_encoding.h"
 #include "relay/relay_service.h"
 #include "support/desktop_instance.h"
 #include "ui/boxes/message_box_window.h"
@@ -326,6 +327,14 @@ int main(int argc, char** argv)
         shoot(ann->window, QStringLiteral("main-window-find"));
         find->closeBar();
     }
+
+    // Bob's LAN sends UTF-8: his Cyrillic and Greek read as he wrote them on Ann's, which is still on
+    // the protocol's Windows-1252.
+    bob.core.lan()->setEncoding(platform::TextEncoding::utf8());
+    bob.type("\u041F\u0440\u0438\u0432\u0435\u0442, Ann! \u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5");
+    bob.type("Caf\u00E9 at noon: \u20AC4,50");
+    world.advance(500);
+    shoot(ann->window, QStringLiteral("main-window-scripts"));
 
     // A room of Bob's that Ann joined, in its own window, with its member tree.
     bob.type("/create Design");
