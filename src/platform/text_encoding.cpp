@@ -58,6 +58,17 @@ template <typename Each> void forEachCharacter(const CodePage& page, std::string
     }
 }
 
+// Each character of a UTF-8 text through a case mapping.
+std::string mappedUtf8(std::string_view text, char32_t (*map)(char32_t))
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        utf8::append(out, map(utf8::decode(text, pos)));
+    }
+    return out;
+}
+
 } // namespace
 
 TextEncoding::TextEncoding(std::string name, bool sendsUtf8, std::unique_ptr<CodePage> owned,
@@ -237,28 +248,12 @@ int TextEncoding::compareNoCase(std::string_view a, std::string_view b) const
 
 std::string TextEncoding::toUpper(std::string_view wire) const
 {
-    if (!readsAsUtf8(wire)) {
-        return m_codePage->toUpper(wire);
-    }
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < wire.size()) {
-        utf8::append(out, simpleUpper(utf8::decode(wire, pos)));
-    }
-    return out;
+    return readsAsUtf8(wire) ? mappedUtf8(wire, simpleUpper) : m_codePage->toUpper(wire);
 }
 
 std::string TextEncoding::toLower(std::string_view wire) const
 {
-    if (!readsAsUtf8(wire)) {
-        return m_codePage->toLower(wire);
-    }
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < wire.size()) {
-        utf8::append(out, simpleLower(utf8::decode(wire, pos)));
-    }
-    return out;
+    return readsAsUtf8(wire) ? mappedUtf8(wire, simpleLower) : m_codePage->toLower(wire);
 }
 
 } // namespace veskar::platform
