@@ -42,7 +42,9 @@ void silenceSoundLibrary()
 } // namespace
 
 struct EventSoundPlayer::Context {
+    std::string applicationName;
     ca_context* context = nullptr;
+    bool created = false;
     bool open = false;
     bool openFailed = false;
     bool deviceFailed = false; // the last sound failed because no device could be opened
@@ -50,13 +52,25 @@ struct EventSoundPlayer::Context {
 
 EventSoundPlayer::EventSoundPlayer(std::string_view applicationName) : m_context(std::make_unique<Context>())
 {
+    m_context->applicationName = applicationName;
+}
+
+// The sound library and its device layer are loaded at the first sound, not at start: many runs
+// play none, and the device layer alone weighs a few hundred kilobytes.
+bool EventSoundPlayer::createContext()
+{
+    if (m_context->created) {
+        return m_context->context != nullptr;
+    }
+    m_context->created = true;
     silenceSoundLibrary();
     if (ca_context_create(&m_context->context) != CA_SUCCESS) {
         m_context->context = nullptr;
-        return;
+        return false;
     }
-    const std::string name(applicationName);
-    ca_context_change_props(m_context->context, CA_PROP_APPLICATION_NAME, name.c_str(), nullptr);
+    ca_context_change_props(m_context->context, CA_PROP_APPLICATION_NAME, m_context->applicationName.c_str(),
+                            nullptr);
+    return true;
 }
 
 EventSoundPlayer::~EventSoundPlayer()
@@ -68,7 +82,7 @@ EventSoundPlayer::~EventSoundPlayer()
 
 bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
 {
-    if (!m_context->context) {
+    if (!createContext()) {
         return false;
     }
     // A sound server that was missing may have started since (log-on races), so opening is tried
@@ -98,7 +112,7 @@ bool EventSoundPlayer::play(std::initializer_list<std::string_view> names)
 
 bool EventSoundPlayer::soundOff() const
 {
-    return !m_context->context || m_context->openFailed || m_context->deviceFailed;
+    return (m_context->created && !m_context->context) || m_context->openFailed || m_context->deviceFailed;
 }
 
 #else
@@ -108,6 +122,11 @@ struct EventSoundPlayer::Context {};
 EventSoundPlayer::EventSoundPlayer(std::string_view) : m_context(std::make_unique<Context>()) {}
 
 EventSoundPlayer::~EventSoundPlayer() = default;
+
+bool EventSoundPlayer::createContext()
+{
+    return false;
+}
 
 bool EventSoundPlayer::play(std::initializer_list<std::string_view>)
 {

@@ -32,6 +32,9 @@ public:
     bool soundOff() const override;
 
 private:
+    // Loads the sound library's context on first use; false when it cannot be had.
+    bool createContext();
+
     struct Context;
     std::unique_ptr<Context> m_context;
 };
