@@ -1,11 +1,16 @@
 #include "ui/desktop/placement.h"
+#include "ui/widgets/highlight_splitter.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QHoverEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSplitterHandle>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -210,6 +215,32 @@ TEST(ImageButton, APressDraggedOffAndReleasedElsewhereSendsNothing)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Users"));
+}
+
+TEST(HighlightSplitter, TheHandleLightsUpWhileTheMouseIsOverIt)
+{
+    const QColor red(255, 0, 0);
+    HighlightSplitter splitter(Qt::Horizontal, red);
+    splitter.setHandleWidth(4);
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(200, 100);
+    splitter.show();
+    QSplitterHandle* handle = splitter.handle(1);
+    ASSERT_NE(handle, nullptr);
+    const auto middleColour = [handle] {
+        return handle->grab().toImage().pixelColor(handle->width() / 2, handle->height() / 2);
+    };
+    EXPECT_NE(middleColour(), red);
+
+    const QPointF inside(handle->width() / 2.0, handle->height() / 2.0);
+    QHoverEvent enter(QEvent::HoverEnter, inside, inside, QPointF(-1, -1));
+    QApplication::sendEvent(handle, &enter);
+    EXPECT_EQ(middleColour(), red);
+
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), inside);
+    QApplication::sendEvent(handle, &leave);
+    EXPECT_NE(middleColour(), red);
 }
 
 TEST(PromptDialog, ModesAndAnswers)
