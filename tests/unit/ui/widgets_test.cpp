@@ -1,4 +1,5 @@
 #include "ui/desktop/placement.h"
+#include "ui/desktop/predrawn_icon_engine.h"
 #include "ui/widgets/highlight_splitter.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
@@ -6,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QHoverEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -241,6 +243,43 @@ TEST(HighlightSplitter, TheHandleLightsUpWhileTheMouseIsOverIt)
     QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), inside);
     QApplication::sendEvent(handle, &leave);
     EXPECT_NE(middleColour(), red);
+}
+
+// Every predrawn image is the pixels Qt's SVG engine draws from the same file, in every mode, and
+// sizes the build did not draw (or a denser screen) come from the SVG itself.
+TEST(PredrawnIconEngine, ShowsWhatTheSvgEngineDraws)
+{
+    struct Asked {
+        QString name;
+        QSize size;
+    };
+    std::vector<Asked> asked;
+    for (const QString& file : QDir(QStringLiteral(":/icons/predrawn")).entryList()) {
+        const QString name = file.section(QLatin1Char('@'), 0, 0);
+        const QStringList size = file.section(QLatin1Char('@'), 1).chopped(4).split(QLatin1Char('x'));
+        ASSERT_EQ(size.size(), 2) << file.toStdString();
+        asked.push_back({name, QSize(size[0].toInt(), size[1].toInt())});
+    }
+    ASSERT_FALSE(asked.empty());
+    asked.push_back({QStringLiteral("veskar-users"), QSize(37, 37)}); // drawn by no one beforehand
+    const auto image = [](const QPixmap& pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (const Asked& a : asked) {
+        const QIcon predrawn(new PredrawnIconEngine(a.name));
+        const QIcon svg(QStringLiteral(":/icons/") + a.name + QStringLiteral(".svg"));
+        const std::string story = a.name.toStdString() + " at " + std::to_string(a.size.width()) + "x" +
+                                  std::to_string(a.size.height());
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(predrawn.actualSize(a.size, mode), svg.actualSize(a.size, mode)) << story;
+            EXPECT_EQ(image(predrawn.pixmap(a.size, 1.0, mode)), image(svg.pixmap(a.size, 1.0, mode)))
+                << story << " in mode " << mode;
+        }
+        const QPixmap dense = predrawn.pixmap(a.size, 2.0);
+        EXPECT_EQ(dense.devicePixelRatio(), 2.0) << story;
+        EXPECT_EQ(image(dense), image(svg.pixmap(a.size, 2.0)))
+            << story << " on a screen of twice the density";
+    }
 }
 
 TEST(PromptDialog, ModesAndAnswers)

@@ -1,0 +1,115 @@
+#include "ui/desktop/predrawn_icon_engine.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace veskar::ui {
+
+namespace {
+
+const QString predrawnFolder = QStringLiteral(":/icons/predrawn/");
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QStringList& svgDrawings()
+{
+    static QStringList drawings;
+    return drawings;
+}
+
+} // namespace
+
+PredrawnIconEngine::PredrawnIconEngine(const QString& name) : m_name(name) {}
+
+QStringList PredrawnIconEngine::drawnFromSvg()
+{
+    return svgDrawings();
+}
+
+QIcon& PredrawnIconEngine::svg()
+{
+    if (m_svg.isNull()) {
+        m_svg = QIcon(QStringLiteral(":/icons/") + m_name + QStringLiteral(".svg"));
+    }
+    return m_svg;
+}
+
+// As Qt's SVG engine paints: the pixmap for the rectangle's pixels on the device.
+void PredrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
+{
+    QSize pixels = rect.size();
+    if (painter->device() != nullptr) {
+        pixels *= painter->device()->devicePixelRatio();
+    }
+    painter->drawPixmap(rect, pixmap(pixels, mode, state));
+}
+
+QSize PredrawnIconEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state)
+{
+    const QPixmap shown = pixmap(size, mode, state);
+    return shown.isNull() ? QSize() : shown.size();
+}
+
+QPixmap PredrawnIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+{
+    const QString key = sizeText(size) + QLatin1Char('/') + QString::number(mode);
+    if (const auto found = m_shown.constFind(key); found != m_shown.constEnd()) {
+        return *found;
+    }
+    const QString file = predrawnFolder + m_name + QLatin1Char('@') + sizeText(size) + QStringLiteral(".png");
+    QPixmap shown;
+    if (QFile::exists(file)) {
+        // Read as PNG only: a reader left to guess the format would first load every image format
+        // plugin to ask it, the SVG one among them.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        shown = QPixmap::fromImage(reader.read());
+        // The other modes come from the normal image through the style, as they do for an SVG
+        // image with one file for every mode.
+        if (mode != QIcon::Normal && !shown.isNull()) {
+            QStyleOption option(0);
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, shown, &option);
+            if (!generated.isNull()) {
+                shown = generated;
+            }
+        }
+    } else {
+        const QString drawing = m_name + QLatin1Char(' ') + sizeText(size);
+        if (!svgDrawings().contains(drawing)) {
+            svgDrawings().append(drawing);
+        }
+        shown = svg().pixmap(size, 1.0, mode, state);
+    }
+    m_shown.insert(key, shown);
+    return shown;
+}
+
+QPixmap PredrawnIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale)
+{
+    if (scale <= 1.0) {
+        return pixmap(size, mode, state);
+    }
+    // Nothing is predrawn for a denser screen: the SVG icon itself, asked for the same pixels.
+    return svg().pixmap(QSize(qRound(size.width() / scale), qRound(size.height() / scale)), scale, mode,
+                        state);
+}
+
+QString PredrawnIconEngine::key() const
+{
+    return QStringLiteral("veskar-predrawn");
+}
+
+QIconEngine* PredrawnIconEngine::clone() const
+{
+    return new PredrawnIconEngine(m_name);
+}
+
+} // namespace veskar::ui
