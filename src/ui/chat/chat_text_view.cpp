@@ -284,10 +284,10 @@ bool ChatTextView::paneOverflows(chattext::Pane pane) const
 void ChatTextView::measureFont()
 {
     const QFontMetrics metrics(font());
-    for (int c = chattext::CharWidths::firstChar; c < 256; ++c) {
+    m_widths.measureWith([metrics](unsigned char c) {
         const char byte = static_cast<char>(c);
-        m_widths.set(static_cast<unsigned char>(c), metrics.horizontalAdvance(shownText({&byte, 1})));
-    }
+        return metrics.horizontalAdvance(shownText({&byte, 1}));
+    });
     m_widths.setLineHeight(std::max(1, metrics.height()));
 }
 

@@ -48,11 +48,21 @@ void CharWidths::set(unsigned char c, int widthPx)
     }
 }
 
+void CharWidths::measureWith(Measure measure)
+{
+    m_measure = std::move(measure);
+    m_widths.fill(unmeasured);
+}
+
 int CharWidths::width(char c) const
 {
     const auto byte = static_cast<unsigned char>(c);
     const unsigned char shown = byte < firstChar ? static_cast<unsigned char>(controlStandIn) : byte;
-    return m_widths[shown - firstChar];
+    int& width = m_widths[shown - firstChar];
+    if (width == unmeasured) {
+        width = m_measure ? m_measure(shown) : 1;
+    }
+    return width;
 }
 
 int CharWidths::width(std::string_view text) const

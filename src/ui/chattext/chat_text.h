@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,18 +23,27 @@ public:
     static constexpr std::size_t tableSize = 224;
     static constexpr char controlStandIn = '?';
 
+    // How wide one character (firstChar and up) is drawn, in pixels.
+    using Measure = std::function<int(unsigned char c)>;
+
     CharWidths();
     // Every character the same width: for tests and for fixed-pitch fonts.
     static CharWidths fixed(int widthPx, int lineHeightPx);
 
     void set(unsigned char c, int widthPx);
+    // Forgets every width; each is measured when a line first needs it: a chat shows few of the
+    // code page's characters, and measuring one loads its glyph and maybe a fallback font.
+    void measureWith(Measure measure);
     int width(char c) const;
     int width(std::string_view text) const;
     int lineHeight() const { return m_lineHeight; }
     void setLineHeight(int px) { m_lineHeight = px; }
 
 private:
-    std::array<int, tableSize> m_widths{};
+    static constexpr int unmeasured = -1;
+
+    mutable std::array<int, tableSize> m_widths{};
+    Measure m_measure;
     int m_lineHeight = 1;
 };
 

@@ -106,6 +106,23 @@ TEST(CharWidths, EveryByteHasAWidth)
     EXPECT_EQ(widths.width("|K8ab\x01"), 7 + 7 + 9);
 }
 
+TEST(CharWidths, EachCharacterIsMeasuredOnceWhenALineFirstNeedsIt)
+{
+    std::vector<unsigned char> measured;
+    CharWidths widths;
+    widths.measureWith([&measured](unsigned char c) {
+        measured.push_back(c);
+        return c == 'W' ? 12 : 6;
+    });
+    EXPECT_TRUE(measured.empty());
+    EXPECT_EQ(widths.width("|K8WaW\x01"), 12 + 6 + 12 + 6);
+    EXPECT_EQ(measured, (std::vector<unsigned char>{'W', 'a', '?'}));
+
+    // Another font: what was measured with the first is forgotten.
+    widths.measureWith([](unsigned char) { return 8; });
+    EXPECT_EQ(widths.width('W'), 8);
+}
+
 TEST(HitCharacter, IsTheFirstWhoseRightEdgePassesX)
 {
     const std::string text = "|K8abc";
