@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -12,6 +13,9 @@ namespace veskar::ui {
 namespace {
 
 const QString predrawnFolder = QStringLiteral(":/icons/predrawn/");
+// Images up to this many pixels are kept in Qt's pixmap cache once read, as the SVG engine keeps
+// what it draws; larger ones (the window icon's sizes, read once for each window) are read again.
+constexpr int cachedImagePixelsMax = 48 * 48;
 
 QString sizeText(const QSize& size)
 {
@@ -59,36 +63,38 @@ QSize PredrawnIconEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon:
 
 QPixmap PredrawnIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
 {
-    const QString key = sizeText(size) + QLatin1Char('/') + QString::number(mode);
-    if (const auto found = m_shown.constFind(key); found != m_shown.constEnd()) {
-        return *found;
-    }
-    const QString file = predrawnFolder + m_name + QLatin1Char('@') + sizeText(size) + QStringLiteral(".png");
-    QPixmap shown;
-    if (QFile::exists(file)) {
-        // Read as PNG only: a reader left to guess the format would first load every image format
-        // plugin to ask it, the SVG one among them.
-        QImageReader reader(file, "png");
-        reader.setAutoDetectImageFormat(false);
-        shown = QPixmap::fromImage(reader.read());
-        // The other modes come from the normal image through the style, as they do for an SVG
-        // image with one file for every mode.
-        if (mode != QIcon::Normal && !shown.isNull()) {
-            QStyleOption option(0);
-            option.palette = QGuiApplication::palette();
-            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, shown, &option);
-            if (!generated.isNull()) {
-                shown = generated;
-            }
-        }
-    } else {
+    const QString drawn = m_name + QLatin1Char('@') + sizeText(size);
+    const QString file = predrawnFolder + drawn + QStringLiteral(".png");
+    if (!QFile::exists(file)) {
         const QString drawing = m_name + QLatin1Char(' ') + sizeText(size);
         if (!svgDrawings().contains(drawing)) {
             svgDrawings().append(drawing);
         }
-        shown = svg().pixmap(size, 1.0, mode, state);
+        return svg().pixmap(size, 1.0, mode, state);
     }
-    m_shown.insert(key, shown);
+    const QString key = QStringLiteral("veskar-predrawn/") + drawn + QLatin1Char('/') + QString::number(mode);
+    QPixmap shown;
+    if (QPixmapCache::find(key, &shown)) {
+        return shown;
+    }
+    // Read as PNG only: a reader left to guess the format would first load every image format
+    // plugin to ask it, the SVG one among them.
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    shown = QPixmap::fromImage(reader.read());
+    // The other modes come from the normal image through the style, as they do for an SVG image
+    // with one file for every mode.
+    if (mode != QIcon::Normal && !shown.isNull()) {
+        QStyleOption option(0);
+        option.palette = QGuiApplication::palette();
+        const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        if (!generated.isNull()) {
+            shown = generated;
+        }
+    }
+    if (!shown.isNull() && size.width() * size.height() <= cachedImagePixelsMax) {
+        QPixmapCache::insert(key, shown);
+    }
     return shown;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPixmap>
@@ -34,7 +33,6 @@ private:
 
     QString m_name;
     QIcon m_svg;
-    QHash<QString, QPixmap> m_shown; // by size and mode
 };
 
 } // namespace veskar::ui
