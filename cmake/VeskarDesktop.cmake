@@ -42,11 +42,12 @@ foreach(line IN LISTS veskar_predrawn_lines)
   list(POP_FRONT words name)
   list(APPEND veskar_predrawn_sources ${VESKAR_ICONS_DIR}/${name}.svg)
   foreach(size IN LISTS words)
-    list(APPEND VESKAR_PREDRAWN_FILES ${VESKAR_PREDRAWN_DIR}/${name}@${size}.png)
+    list(APPEND VESKAR_PREDRAWN_FILES ${VESKAR_PREDRAWN_DIR}/${name}@${size}.pixels)
   endforeach()
 endforeach()
 
 add_executable(veskar_predraw_icons ${PROJECT_SOURCE_DIR}/tools/predraw_icons.cpp)
+target_include_directories(veskar_predraw_icons PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(veskar_predraw_icons PRIVATE Qt6::Gui)
 add_custom_command(
   OUTPUT ${VESKAR_PREDRAWN_FILES}
@@ -66,9 +67,9 @@ function(veskar_add_icon_resources target)
   # The target form, not the .qrc through AUTORCC: in a static library nothing refers to the
   # resource's registration, so the linker would drop it; Qt links these objects into every user.
   qt_add_resources(${target} veskar_icons PREFIX /icons BASE ${VESKAR_ICONS_DIR} FILES ${files})
-  # PNG files are compressed already.
+  # Compressed with zlib, which the start has loaded anyway.
   qt_add_resources(${target} veskar_predrawn PREFIX /icons/predrawn BASE ${VESKAR_PREDRAWN_DIR}
-                   FILES ${VESKAR_PREDRAWN_FILES} OPTIONS -no-compress)
+                   FILES ${VESKAR_PREDRAWN_FILES} OPTIONS -compress-algo zlib)
   add_dependencies(${target} veskar_predrawn_icons)
 endfunction()
 

@@ -6,7 +6,10 @@
 //   veskar_predraw_icons <svg folder> <out folder> <list>
 //
 // Each line of the list is an image name and the sizes asked for ("veskar-users 22x22 24x24");
-// "#" starts a comment. Writes <out folder>/<name>@<width>x<height>.png for each.
+// "#" starts a comment. Writes <out folder>/<name>@<width>x<height>.pixels for each, in the form
+// of ui/desktop/predrawn_image.h.
+
+#include "ui/desktop/predrawn_image.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,10 +77,11 @@ int main(int argc, char** argv)
             // ordinary density asks for it.
             const QPixmap pixmap =
                 image.pixmap(QSize(size.captured(1).toInt(), size.captured(2).toInt()), 1.0);
-            const QString out = outFolder + QLatin1Char('/') + words.front() + QLatin1Char('@') + words[i] +
-                                QStringLiteral(".png");
-            if (pixmap.isNull() || !pixmap.save(out, "PNG")) {
-                std::fprintf(stderr, "veskar_predraw_icons: cannot write %s\n", qPrintable(out));
+            QFile out(outFolder + QLatin1Char('/') + words.front() + QLatin1Char('@') + words[i] +
+                      QStringLiteral(".pixels"));
+            const QByteArray bytes = veskar::ui::predrawnBytes(pixmap.toImage());
+            if (pixmap.isNull() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+                std::fprintf(stderr, "veskar_predraw_icons: cannot write %s\n", qPrintable(out.fileName()));
                 return 1;
             }
         }

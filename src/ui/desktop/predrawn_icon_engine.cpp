@@ -1,8 +1,9 @@
 #include "ui/desktop/predrawn_icon_engine.h"
 
+#include "ui/desktop/predrawn_image.h"
+
 #include <QApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -64,8 +65,8 @@ QSize PredrawnIconEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon:
 QPixmap PredrawnIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
 {
     const QString drawn = m_name + QLatin1Char('@') + sizeText(size);
-    const QString file = predrawnFolder + drawn + QStringLiteral(".png");
-    if (!QFile::exists(file)) {
+    QFile file(predrawnFolder + drawn + QStringLiteral(".pixels"));
+    if (!file.exists()) {
         const QString drawing = m_name + QLatin1Char(' ') + sizeText(size);
         if (!svgDrawings().contains(drawing)) {
             svgDrawings().append(drawing);
@@ -77,11 +78,9 @@ QPixmap PredrawnIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::S
     if (QPixmapCache::find(key, &shown)) {
         return shown;
     }
-    // Read as PNG only: a reader left to guess the format would first load every image format
-    // plugin to ask it, the SVG one among them.
-    QImageReader reader(file, "png");
-    reader.setAutoDetectImageFormat(false);
-    shown = QPixmap::fromImage(reader.read());
+    if (file.open(QIODevice::ReadOnly)) {
+        shown = QPixmap::fromImage(predrawnImage(file.readAll()));
+    }
     // The other modes come from the normal image through the style, as they do for an SVG image
     // with one file for every mode.
     if (mode != QIcon::Normal && !shown.isNull()) {

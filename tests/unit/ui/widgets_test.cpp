@@ -256,7 +256,8 @@ TEST(PredrawnIconEngine, ShowsWhatTheSvgEngineDraws)
     std::vector<Asked> asked;
     for (const QString& file : QDir(QStringLiteral(":/icons/predrawn")).entryList()) {
         const QString name = file.section(QLatin1Char('@'), 0, 0);
-        const QStringList size = file.section(QLatin1Char('@'), 1).chopped(4).split(QLatin1Char('x'));
+        const QStringList size =
+            file.section(QLatin1Char('@'), 1).section(QLatin1Char('.'), 0, 0).split(QLatin1Char('x'));
         ASSERT_EQ(size.size(), 2) << file.toStdString();
         asked.push_back({name, QSize(size[0].toInt(), size[1].toInt())});
     }
