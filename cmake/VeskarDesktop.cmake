@@ -22,6 +22,43 @@ foreach(entry IN LISTS veskar_icons_entries)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VESKAR_ICONS_QRC})
 
+# The images a start shows, drawn by the build through Qt's own SVG icon engine at the sizes
+# predrawn.txt lists, so that a start loads no SVG library (ui/desktop/predrawn_icon_engine.h).
+# A size missing from the list is drawn from the SVG at run time; the widget tests name any the
+# main window asks for.
+set(VESKAR_PREDRAWN_LIST ${VESKAR_ICONS_DIR}/predrawn.txt)
+set(VESKAR_PREDRAWN_DIR ${PROJECT_BINARY_DIR}/icons/predrawn)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VESKAR_PREDRAWN_LIST})
+file(STRINGS ${VESKAR_PREDRAWN_LIST} veskar_predrawn_lines)
+set(VESKAR_PREDRAWN_FILES)
+set(veskar_predrawn_sources)
+foreach(line IN LISTS veskar_predrawn_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(REGEX MATCHALL "[^ \t]+" words "${line}")
+  list(LENGTH words count)
+  if(count LESS 2)
+    continue()
+  endif()
+  list(POP_FRONT words name)
+  list(APPEND veskar_predrawn_sources ${VESKAR_ICONS_DIR}/${name}.svg)
+  foreach(size IN LISTS words)
+    list(APPEND VESKAR_PREDRAWN_FILES ${VESKAR_PREDRAWN_DIR}/${name}@${size}.pixels)
+  endforeach()
+endforeach()
+
+add_executable(veskar_predraw_icons ${PROJECT_SOURCE_DIR}/tools/predraw_icons.cpp)
+target_include_directories(veskar_predraw_icons PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(veskar_predraw_icons PRIVATE Qt6::Gui)
+add_custom_command(
+  OUTPUT ${VESKAR_PREDRAWN_FILES}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VESKAR_PREDRAWN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:veskar_predraw_icons> ${VESKAR_ICONS_DIR} ${VESKAR_PREDRAWN_DIR} ${VESKAR_PREDRAWN_LIST}
+  DEPENDS veskar_predraw_icons ${VESKAR_PREDRAWN_LIST} ${veskar_predrawn_sources}
+  COMMENT "Drawing the images a start shows"
+  VERBATIM)
+add_custom_target(veskar_predrawn_icons DEPENDS ${VESKAR_PREDRAWN_FILES})
+
 function(veskar_add_icon_resources target)
   set(files)
   foreach(name IN LISTS VESKAR_ICON_FILES)
@@ -30,6 +67,10 @@ function(veskar_add_icon_resources target)
   # The target form, not the .qrc through AUTORCC: in a static library nothing refers to the
   # resource's registration, so the linker would drop it; Qt links these objects into every user.
   qt_add_resources(${target} veskar_icons PREFIX /icons BASE ${VESKAR_ICONS_DIR} FILES ${files})
+  # Compressed with zlib, which the start has loaded anyway.
+  qt_add_resources(${target} veskar_predrawn PREFIX /icons/predrawn BASE ${VESKAR_PREDRAWN_DIR}
+                   FILES ${VESKAR_PREDRAWN_FILES} OPTIONS -compress-algo zlib)
+  add_dependencies(${target} veskar_predrawn_icons)
 endfunction()
 
 # The tray and the menus ask the icon theme for these names; older desktops want bitmaps.

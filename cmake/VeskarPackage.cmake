@@ -133,11 +133,15 @@ string(JOIN "\n" CPACK_DEBIAN_DESKTOP_DESCRIPTION
        ""
        "The program has a Qt desktop front end and a console front end"
        "(veskar --console); tidyout is its uninstaller.")
-# The libraries the programs link come from dpkg-shlibdeps; setcap for postinst and Qt's SVG
-# plugins (the built-in icons are SVG, loaded through QIcon) are not seen there.
+# The libraries the programs link come from dpkg-shlibdeps; setcap for postinst, Qt's SVG
+# plugins (the built-in icons are SVG, loaded through QIcon) and the sound library (loaded at the
+# first sound) are not seen there. The server plays no sound, so it goes without the last.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "libcap2-bin")
 if(Qt6Svg_FOUND)
   string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", libqt6svg6")
+endif()
+if(CANBERRA_FOUND)
+  string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", libcanberra0")
 endif()
 # Fonts that draw what arrives from peers writing other scripts: Cyrillic and Greek (Noto's core),
 # Chinese, Japanese and Korean, and emoji.

@@ -74,12 +74,7 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-SecretStore::SecretStore(std::string keyPath) : m_keyPath(std::move(keyPath))
-{
-    if (sodium_init() < 0) {
-        m_state = KeyState::Refused;
-    }
-}
+SecretStore::SecretStore(std::string keyPath) : m_keyPath(std::move(keyPath)) {}
 
 SecretStore::~SecretStore()
 {
@@ -100,6 +95,12 @@ bool SecretStore::isSealed(std::span<const std::uint8_t> stored)
 void SecretStore::loadKey()
 {
     if (m_state != KeyState::Unknown) {
+        return;
+    }
+    // The library is readied on the first secret, not at start: most runs never meet one, and its
+    // start-up (processor checks, the random source) would otherwise be paid by every run.
+    if (sodium_init() < 0) {
+        m_state = KeyState::Refused;
         return;
     }
     const int fd = ::open(m_keyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -229,6 +230,12 @@ SecretStore::Revealed SecretStore::reveal(std::span<const std::uint8_t> stored)
     }
     revealed.form = Form::Unreadable;
     if (stored.size() - sealedOverheadBytes > secretBytesMax) {
+        return revealed;
+    }
+    if (stored.size() == sealedOverheadBytes) {
+        // A sealed empty text (every password left unset is stored so): whichever key opened it,
+        // it could only give the empty text, so no key is read and the library is not readied.
+        revealed.form = Form::Sealed;
         return revealed;
     }
     loadKey();

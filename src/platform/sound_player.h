@@ -19,8 +19,8 @@ public:
     virtual bool soundOff() const { return false; }
 };
 
-// The desktop's event sounds through libcanberra, where the program was built with it; without
-// it every play answers false.
+// The desktop's event sounds through libcanberra, where the program was built with it, loaded
+// when the first sound plays; where it is missing or not built in, every play answers false.
 class EventSoundPlayer final : public SoundPlayer {
 public:
     explicit EventSoundPlayer(std::string_view applicationName);
@@ -32,6 +32,9 @@ public:
     bool soundOff() const override;
 
 private:
+    // Loads the sound library's context on first use; false when it cannot be had.
+    bool createContext();
+
     struct Context;
     std::unique_ptr<Context> m_context;
 };

@@ -26,6 +26,9 @@ warnings.simplefilter("ignore", DeprecationWarning)
 WAIT_S = 20
 TEXT_ROLES = ("text", "entry")
 POLL_S = 0.2
+# How often bob says a line for the chat text to announce, and how long each first try waits.
+ANNOUNCE_TRIES = 4
+ANNOUNCE_WAIT_S = 5
 
 
 class Failed(Exception):
@@ -210,10 +213,20 @@ def read(fifo, dump_path):
 
     listener = Atspi.EventListener.new(heard)
     listener.register("object:text-changed:insert")
-    line = "hello from the console"
-    say(fifo, line)
-    wait_for(f"'{line}' in the chat text's text", lambda: line in text_of(chat))
-    wait_for(f"the chat text announcing '{line}'", lambda: any(line in a for a in announced))
+    # The program hears of a new listener through the registry, some time after it registered; a
+    # line that comes before it learns is shown but not announced. A busy machine can take seconds,
+    # so bob says a new line until one is both shown and announced.
+    for attempt in range(1, ANNOUNCE_TRIES + 1):
+        line = "hello from the console" + ("" if attempt == 1 else f" ({attempt})")
+        say(fifo, line)
+        wait_for(f"'{line}' in the chat text's text", lambda: line in text_of(chat))
+        try:
+            wait_for(f"the chat text announcing '{line}'", lambda: any(line in a for a in announced),
+                     ANNOUNCE_WAIT_S if attempt < ANNOUNCE_TRIES else WAIT_S)
+            break
+        except Failed:
+            if attempt == ANNOUNCE_TRIES:
+                raise
     listener.deregister("object:text-changed:insert")
 
     # Names a user reads: the room title, the members column, the buttons and their keys.

@@ -115,6 +115,10 @@ if [ "$desktop" = 1 ]; then
     grep -qE "(^|, )$library([ ,]|$)" <<<"$depends" || fail "veskar's Depends lacks $library"
   done
 fi
+# The sound library is loaded by its name at the first sound, out of dpkg-shlibdeps' sight.
+if grep -qa 'libcanberra\.so\.0' "$build/src/veskar"; then
+  grep -qE '(^|, )libcanberra0([ ,]|$)' <<<"$depends" || fail "veskar's Depends lacks libcanberra0 (its sounds)"
+fi
 grep -qiE 'qt|libx|libgl|libxcb|icu' <<<"$server_depends" && fail "veskar-server depends on a desktop library"
 # The desktop recommends fonts for the scripts peers may write in; the server draws nothing.
 recommends=$(dpkg-deb -f "$desktop_deb" Recommends)

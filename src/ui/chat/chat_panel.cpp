@@ -18,6 +18,7 @@
 #include "ui/lists/network_view.h"
 #include "ui/lists/tree_images.h"
 #include "ui/widgets/dropped_files.h"
+#include "ui/widgets/highlight_splitter.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/wire_length_validator.h"
 
@@ -129,10 +130,10 @@ ChatPanel::ChatPanel(Mode mode, Uses uses, const core::WindowOptions& options, Q
     layout->addWidget(m_noPortHint);
 
     // The member tree (with the Users/Rooms row in main-room panels) beside the chat lines.
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    // Its handle lights up in the chat colours' splitter highlight, red like the chat text's own.
+    m_splitter = new HighlightSplitter(Qt::Horizontal, QColor(255, 0, 0), this);
     m_splitter->setHandleWidth(splitterHandlePx);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle:hover { background: red; }"));
     auto* left = new QWidget(m_splitter);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);

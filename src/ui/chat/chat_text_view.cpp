@@ -291,12 +291,7 @@ bool ChatTextView::paneOverflows(chattext::Pane pane) const
 void ChatTextView::measureFont()
 {
     const QFontMetrics metrics(font());
-    for (int c = chattext::CharWidths::firstChar; c < chattext::CharWidths::asciiEnd; ++c) {
-        const char byte = static_cast<char>(c);
-        m_widths.set(static_cast<unsigned char>(c), metrics.horizontalAdvance(drawnText({&byte, 1})));
-    }
-    // Every other character is measured when a line first holds it.
-    m_widths.setMeasure([metrics](char32_t c) {
+    m_widths.measureWith([metrics](char32_t c) {
         std::string one;
         platform::utf8::append(one, c);
         return metrics.horizontalAdvance(drawnText(one));

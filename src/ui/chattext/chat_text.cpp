@@ -50,9 +50,10 @@ void CharWidths::set(unsigned char c, int widthPx)
     }
 }
 
-void CharWidths::setMeasure(std::function<int(char32_t)> measure)
+void CharWidths::measureWith(Measure measure)
 {
     m_measure = std::move(measure);
+    m_widths.fill(unmeasured);
     m_measured.clear();
 }
 
@@ -67,10 +68,14 @@ int CharWidths::width(char32_t c) const
         c = static_cast<char32_t>(controlStandIn);
     }
     if (c < static_cast<char32_t>(asciiEnd)) {
-        return m_widths[c - firstChar];
+        int& width = m_widths[c - firstChar];
+        if (width == unmeasured) {
+            width = m_measure ? m_measure(c) : 1;
+        }
+        return width;
     }
     if (!m_measure) {
-        return m_widths['M' - firstChar];
+        return width('M');
     }
     if (const auto found = m_measured.find(c); found != m_measured.end()) {
         return found->second;

@@ -16,9 +16,9 @@ namespace veskar::chattext {
 using core::LineKind;
 
 // Character widths of one pane's font and its line height, used for wrapping and hit testing.
-// Lines are UTF-8: the printable ASCII characters are measured once; any other character when a
-// line first holds it, through the measure the view gives, and kept. Control characters (a peer
-// may send any) are measured as a '?', which is what a view draws for them.
+// Lines are UTF-8; a character is measured when a line first holds it, through the measure the view
+// gives, and kept. Control characters (a peer may send any) are measured as a '?', which is what
+// a view draws for them.
 class CharWidths {
 public:
     static constexpr int firstChar = 32;
@@ -27,13 +27,17 @@ public:
     // Characters measured and kept, beyond which the oldest measures are forgotten.
     static constexpr std::size_t keptMeasuresMax = 4096;
 
+    // How wide one character (firstChar and up) is drawn, in pixels.
+    using Measure = std::function<int(char32_t c)>;
+
     CharWidths();
     // Every character the same width: for tests and for fixed-pitch fonts.
     static CharWidths fixed(int widthPx, int lineHeightPx);
 
     void set(unsigned char c, int widthPx);
-    // How a character outside ASCII is measured; without one it is as wide as an 'M'.
-    void setMeasure(std::function<int(char32_t)> measure);
+    // Forgets every width; each is measured when a line first needs it: a chat shows few
+    // characters, and measuring one loads its glyph and maybe a fallback font.
+    void measureWith(Measure measure);
     int width(char c) const;
     int width(char32_t c) const;
     // The drawn width of a text, colour sequences left out.
@@ -42,8 +46,10 @@ public:
     void setLineHeight(int px) { m_lineHeight = px; }
 
 private:
-    std::array<int, asciiEnd - firstChar> m_widths{};
-    std::function<int(char32_t)> m_measure;
+    static constexpr int unmeasured = -1;
+
+    mutable std::array<int, asciiEnd - firstChar> m_widths{};
+    Measure m_measure;
     mutable std::unordered_map<char32_t, int> m_measured;
     int m_lineHeight = 1;
 };

@@ -1,5 +1,7 @@
 #include "ui/desktop/icons.h"
 
+#include "ui/desktop/predrawn_icon_engine.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -42,7 +44,8 @@ QIcon icon(std::string_view name)
     QIcon result;
     const QString builtIn = QStringLiteral(":/icons/") + key + QStringLiteral(".svg");
     if (QFile::exists(builtIn)) {
-        result = QIcon(builtIn);
+        // Drawn by the build at the sizes a start shows, so a start loads no SVG engine.
+        result = QIcon(new PredrawnIconEngine(key));
     } else if (QIcon::hasThemeIcon(key)) {
         result = QIcon::fromTheme(key);
     } else {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The desktop front end beside a bare Qt Widgets window, on one virtual display:
-#   - resident memory (RSS and PSS) idle with the main window shown, after a few seconds;
+#   - resident memory (RSS and PSS) idle with the main window shown, after a few seconds, for a
+#     user who has run Veskar before (the main window alone), and beside it at a first start (the
+#     setup sheet and the guide's first page open too);
 #   - time from the process's start to its first frame (median of several starts);
 #   - beside them, the console idle (veskar --console, and veskar-server when given), its input
 #     held open.
@@ -66,6 +68,12 @@ firstFrame() {
 
 read -r bareRss barePss < <(idle bare "$bare")
 read -r textRss textPss < <(idle text "$bare" --text)
+read -r firstRss firstPss < <(idle first "$veskar")
+# From now on a returning user: a console run has saved her nick.
+{
+  printf ':set NickName bench\n'
+  sleep 1
+} | timeout 20 "$veskar" --console --quit-at-eof >"$home/returning.out" 2>&1
 read -r veskarRss veskarPss < <(idle veskar "$veskar")
 read -r consoleRss consolePss < <(idleConsole console "$veskar" --console)
 serverRss=- serverPss=-
@@ -80,6 +88,7 @@ printf '%-28s %10s %10s %14s\n' "" "RSS KiB" "PSS KiB" "first frame ms"
 printf '%-28s %10s %10s %14s\n' "bare Qt Widgets window" "$bareRss" "$barePss" "$bareStart"
 printf '%-28s %10s %10s %14s\n' "bare window with text" "$textRss" "$textPss" "$textStart"
 printf '%-28s %10s %10s %14s\n' "veskar, main window shown" "$veskarRss" "$veskarPss" "$veskarStart"
+printf '%-28s %10s %10s\n' "veskar, first start" "$firstRss" "$firstPss"
 printf '%-28s %10s %10s\n' "veskar --console, idle" "$consoleRss" "$consolePss"
 printf '%-28s %10s %10s\n' "veskar-server, idle" "$serverRss" "$serverPss"
 ratio() {

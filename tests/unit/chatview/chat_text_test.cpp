@@ -107,14 +107,26 @@ TEST(CharWidths, EveryCharacterHasAWidth)
     EXPECT_EQ(widths.width('\x1f'), 9);
     EXPECT_EQ(widths.width(' '), 7);
     EXPECT_EQ(widths.width("|K8ab\x01"), 7 + 7 + 9);
-    // Beyond ASCII a character is measured once, whatever its length in bytes.
-    int measured = 0;
-    widths.setMeasure([&measured](char32_t c) {
-        ++measured;
-        return c == 0x65E5 ? 14 : 8;
+    EXPECT_EQ(widths.width("\u65E5\u00E9"), 7 + 7) << "without a measure, as wide as an M";
+}
+
+TEST(CharWidths, EachCharacterIsMeasuredOnceWhenALineFirstNeedsIt)
+{
+    std::vector<char32_t> measured;
+    CharWidths widths;
+    widths.measureWith([&measured](char32_t c) {
+        measured.push_back(c);
+        return c == 'W' ? 12 : (c == 0x65E5 ? 14 : 6);
     });
-    EXPECT_EQ(widths.width("\u65E5\u65E5\u00E9a"), 14 + 14 + 8 + 7);
-    EXPECT_EQ(measured, 2);
+    EXPECT_TRUE(measured.empty());
+    // A character of several bytes is one character, measured once.
+    EXPECT_EQ(widths.width("|K8WaW\x01\u65E5\u65E5"), 12 + 6 + 12 + 6 + 14 + 14);
+    EXPECT_EQ(measured, (std::vector<char32_t>{'W', 'a', '?', 0x65E5}));
+
+    // Another font: what was measured with the first is forgotten.
+    widths.measureWith([](char32_t) { return 8; });
+    EXPECT_EQ(widths.width('W'), 8);
+    EXPECT_EQ(widths.width(char32_t{0x65E5}), 8);
 }
 
 TEST(HitCharacter, IsTheFirstWhoseRightEdgePassesX)

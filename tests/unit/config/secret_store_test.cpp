@@ -75,6 +75,23 @@ TEST_F(SecretStoreTest, PlainTextIsTakenUpToItsZero)
     EXPECT_FALSE(std::filesystem::exists(keyPath()));
 }
 
+TEST_F(SecretStoreTest, UnsetPasswordReadsEmptyEvenWithItsKeyGone)
+{
+    std::vector<std::uint8_t> sealed;
+    {
+        SecretStore store(keyPath());
+        const auto made = store.seal("");
+        ASSERT_TRUE(made);
+        sealed = *made;
+    }
+    ::unlink(keyPath().c_str());
+    SecretStore later(keyPath());
+    const auto revealed = later.reveal(sealed);
+    EXPECT_EQ(revealed.form, SecretStore::Form::Sealed);
+    EXPECT_EQ(revealed.text, "");
+    EXPECT_FALSE(std::filesystem::exists(keyPath()));
+}
+
 TEST_F(SecretStoreTest, KeyFileThroughASymlinkIsRefused)
 {
     const std::string elsewhere = root() + "/elsewhere.key";

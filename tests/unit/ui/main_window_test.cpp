@@ -10,6 +10,7 @@
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/chat/chat_panel.h"
+#include "ui/desktop/predrawn_icon_engine.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/tab_row.h"
 #include "widget_lookup.h"
@@ -70,6 +71,18 @@ TEST_F(DesktopFixture, TheTabRowFollowsTheNetworksAndThePanelShowsTheOpenPort)
     ann->instance.core.presence().closePort(*ann->instance.port(5), false);
     world.advance(500);
     EXPECT_NE(window().panel()->title(), QStringLiteral("Port 05 @ LAN"));
+}
+
+// The images of the main window come from the build's drawings, so Ann's start loads no SVG
+// library; a size the list lacks is named here (share/icons/predrawn.txt takes it).
+TEST_F(DesktopFixture, TheMainWindowShowsOnlyPredrawnImages)
+{
+    window().grab();
+    bothOnPort5();
+    bob.type("Hello Ann");
+    world.advance(500);
+    window().grab();
+    EXPECT_EQ(PredrawnIconEngine::drawnFromSvg().join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(DesktopFixture, MenusAndButtonsAct)

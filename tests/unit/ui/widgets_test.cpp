@@ -1,11 +1,18 @@
 #include "ui/desktop/placement.h"
+#include "ui/desktop/predrawn_icon_engine.h"
+#include "ui/widgets/highlight_splitter.h"
 #include "ui/widgets/image_button.h"
 #include "ui/widgets/prompt_dialog.h"
 #include "ui/widgets/tab_row.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QHoverEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSplitterHandle>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -210,6 +217,70 @@ TEST(ImageButton, APressDraggedOffAndReleasedElsewhereSendsNothing)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Users"));
+}
+
+TEST(HighlightSplitter, TheHandleLightsUpWhileTheMouseIsOverIt)
+{
+    const QColor red(255, 0, 0);
+    HighlightSplitter splitter(Qt::Horizontal, red);
+    splitter.setHandleWidth(4);
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(200, 100);
+    splitter.show();
+    QSplitterHandle* handle = splitter.handle(1);
+    ASSERT_NE(handle, nullptr);
+    const auto middleColour = [handle] {
+        return handle->grab().toImage().pixelColor(handle->width() / 2, handle->height() / 2);
+    };
+    EXPECT_NE(middleColour(), red);
+
+    const QPointF inside(handle->width() / 2.0, handle->height() / 2.0);
+    QHoverEvent enter(QEvent::HoverEnter, inside, inside, QPointF(-1, -1));
+    QApplication::sendEvent(handle, &enter);
+    EXPECT_EQ(middleColour(), red);
+
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), inside);
+    QApplication::sendEvent(handle, &leave);
+    EXPECT_NE(middleColour(), red);
+}
+
+// Every predrawn image is the pixels Qt's SVG engine draws from the same file, in every mode, and
+// sizes the build did not draw (or a denser screen) come from the SVG itself.
+TEST(PredrawnIconEngine, ShowsWhatTheSvgEngineDraws)
+{
+    struct Asked {
+        QString name;
+        QSize size;
+    };
+    std::vector<Asked> asked;
+    for (const QString& file : QDir(QStringLiteral(":/icons/predrawn")).entryList()) {
+        const QString name = file.section(QLatin1Char('@'), 0, 0);
+        const QStringList size =
+            file.section(QLatin1Char('@'), 1).section(QLatin1Char('.'), 0, 0).split(QLatin1Char('x'));
+        ASSERT_EQ(size.size(), 2) << file.toStdString();
+        asked.push_back({name, QSize(size[0].toInt(), size[1].toInt())});
+    }
+    ASSERT_FALSE(asked.empty());
+    asked.push_back({QStringLiteral("veskar-users"), QSize(37, 37)}); // drawn by no one beforehand
+    const auto image = [](const QPixmap& pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (const Asked& a : asked) {
+        const QIcon predrawn(new PredrawnIconEngine(a.name));
+        const QIcon svg(QStringLiteral(":/icons/") + a.name + QStringLiteral(".svg"));
+        const std::string story = a.name.toStdString() + " at " + std::to_string(a.size.width()) + "x" +
+                                  std::to_string(a.size.height());
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(predrawn.actualSize(a.size, mode), svg.actualSize(a.size, mode)) << story;
+            EXPECT_EQ(image(predrawn.pixmap(a.size, 1.0, mode)), image(svg.pixmap(a.size, 1.0, mode)))
+                << story << " in mode " << mode;
+        }
+        const QPixmap dense = predrawn.pixmap(a.size, 2.0);
+        EXPECT_EQ(dense.devicePixelRatio(), 2.0) << story;
+        EXPECT_EQ(image(dense), image(svg.pixmap(a.size, 2.0)))
+            << story << " on a screen of twice the density";
+    }
 }
 
 TEST(PromptDialog, ModesAndAnswers)
