@@ -5,6 +5,8 @@
 #include "core/network.h"
 #include "platform/text_encoding.h"
 
+#include <algorithm>
+
 namespace veskar::app {
 
 EncodingChange setTextEncoding(Program& program, ConfigStore& store, core::Network& network,
@@ -28,6 +30,15 @@ EncodingChange setTextEncoding(Program& program, ConfigStore& store, core::Netwo
             .error = {},
             .notSaved =
                 store.saveTextEncodings(settings) ? std::string() : std::string(encodingNotSavedText)};
+}
+
+std::vector<std::string> encodingChoices(std::string_view current)
+{
+    std::vector<std::string> names = platform::TextEncoding::offered();
+    if (std::find(names.begin(), names.end(), current) == names.end()) {
+        names.emplace_back(current);
+    }
+    return names;
 }
 
 std::string encodingCaption(std::string_view name)

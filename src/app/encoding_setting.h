@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veskar::core {
 class Network;
@@ -25,6 +26,10 @@ EncodingChange setTextEncoding(Program& program, ConfigStore& store, core::Netwo
 
 inline constexpr std::string_view encodingNotSavedText =
     "The text encoding could not be saved; your settings file cannot be written. It lasts until Veskar ends.";
+
+// The encodings to choose from: the ones offered, and after them the one in force when it is
+// another (chosen on the console by its iconv name).
+std::vector<std::string> encodingChoices(std::string_view current);
 
 // "Cyrillic (WINDOWS-1251)": an encoding's name with what it is for, for menus and lists.
 std::string encodingCaption(std::string_view name);

@@ -164,13 +164,9 @@ void MainWindow::addEncodingMenu(const core::Network& network)
 {
     QMenu* menu = m_portMenu->addMenu(QStringLiteral("Text &encoding"));
     auto* group = new QActionGroup(menu);
-    std::vector<std::string> names = platform::TextEncoding::offered();
     const std::string current = network.encoding().name();
-    if (std::find(names.begin(), names.end(), current) == names.end()) {
-        names.push_back(current); // one chosen on the console, by its iconv name
-    }
     const core::Serial networkSerial = network.serial();
-    for (const std::string& name : names) {
+    for (const std::string& name : app::encodingChoices(current)) {
         QAction* choice = menu->addAction(QString::fromStdString(app::encodingCaption(name)));
         choice->setCheckable(true);
         choice->setChecked(name == current);

@@ -1,17 +1,15 @@
 #include "ui/setup/setup_sheet_window.h"
 
-#include "app/encoding_setting.h"
 #include "app/help_places.h"
 #include "app/program.h"
 #include "app/program_host.h"
-#include "core/network.h"
 #include "platform/text_encoding.h"
 #include "ui/boxes/dialog_parts.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/question_box_window.h"
 #include "ui/desktop/wire_text.h"
+#include "ui/setup/setup_fields.h"
 #include "ui/widgets/help_place.h"
-#include "ui/widgets/wire_length_validator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -41,13 +39,17 @@ namespace {
 using app::SetupSheetModel;
 using Page = SetupSheetModel::Page;
 using permissions::PrivacyMode;
+using setupfields::checkBox;
+using setupfields::label;
+using setupfields::lanEncoding;
+using setupfields::lineEdit;
+using setupfields::longEdit;
+using setupfields::Wrap;
 
 constexpr int pageMarginPx = 10;
 constexpr int markSizePx = 10;
 constexpr int firstSliderTopPx = 13;
 constexpr int sliderSpacingPx = 28;
-constexpr int editWidthMinPx = 220;
-constexpr int longEditHeightPx = 52;
 constexpr int listHeightPx = 190;
 constexpr int permissionColumnWidthPx = 150;
 constexpr int dependentIndentPx = 20;
@@ -79,68 +81,6 @@ struct SoundSettings {
 QColor qColor(const core::ColorRef& color)
 {
     return QColor(color.red, color.green, color.blue);
-}
-
-QCheckBox* checkBox(QWidget* parent, std::string_view text, bool& value, QBoxLayout* into)
-{
-    auto* box = new QCheckBox(literal(text), parent);
-    box->setAccessibleName(literal(text));
-    box->setChecked(value);
-    QObject::connect(box, &QCheckBox::toggled, parent, [&value](bool on) { value = on; });
-    into->addWidget(box);
-    return box;
-}
-
-// What an edit's limit counts: bytes as the LAN sends the text (what travels to peers), or bytes
-// of UTF-8 (a path of this machine).
-const platform::TextEncoding& lanEncoding(const app::Program& program)
-{
-    const core::Network* lan = program.lan();
-    return lan ? lan->encoding() : platform::TextEncoding::windows1252();
-}
-
-QLineEdit* lineEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t bytesMax,
-                    const platform::TextEncoding& measure)
-{
-    auto* edit = new QLineEdit(shownText(value), parent);
-    edit->setAccessibleName(literal(name));
-    edit->setValidator(new WireLengthValidator(
-        [&measure]() -> const platform::TextEncoding& { return measure; }, bytesMax, edit));
-    edit->setMinimumWidth(editWidthMinPx);
-    QObject::connect(edit, &QLineEdit::textEdited, parent,
-                     [&value](const QString& text) { value = typedText(text); });
-    return edit;
-}
-
-// An edit of several lines that never holds more than bytesMax bytes as the measure sends them.
-QPlainTextEdit* longEdit(QWidget* parent, std::string_view name, std::string& value, std::size_t bytesMax,
-                         const platform::TextEncoding& measure)
-{
-    auto* edit = new QPlainTextEdit(shownText(value), parent);
-    edit->setAccessibleName(literal(name));
-    edit->setFixedHeight(longEditHeightPx);
-    edit->setTabChangesFocus(true);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, parent, [edit, &value, bytesMax, &measure] {
-        std::string text = typedText(edit->toPlainText());
-        if (measure.wireBytes(text) > bytesMax) {
-            text = std::string(measure.fitting(text, bytesMax));
-            const QSignalBlocker quiet(edit);
-            edit->setPlainText(QString::fromStdString(text));
-            edit->moveCursor(QTextCursor::End);
-        }
-        value = text;
-    });
-    return edit;
-}
-
-// A label; the one of an edit stays on one line beside it.
-enum class Wrap { Lines, None };
-QLabel* label(QWidget* parent, std::string_view text, Wrap wrap = Wrap::Lines)
-{
-    QLabel* shown = plainLabel(parent, literal(text));
-    shown->setAccessibleName(literal(text));
-    shown->setWordWrap(wrap == Wrap::Lines);
-    return shown;
 }
 
 } // namespace
@@ -580,21 +520,7 @@ QWidget* SetupSheetWindow::buildAdvancedPage()
     ++row;
     // The LAN's text encoding; an Ovix network's is in its own menu.
     grid->addWidget(label(page, "Text encoding", Wrap::None), row, 0);
-    auto* encoding = new QComboBox(page);
-    encoding->setAccessibleName(QStringLiteral("Text encoding"));
-    std::vector<std::string> names = platform::TextEncoding::offered();
-    if (std::find(names.begin(), names.end(), advanced.lanEncoding) == names.end()) {
-        names.push_back(advanced.lanEncoding); // one chosen on the console, by its iconv name
-    }
-    for (const std::string& name : names) {
-        encoding->addItem(QString::fromStdString(app::encodingCaption(name)), QString::fromStdString(name));
-        if (name == advanced.lanEncoding) {
-            encoding->setCurrentIndex(encoding->count() - 1);
-        }
-    }
-    connect(encoding, &QComboBox::currentIndexChanged, page, [encoding, &advanced](int index) {
-        advanced.lanEncoding = encoding->itemData(index).toString().toStdString();
-    });
+    QComboBox* encoding = setupfields::encodingChoice(page, "Text encoding", advanced.lanEncoding);
     grid->addWidget(encoding, row, 1);
     ++row;
     grid->addWidget(label(page, encodingNote), row, 1);
