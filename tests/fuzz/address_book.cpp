@@ -1,5 +1,6 @@
 // The address books are files any program of the user may write: any bytes read as either book
-// must yield whole entries only, each field within its width, and write back to what was read.
+// must yield whole entries only, each field whole within its width as it is written back (in
+// Windows-1252 where that carries it, else UTF-8), and write back to what was read.
 #include "app/address_book_file.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const BookEntry& entry : book.entries) {
             for (std::size_t i = 0; i < entry.fields.size(); ++i) {
-                if (entry.fields[i].size() > bookFieldCharsMax(kind, i)) {
+                if (fitBookField(entry.fields[i], bookFieldCharsMax(kind, i)) != entry.fields[i]) {
                     std::abort();
                 }
             }
