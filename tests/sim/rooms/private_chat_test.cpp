@@ -192,21 +192,28 @@ std::size_t linesWith(const Instance& who, const std::string& room, std::string_
     }));
 }
 
+// Ann opens a private chat with bob, who takes every chat; then bob leaves the port. Ann's side
+// of the chat, or none when it did not open.
+Room* chatWithBobWhoLeaves(RoomFixture& world, Instance& ann, Instance& bob)
+{
+    world.meetOnPort5();
+    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
+    world.exchange();
+    Room* annSide = ann.room("Chat with bob");
+    bob.core.presence().closePort(*bob.port(5), false);
+    world.exchange();
+    return annSide;
+}
+
 // A private chat whose partner left the port says so and sends nothing until they are back; then
 // it asks them, as any private chat is asked for, and goes on in the same room.
 TEST_F(RoomFixture, APrivateChatWaitsForItsPartnerToComeBack)
 {
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2, acceptingChats());
-    meetOnPort5();
-    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
-    exchange();
-    Room* annSide = ann.room("Chat with bob");
+    Room* annSide = chatWithBobWhoLeaves(*this, ann, bob);
     ASSERT_NE(annSide, nullptr);
     const RoomKey key = annSide->key();
-
-    bob.core.presence().closePort(*bob.port(5), false);
-    exchange();
     EXPECT_EQ(linesWith(ann, "Chat with bob", chat::Rooms::partnerAwayText), 1u) << "said when they left";
     ann.rooms().sayText(*annSide, "still there?");
     ann.rooms().sayAction(*annSide, "waves");
@@ -300,13 +307,8 @@ TEST_F(RoomFixture, APartnerWhoComesBackMayDeclineToGoOn)
 {
     Instance& ann = add("ann", 1);
     Instance& bob = add("bob", 2, acceptingChats());
-    meetOnPort5();
-    ann.rooms().chatWith(ann.port(5)->mainRoom(), "bob");
-    exchange();
-    Room* annSide = ann.room("Chat with bob");
+    Room* annSide = chatWithBobWhoLeaves(*this, ann, bob);
     ASSERT_NE(annSide, nullptr);
-    bob.core.presence().closePort(*bob.port(5), false);
-    exchange();
     bob.core.settings().chatPrivacy = 2; // from now on bob is asked
     bob.open(5);
     timeOut();

@@ -43,6 +43,16 @@ struct DesktopFixture : ::veskar::testing::AnnAndBobOnTheDesktop {
         bob.open(5);
         portsOpen();
     }
+    // A menu of the main window by its accessible name or its title.
+    QMenu* menuNamed(const QString& name)
+    {
+        for (QMenu* menu : window().findChildren<QMenu*>()) {
+            if (menu->accessibleName() == name || menu->title() == name) {
+                return menu;
+            }
+        }
+        return nullptr;
+    }
     // The lines of the room the main window shows, as its line store holds them.
     QString shownText() { return ann->frontend.linesOf(window().panel()->room()).join(QLatin1Char('\n')); }
 };
@@ -138,12 +148,7 @@ TEST_F(DesktopFixture, ThePortMenuListsThePortsOfTheShownNetwork)
 {
     bothOnPort5();
     window().actions().portMenu->trigger();
-    QMenu* portMenu = nullptr;
-    for (QMenu* menu : window().findChildren<QMenu*>()) {
-        if (menu->accessibleName() == QStringLiteral("Port menu")) {
-            portMenu = menu;
-        }
-    }
+    QMenu* portMenu = menuNamed(QStringLiteral("Port menu"));
     ASSERT_NE(portMenu, nullptr);
     QStringList entries;
     for (QAction* action : portMenu->actions()) {
@@ -162,12 +167,7 @@ TEST_F(DesktopFixture, TheNetworksTextEncodingIsChosenInItsMenu)
 {
     bothOnPort5();
     window().actions().portMenu->trigger();
-    QMenu* encodings = nullptr;
-    for (QMenu* menu : window().findChildren<QMenu*>()) {
-        if (menu->title() == QStringLiteral("Text &encoding")) {
-            encodings = menu;
-        }
-    }
+    QMenu* encodings = menuNamed(QStringLiteral("Text &encoding"));
     ASSERT_NE(encodings, nullptr);
     QAction* utf8 = nullptr;
     for (QAction* action : encodings->actions()) {
