@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +79,9 @@ int runGui(const GuiOptions& options, int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     QApplication application(argc, argv);
+    // Qt's painter hands large fills to the global thread pool, one thread for each core, which
+    // then idle with a stack and a heap arena each; the window's fills are small, one helper does.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(QStringLiteral("veskar"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veskar"));
     QGuiApplication::setDesktopFileName(QStringLiteral("veskar"));
