@@ -143,6 +143,18 @@ endif()
 if(CANBERRA_FOUND)
   string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", libcanberra0")
 endif()
+# The crypto library is opened by its name when the first secret is met, out of dpkg-shlibdeps'
+# sight too; both programs keep sealed passwords.
+get_filename_component(veskar_sodium_dir ${VESKAR_SODIUM_FILE} DIRECTORY)
+execute_process(COMMAND dpkg-query -S ${veskar_sodium_dir}/${VESKAR_SODIUM_SONAME} OUTPUT_VARIABLE veskar_sodium_owner
+                ERROR_QUIET RESULT_VARIABLE veskar_sodium_query)
+if(veskar_sodium_query EQUAL 0 AND veskar_sodium_owner MATCHES "^([^:,]+)")
+  set(veskar_crypto_package ${CMAKE_MATCH_1})
+else()
+  # Debian's name for a library's package: its name and run-time version, libsodium.so.23 in libsodium23.
+  string(REGEX REPLACE "^lib([^.]+)\\.so\\.([0-9]+)$" "lib\\1\\2" veskar_crypto_package ${VESKAR_SODIUM_SONAME})
+endif()
+string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", ${veskar_crypto_package}")
 # Fonts that draw what arrives from peers writing other scripts: Cyrillic and Greek (Noto's core),
 # Chinese, Japanese and Korean, and emoji.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
@@ -158,7 +170,7 @@ string(JOIN "\n" CPACK_DEBIAN_SERVER_DESCRIPTION
        "that lets other networks in, and the messaging server that keeps delayed"
        "messages for absent users. /etc/veskar/server.reg says what it serves.")
 # The system user comes from its sysusers entry.
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "systemd-sysusers")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "systemd-sysusers, ${veskar_crypto_package}")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${veskar_debian_dir}/veskar-server/postinst
     ${veskar_debian_dir}/veskar-server/prerm ${veskar_debian_dir}/veskar-server/postrm
     ${veskar_debian_dir}/veskar-server/conffiles)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -63,6 +65,46 @@ bool readAll(int fd, std::uint8_t* data, std::size_t size)
     return true;
 }
 
+// The crypto library is opened when the first secret is met, not linked: most runs never meet one,
+// and a linked library is mapped and readied by every start, the console's and the desktop's.
+struct Crypto {
+    decltype(&randombytes_buf) random = nullptr;
+    decltype(&crypto_secretbox_easy) seal = nullptr;
+    decltype(&crypto_secretbox_open_easy) open = nullptr;
+};
+
+// The library's functions, or null when it cannot be opened or readied: no secret is then sealed
+// or opened, as when the key cannot be read.
+const Crypto* crypto()
+{
+    static const Crypto loaded = [] {
+        void* library = ::dlopen(VESKAR_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return Crypto{};
+        }
+        const auto init = reinterpret_cast<decltype(&sodium_init)>(::dlsym(library, "sodium_init"));
+        Crypto found{
+            .random = reinterpret_cast<decltype(&randombytes_buf)>(::dlsym(library, "randombytes_buf")),
+            .seal =
+                reinterpret_cast<decltype(&crypto_secretbox_easy)>(::dlsym(library, "crypto_secretbox_easy")),
+            .open = reinterpret_cast<decltype(&crypto_secretbox_open_easy)>(
+                ::dlsym(library, "crypto_secretbox_open_easy")),
+        };
+        if (init == nullptr || found.random == nullptr || found.seal == nullptr || found.open == nullptr ||
+            init() < 0) {
+            return Crypto{};
+        }
+        return found;
+    }();
+    return loaded.seal != nullptr ? &loaded : nullptr;
+}
+
+// Key bytes cleared so that no later read of freed memory finds them.
+void wipe(void* data, std::size_t size)
+{
+    ::explicit_bzero(data, size);
+}
+
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -79,10 +121,10 @@ SecretStore::SecretStore(std::string keyPath) : m_keyPath(std::move(keyPath)) {}
 SecretStore::~SecretStore()
 {
     if (m_writeKey) {
-        sodium_memzero(m_writeKey->data(), m_writeKey->size());
+        wipe(m_writeKey->data(), m_writeKey->size());
     }
     for (Key& key : m_readKeys) {
-        sodium_memzero(key.data(), key.size());
+        wipe(key.data(), key.size());
     }
 }
 
@@ -97,9 +139,9 @@ void SecretStore::loadKey()
     if (m_state != KeyState::Unknown) {
         return;
     }
-    // The library is readied on the first secret, not at start: most runs never meet one, and its
-    // start-up (processor checks, the random source) would otherwise be paid by every run.
-    if (sodium_init() < 0) {
+    // The library is opened and readied on the first secret, not at start: most runs never meet
+    // one, and its start-up (processor checks, the random source) would otherwise be paid by all.
+    if (crypto() == nullptr) {
         m_state = KeyState::Refused;
         return;
     }
@@ -122,7 +164,7 @@ void SecretStore::loadKey()
     }
     if (!complete) {
         // Ours but damaged (a cut write, an edit): it opens nothing, so a fresh one takes its place.
-        sodium_memzero(key.data(), key.size());
+        wipe(key.data(), key.size());
         m_writeKey = createKeyFile(true);
         m_state = m_writeKey ? KeyState::Ready : KeyState::Refused;
         if (m_writeKey) {
@@ -134,7 +176,7 @@ void SecretStore::loadKey()
     m_state = KeyState::Ready;
     if ((info.st_mode & groupOtherBits) == 0) {
         m_writeKey = key;
-        sodium_memzero(key.data(), key.size());
+        wipe(key.data(), key.size());
         return;
     }
     // Others could have read it: keep it for opening what it sealed, seal from now on with a new one.
@@ -145,7 +187,7 @@ void SecretStore::loadKey()
     } else {
         m_writeKey = key;
     }
-    sodium_memzero(key.data(), key.size());
+    wipe(key.data(), key.size());
 }
 
 std::optional<SecretStore::Key> SecretStore::createKeyFile(bool replace)
@@ -161,7 +203,7 @@ std::optional<SecretStore::Key> SecretStore::createKeyFile(bool replace)
         return std::nullopt;
     }
     Key key{};
-    randombytes_buf(key.data(), key.size());
+    crypto()->random(key.data(), key.size());
     const bool written =
         ::fchmod(fd, keyFileMode) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ::close(fd);
@@ -174,7 +216,7 @@ std::optional<SecretStore::Key> SecretStore::createKeyFile(bool replace)
     }
     ::unlink(temp.c_str());
     if (!placed) {
-        sodium_memzero(key.data(), key.size());
+        wipe(key.data(), key.size());
         return std::nullopt;
     }
     syncFolder(folder);
@@ -210,9 +252,9 @@ std::optional<std::vector<std::uint8_t>> SecretStore::seal(std::string_view text
     std::vector<std::uint8_t> sealed(sealedOverheadBytes + text.size());
     std::copy(sealedPrefix.begin(), sealedPrefix.end(), sealed.begin());
     std::uint8_t* nonce = sealed.data() + prefixBytes;
-    randombytes_buf(nonce, nonceBytes);
-    crypto_secretbox_easy(nonce + nonceBytes, reinterpret_cast<const unsigned char*>(text.data()),
-                          text.size(), nonce, m_writeKey->data());
+    crypto()->random(nonce, nonceBytes);
+    crypto()->seal(nonce + nonceBytes, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                   nonce, m_writeKey->data());
     return sealed;
 }
 
@@ -244,13 +286,13 @@ SecretStore::Revealed SecretStore::reveal(std::span<const std::uint8_t> stored)
     const std::size_t cipherBytes = stored.size() - prefixBytes - nonceBytes;
     std::vector<std::uint8_t> plain(cipherBytes - tagBytes);
     for (const Key& key : m_readKeys) {
-        if (crypto_secretbox_open_easy(plain.data(), cipher, cipherBytes, nonce, key.data()) == 0) {
+        if (crypto()->open(plain.data(), cipher, cipherBytes, nonce, key.data()) == 0) {
             revealed.text.assign(plain.begin(), plain.end());
             revealed.form = Form::Sealed;
             break;
         }
     }
-    sodium_memzero(plain.data(), plain.size());
+    wipe(plain.data(), plain.size());
     return revealed;
 }
 

@@ -119,6 +119,14 @@ fi
 if grep -qa 'libcanberra\.so\.0' "$build/src/veskar"; then
   grep -qE '(^|, )libcanberra0([ ,]|$)' <<<"$depends" || fail "veskar's Depends lacks libcanberra0 (its sounds)"
 fi
+# So is the crypto library, opened when the first secret is met; both programs keep secrets.
+if crypto=$(grep -aoE 'libsodium\.so\.[0-9]+' "$build/src/veskar-server" | head -n 1) && [ -n "$crypto" ]; then
+  crypto_package=$(dpkg-query -S "*/$crypto" 2>/dev/null | sed -n '1s/[:,].*//p')
+  for pair in "veskar:$depends" "veskar-server:$server_depends"; do
+    grep -qE "(^|, )${crypto_package:-libsodium}[^ ,]*([ ,]|$)" <<<"${pair#*:}" ||
+      fail "${pair%%:*}'s Depends lacks ${crypto_package:-the crypto library} ($crypto)"
+  done
+fi
 grep -qiE 'qt|libx|libgl|libxcb|icu' <<<"$server_depends" && fail "veskar-server depends on a desktop library"
 # The desktop recommends fonts for the scripts peers may write in; the server draws nothing.
 recommends=$(dpkg-deb -f "$desktop_deb" Recommends)
