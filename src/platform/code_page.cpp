@@ -13,8 +13,8 @@ namespace {
 
 constexpr char32_t undefinedMark = 0xFFFFFFFF;
 
-// Windows-1252's upper control range; the rest of the code page is Latin-1. Used only when the
-// system's iconv lacks the code page, so the default never fails.
+// Windows-1252's upper control range; the rest of the code page is Latin-1. The default code page
+// is built from it, not asked of iconv: it never fails, and a start loads no converter.
 constexpr std::array<char32_t, 32> windows1252High = {
     0x20AC,        undefinedMark, 0x201A, 0x0192, 0x201E, 0x2026,        0x2020, 0x2021,
     0x02C6,        0x2030,        0x0160, 0x2039, 0x0152, undefinedMark, 0x017D, undefinedMark,
@@ -55,9 +55,6 @@ bool readFromIconv(const std::string& name, std::array<char32_t, 256>& codePoint
 const CodePage& CodePage::windows1252()
 {
     static const std::unique_ptr<CodePage> instance = [] {
-        if (auto made = create("WINDOWS-1252")) {
-            return made;
-        }
         std::array<char32_t, 256> codePoints{};
         for (std::size_t i = 0; i < 256; ++i) {
             codePoints[i] = i >= 0x80 && i < 0xA0 ? windows1252High[i - 0x80] : static_cast<char32_t>(i);

@@ -46,6 +46,17 @@ TEST(CodePage, Windows1252Characters)
     EXPECT_EQ(cp1252.toUtf8(byteText({'C', 'a', 'f', 0xE9, ' ', 0x80, '5'})), "Caf\u00E9 \u20AC5");
 }
 
+TEST(CodePage, TheBuiltInWindows1252IsIconvs)
+{
+    const auto asked = CodePage::create("WINDOWS-1252");
+    ASSERT_NE(asked, nullptr);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(cp1252.codePoint(b), asked->codePoint(b)) << "byte " << byte;
+        EXPECT_EQ(cp1252.isDefined(b), asked->isDefined(b)) << "byte " << byte;
+    }
+}
+
 TEST(CodePage, WhatTheCodePageLacksOrIsNotUtf8BecomesQuestionMarks)
 {
     const struct {
