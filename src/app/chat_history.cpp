@@ -71,8 +71,14 @@ void ChatHistory::record(const std::string& chat, core::LineKind kind, std::stri
         }
         return;
     }
-    platform::makeFolders(m_folder, folderMode);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    constexpr int appendFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(path.c_str(), appendFlags, fileMode);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder is made with the first line (and again if it was removed meanwhile), not
+        // looked for with every line: a busy room writes thousands a second.
+        platform::makeFolders(m_folder, folderMode);
+        fd = ::open(path.c_str(), appendFlags, fileMode);
+    }
     if (fd < 0) {
         return;
     }

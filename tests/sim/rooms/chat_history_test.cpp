@@ -78,6 +78,12 @@ TEST(ChatHistoryFile, KeepsTheNewestLinesOfEachChat)
         << "garbage\n8 fine\n99 unknown kind\n16 sys\n";
     EXPECT_EQ(app::ChatHistory(folder).recent("Port 07 @ LAN"),
               (std::vector<app::ChatHistory::Line>{{LineKind::Others, "fine"}, {LineKind::System, "sys"}}));
+
+    // A history folder removed while the program runs is made again with the next line.
+    std::filesystem::remove_all(folder);
+    history.record("Port 05 @ LAN", LineKind::Others, "after the folder went");
+    EXPECT_EQ(app::ChatHistory(folder).recent("Port 05 @ LAN"),
+              (std::vector<app::ChatHistory::Line>{{LineKind::Others, "after the folder went"}}));
     std::filesystem::remove_all(folder);
 }
 
